@@ -1,0 +1,137 @@
+// The Design run: checks, range and thresholds, report header, word indexes, the unique and group
+// passes, selection, the report sections, summary and the final message, in this fixed order.
+#include <algorithm>
+
+#include "core/MirovelDoc.h"
+#include "core/TimeText.h"
+#include "design/PerGeneDesign.h"
+#include "design/Selection.h"
+#include "groups/GroupProbes.h"
+#include "groups/Merge.h"
+
+namespace mirovel {
+namespace {
+
+// Room for group candidates: per gene half the average gene length plus 1000 (at least 4000),
+// at most 2,000,000 in all.
+std::int32_t GroupCandidateCapacity(std::uint32_t iTotalLength, std::uint32_t N) {
+    std::uint32_t perGene = (iTotalLength / N) / 2u + 1000u;
+    if (perGene < 4000u) perGene = 4000u;
+    const std::uint64_t capacity = static_cast<std::uint64_t>(N) * perGene;
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(capacity, 2000000u));
+}
+
+}  // namespace
+
+DesignOutcome CMirovelDoc::OnDesign() {
+    // 1. Genes loaded?
+    if (vGenes.empty()) {
+        Platform().MessageBox("No Valid Gene File Loaded.");
+        return DesignOutcome::NoGenes;
+    }
+    const int N = static_cast<int>(vGenes.size());
+    const int L = iProbeLength;
+
+    // 2. Gene range.
+    if (bAllSequences) {
+        iFirstGeneIndex = 0;
+        iEndGeneIndex = N;
+    } else {
+        iFirstGeneIndex = std::max(iFirstSequence - 1, 0);
+        iEndGeneIndex = iLastSequence <= N ? iLastSequence : N;
+    }
+
+    // 3. Derived thresholds.
+    iMinGroupDistance = L - (L * iMinGroupSimilarity) / 100;
+    dMinNonTargetDistance = (100.0 - dMaxSimilarity) * L * 0.01;
+    dMinProbeDistance = static_cast<double>(L - (L * iMaxProbeSimilarity) / 100);
+
+    // 4. Start time.
+    strTimeStarted = TimeTextNow();
+
+    // 5. Open the report.
+    outputFile.SetDocument(this);
+    if (!outputFile.Open(OutputPath())) {
+        Platform().MessageBox("Output File Creation Failed.");
+        return DesignOutcome::OutputFailed;
+    }
+
+    try {
+        // 6. Header and parameters.
+        outputFile.WriteHeader();
+
+        // 7-8. Word indexes and filter limits.
+        BuildWordIndexes(*this);
+        DeriveFilterLimits();
+
+        // 9. Clear the previous results.
+        std::vector<ProbeRecord>().swap(vProbes);
+        nGroupCandidates = 0;
+        std::vector<std::int32_t>().swap(vGroups);
+        std::vector<GroupOligo>().swap(vGroupCandidates);
+
+        // 10. Room for group candidates.
+        nGroupCandidateCapacity =
+            bClusterGroups ? GroupCandidateCapacity(iTotalLength, static_cast<std::uint32_t>(N)) : 0;
+
+        // 11. No gene has probes yet.
+        for (GeneRecord& gene : vGenes) gene.byProbeFlags = 0;
+
+        // 12-13. Unique pass.
+        outputFile.WriteUniqueProbesHead();
+        DesignGenes(*this, false);
+
+        // 14. Unique pass over.
+        SetCurrentGene(N);
+
+        // 15. Group pass and merging.
+        if (bClusterGroups) {
+            Trace(Platform(), "Group\n");
+            DesignGenes(*this, true);
+            Trace(Platform(), "Merging\n");
+            MergeGroups(*this);
+        }
+
+        // 16. Melting-temperature selection.
+        SelectByTm(*this);
+
+        // 17. Per-target picking over each run of adjacent records of one gene.
+        const int nRecords = static_cast<int>(vProbes.size());
+        for (int first = 0; first < nRecords;) {
+            const int gene = vProbes[first].iGene;
+            int end = first + 1;
+            while (end < nRecords && vProbes[end].iGene == gene) ++end;
+            PickProbes(*this, first, end, gene);
+            first = end;
+        }
+
+        // 18. Unique probes.
+        outputFile.WriteUniqueProbes();
+        outputFile.WriteUniqueProbesEnd();
+
+        // 19. Group probes.
+        if (bClusterGroups) {
+            Trace(Platform(), "DesignGroups\n");
+            DesignGroupProbes(*this);
+            outputFile.WriteGroups();
+            SetCurrentGene(iCurrentGene + 1);
+        }
+
+        // 20-21. Summary, genes without probes, close.
+        ComputeSummary();
+        outputFile.WriteSummary();
+        outputFile.WriteGenesWithoutProbes();
+        outputFile.Close();
+    } catch (const ReportWriteError& error) {
+        outputFile.Abandon();
+        Platform().MessageBox(error.what());
+        return DesignOutcome::WriteFailed;
+    }
+
+    // 22-23. Done.
+    SetCurrentGene(N + 1);
+    Platform().MessageBox("Probes designed.");
+    return DesignOutcome::Completed;
+}
+
+}  // namespace mirovel

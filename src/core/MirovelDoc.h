@@ -1,0 +1,163 @@
+// The design document: the gene table, every design parameter with its default, the limits derived
+// from them at the start of a Design run, the results and summary of the last run, the progress
+// counter the view shows, and the report writer. One document lives for the whole program; every
+// stage reads and writes its members directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compare/WordIndex.h"
+#include "core/Platform.h"
+#include "core/Records.h"
+#include "input/GeneRecord.h"
+#include "report/OutputFile.h"
+
+namespace mirovel {
+
+// How a Design run ended; the command line maps it to an exit status.
+enum class DesignOutcome {
+    Completed,          // report written, "Probes designed." shown
+    NoGenes,            // "No Valid Gene File Loaded."
+    OutputFailed,       // the report could not be created
+    WriteFailed,        // a write to the report failed; the previous report is untouched
+};
+
+class CMirovelDoc {
+public:
+    CMirovelDoc();
+    ~CMirovelDoc();
+    CMirovelDoc(const CMirovelDoc&) = delete;
+    CMirovelDoc& operator=(const CMirovelDoc&) = delete;
+
+    // The front end that shows messages and progress; never null (a silent one by default).
+    void SetPlatform(CPlatform* platform);
+    CPlatform& Platform() const { return *pPlatform; }
+
+    // Document hooks of the application shell.
+    bool OnNewDocument() { return true; }      // leaves genes, parameters and results as they are
+    bool OnOpenDocument(const std::string& strPath);  // reads the gene file
+    void OnFileSave() {}                      // enabled, without effect
+
+    // The Design command: runs the whole design and writes the report.
+    DesignOutcome OnDesign();
+
+    // Sets the limits derived from the composition and self-binding parameters.
+    void DeriveFilterLimits();
+    // Counts what the run produced and takes the finishing time.
+    void ComputeSummary();
+    // Sets iCurrentGene and refreshes the views.
+    void SetCurrentGene(int iGene);
+    // Melting temperature of the probe of iProbeLength bases at iStart of gene iGene.
+    double ProbeTm(int iGene, int iStart) const;
+    // The report path of the current gene file (its name with ".out" appended), or the override.
+    std::string OutputPath() const;
+
+    // 1-4: gene table and word indexes
+    std::vector<GeneRecord> vGenes;
+    CWordIndex vWordIndex;
+    CWordIndex vTenmerIndex;
+    std::uint32_t iTotalLength = 0;
+    // 5-9: results
+    std::vector<ProbeRecord> vProbes;
+    std::int32_t iCurrentGene = -1;
+    std::vector<GroupOligo> vGroupCandidates;
+    std::int32_t nGroupCandidates = 0;
+    std::vector<std::int32_t> vGroups;
+    // Number of group candidates the run makes room for; candidates beyond it are dropped with
+    // one "Too many" notice. Records are allocated only as candidates are found.
+    std::int32_t nGroupCandidateCapacity = 0;
+    // 10: summary statistics
+    std::int32_t nGenes = 0;
+    std::int32_t iAvgGeneLength = 0;
+    std::int32_t nGenesWithUnique = 0;
+    std::int32_t nGenesWithGroup = 0;
+    std::int32_t nGenesWithoutProbes = 0;
+    std::int32_t nGenesWithProbes = 0;
+    std::int32_t nProbes = 0;
+    std::int32_t nUniqueProbes = 0;
+    std::int32_t nGroupProbes = 0;
+    std::int32_t nGroups = 0;
+    std::int32_t iAvgGroupSize = 0;
+    std::int32_t iMaxGroupSize = 0;
+    std::int32_t iMinGroupSize = 0;
+    // 11-13
+    std::string strTimeStarted;
+    std::string strTimeFinished;
+    std::string strInputPath;
+
+    // 14: design parameters
+    std::int32_t iWordLength = 5;
+    std::int32_t iContMatchLimit = 16;
+    std::int32_t iMinGroupSimilarity = 96;
+    double dMaxSimilarity = 85.0;
+    std::int32_t iSelfContMatchCopy = 8;
+    double dMinFreeEnergy = -30.0;
+    double dGroupMaxMinFreeEnergy = -30.0;
+    std::uint8_t bOptimal = 0;
+    std::int32_t bClusterGroups = 1;
+    std::int32_t iGroupMinMaxContMatch = 35;
+    std::int32_t iProbeLength = 50;
+    double dMaxSingleBase = 0.5;
+    double dMaxGC = 0.8;
+    double dMinGC = 0.2;
+    std::int32_t iSelfContMatch = 8;
+    std::uint8_t bAllSequences = 1;
+    std::int32_t iFirstSequence = 0;
+    std::int32_t iLastSequence = 0;
+    std::int32_t iMaxProbeSimilarity = 85;
+    double dTmRange = 10.0;
+    double dMinTm = 85.0;
+    double dMaxTm = 95.0;
+    std::uint8_t bTmBestRange = 1;
+    std::int32_t iSortOrder = 0;
+    std::int32_t iMaxProbesPerTarget = 20;
+    std::uint8_t bCombinedScore = 1;
+    double dScoreFair = 0.5;
+    double dScoreGood = 0.8;
+    std::int32_t iContMatchGood = 12;
+    std::int32_t iContMatchBest = 10;
+    std::int32_t iSimilarityGood = 65;
+    std::int32_t iSimilarityBest = 40;
+    double dFreeEnergyGood = 0.0;
+    std::int32_t iFreeEnergyBest = 30;
+    std::int32_t iDistanceGood = 50;
+    std::int32_t iDistanceBest = 100;
+    double dFreeEnergyWeight = 1.0;
+    double dContMatchWeight = 1.0;
+    double dSimilarityWeight = 1.0;
+    double dDistanceWeight = 1.0;
+    std::uint8_t bScoreAverage = 1;
+    double dScoreBest = 1.0;
+
+    // 15: composition and self-binding limits
+    std::int32_t iMaxBaseCount = 0;
+    std::int32_t iMaxGCCount = 0;
+    std::int32_t iMinGCCount = 0;
+    std::int32_t iSelfWordMask = 0;
+    std::int32_t iPolyAWord = 0;
+    std::int32_t iPolyCWord = 0;
+    std::int32_t iPolyGWord = 0;
+    std::int32_t iPolyTWord = 0;
+
+    // 16: the report writer
+    COutputFile outputFile;
+
+    // 17-21: gene range and distance thresholds of the run
+    std::int32_t iFirstGeneIndex = 0;
+    std::int32_t iEndGeneIndex = 0;
+    double dMinNonTargetDistance = 0.0;
+    std::int32_t iMinGroupDistance = 0;
+    double dMinProbeDistance = 0.0;
+
+    // Settings of this program beyond the design parameters.
+    std::string strOutputOverride;  // report path chosen by the user; empty: next to the gene file
+    int iThreads = 1;               // worker threads for the per-gene passes
+
+private:
+    CSilentPlatform silentPlatform;
+    CPlatform* pPlatform = &silentPlatform;
+};
+
+}  // namespace mirovel

@@ -1,0 +1,36 @@
+// The engine's one channel to its front end: modal messages with fixed texts, the view refresh
+// after the progress counter changes, and diagnostic traces. The command line, the desktop
+// application and the tests each implement it; no engine code prints directly.
+#pragma once
+
+#include <string>
+
+namespace mirovel {
+
+class CPlatform {
+public:
+    virtual ~CPlatform() = default;
+    // Shows a message with an OK button; returns once the user has dismissed it.
+    virtual void MessageBox(const std::string& strText) = 0;
+    // The progress counter changed; repaint whatever shows it.
+    virtual void RefreshViews(int iCurrentGene) = 0;
+    // Diagnostic text (no effect on results).
+    virtual void Trace(const std::string& strText) = 0;
+};
+
+// A platform that ignores everything; the document uses it until a front end attaches its own.
+class CSilentPlatform final : public CPlatform {
+public:
+    void MessageBox(const std::string&) override {}
+    void RefreshViews(int) override {}
+    void Trace(const std::string&) override {}
+};
+
+// printf-style formatting into a 1,024-byte buffer (longer output is cut), sent to Trace.
+void Trace(CPlatform& platform, const char* szFormat, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+}  // namespace mirovel

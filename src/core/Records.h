@@ -1,0 +1,62 @@
+// The result records of a Design run: unique probe candidates, group probe candidates with their
+// members, and the per-position view of the other genes used while one gene is designed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace mirovel {
+
+// One unique probe candidate.
+struct ProbeRecord {
+    std::int32_t iHitScore = 0;     // screened: best word-hit score over other genes; exhaustive: iMinDistance
+    std::int32_t iHitPos = 0;       // screened: start of that window in iClosestGene; exhaustive: -1
+    std::int32_t iClosestGene = 0;  // closest non-target gene
+    std::int32_t iStart = 0;        // 0-based start in its own gene
+    std::int32_t iGene = 0;         // its own gene
+    std::int32_t iMinDistance = 0;  // smallest edit distance to a non-target
+    double dFreeEnergy = 0.0;       // duplex free energy with the closest non-target stretch
+    std::int32_t iMaxContMatch = 0; // longest contiguous match with another gene
+    std::int32_t iMismatchDev = 0;  // mismatch deviation from the probe centre
+    std::uint8_t bKept = 1;         // cleared by the selections
+    double dTm = 0.0;               // melting temperature
+    double dSpecScore = 0.0;        // combined specificity score (selection)
+    double dScore = 0.0;            // final combined score (selection)
+    std::int32_t iPickDistance = 0; // distance to the nearest picked probe of the gene (selection)
+};
+
+// One member gene of a group probe candidate.
+struct GroupMember {
+    std::int32_t iGene = 0;
+    std::int16_t sDistance = 0;   // edit distance of the probe to the member's stretch
+    std::int16_t sPosition = 0;   // start of that stretch, -1 when unknown
+    std::int16_t sContMatch = 0;  // longest contiguous match between probe and member
+    float fFreeEnergy = 0.0f;     // duplex free energy of probe and member stretch
+};
+
+// One group probe candidate.
+struct GroupOligo {
+    std::int32_t i1stO = 0;           // number of members, template included
+    std::int32_t iY1 = 0;             // 0-based start of the probe in the template gene
+    std::int16_t sMinODistance = 0;   // edit distance to the first outsider
+    std::int16_t sDistanceGap = 0;    // sMinODistance minus the largest member distance
+    std::int32_t iGene1 = 0;          // template gene
+    std::uint8_t bSelected = 0;       // live candidate
+    std::int32_t iGroup = 0;          // 0-based group number
+    double dTm = 0.0;                 // melting temperature of the probe
+    float fMaxOFreeEnergy = 0.0f;     // most stable free energy with an examined outsider
+    float fFreeEnergyGap = 0.0f;      // fMaxOFreeEnergy minus the highest member free energy
+    std::int16_t sMaxOContMatch = 0;  // longest contiguous match with a gene outside the members
+    std::int16_t sContMatchGap = 0;   // shortest member contiguous match minus sMaxOContMatch
+    std::vector<GroupMember> vMembers;  // template first, in ranking order; by gene after merging
+};
+
+// One other gene as seen from one candidate position of the gene being designed.
+struct HitRecord {
+    std::int32_t iWordScore = 0;
+    std::int32_t iPosition = 0;
+    std::int32_t iOtherGene = 0;
+    std::int32_t iDistance = 0;
+};
+
+}  // namespace mirovel

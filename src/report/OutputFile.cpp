@@ -1,0 +1,270 @@
+#include "report/OutputFile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/MirovelDoc.h"
+#include "core/TimeText.h"
+
+namespace mirovel {
+namespace {
+
+// printf-style append.
+void AppendF(std::string& out, const char* szFormat, ...) __attribute__((format(printf, 2, 3)));
+void AppendF(std::string& out, const char* szFormat, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, szFormat);
+    const int n = std::vsnprintf(buffer, sizeof buffer, szFormat, args);
+    va_end(args);
+    if (n < 0) return;
+    if (static_cast<std::size_t>(n) < sizeof buffer) {
+        out.append(buffer, static_cast<std::size_t>(n));
+        return;
+    }
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    va_start(args, szFormat);
+    std::vsnprintf(&big[0], big.size(), szFormat, args);
+    va_end(args);
+    big.resize(static_cast<std::size_t>(n));
+    out += big;
+}
+
+int RoundPercent(double fraction) { return static_cast<int>(std::lround(fraction * 100.0)); }
+
+// Letters and GC% of the L bases of seq from iStart.
+std::string ProbeText(const std::vector<BaseCode>& seq, int iStart, int L, int& gcPercent) {
+    std::string text = BasesToText(seq, static_cast<std::size_t>(iStart), static_cast<std::size_t>(L));
+    int gc = 0;
+    for (char c : text)
+        if (c == 'G' || c == 'C') ++gc;
+    gcPercent = (gc * 100) / L;
+    return text;
+}
+
+std::string ProgramFolder() {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return ".";
+    std::string path(buffer, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// The target can be replaced: it does not exist yet, or it is a regular file we may write.
+bool TargetWritable(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return errno == ENOENT;
+    if (!S_ISREG(info.st_mode)) return false;
+    return access(path.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+COutputFile::~COutputFile() { Abandon(); }
+
+bool COutputFile::Open(const std::string& strPathIn) {
+    Abandon();
+    strPath = strPathIn.empty() ? ProgramFolder() + "/output.txt" : strPathIn;
+    if (TargetWritable(strPath)) {
+        std::string pattern = strPath + ".XXXXXX";
+        const int fd = mkstemp(&pattern[0]);
+        if (fd >= 0) {
+            fchmod(fd, 0644);
+            pFile = fdopen(fd, "wb");
+            if (pFile != nullptr) {
+                strTempPath = pattern;
+                return true;
+            }
+            close(fd);
+            unlink(pattern.c_str());
+        }
+    }
+    if (pDoc != nullptr) pDoc->Platform().MessageBox("Please close file" + strPath + " and try again.");
+    return false;
+}
+
+void COutputFile::Write(const std::string& text) {
+    if (pFile == nullptr) throw ReportWriteError("The report file " + strPath + " is not open.");
+    if (std::fwrite(text.data(), 1, text.size(), pFile) != text.size()) {
+        const int err = errno;
+        throw ReportWriteError("Writing the report " + strPath + " failed: " + std::strerror(err));
+    }
+}
+
+void COutputFile::Close() {
+    if (pFile == nullptr) return;
+    const bool flushed = std::fflush(pFile) == 0 && fsync(fileno(pFile)) == 0;
+    const int flushErr = errno;
+    const bool closed = std::fclose(pFile) == 0;
+    pFile = nullptr;
+    if (!flushed || !closed) {
+        unlink(strTempPath.c_str());
+        strTempPath.clear();
+        throw ReportWriteError("Writing the report " + strPath + " failed: " + std::strerror(flushErr));
+    }
+    if (std::rename(strTempPath.c_str(), strPath.c_str()) != 0) {
+        const int err = errno;
+        unlink(strTempPath.c_str());
+        strTempPath.clear();
+        throw ReportWriteError("Saving the report " + strPath + " failed: " + std::strerror(err));
+    }
+    strTempPath.clear();
+}
+
+void COutputFile::Abandon() {
+    if (pFile != nullptr) {
+        std::fclose(pFile);
+        pFile = nullptr;
+    }
+    if (!strTempPath.empty()) {
+        unlink(strTempPath.c_str());
+        strTempPath.clear();
+    }
+}
+
+void COutputFile::WriteHeader() {
+    const CMirovelDoc& d = *pDoc;
+    std::string s;
+    s += "Veltrix Output File\r\n";
+    s += "File Version\t1.0\r\n";
+    s += "Software Version\t1.0\r\n";
+    s += "Creation Time\t" + TimeTextNow() + "\r\n";
+    s += "Please cite us\r\n";
+    s += "Mirovel oligonucleotide probe design, by the Mirovel developers\r\n";
+    s += "Begin Parameters\r\n";
+    AppendF(s, "Probe length\t%d\r\n", d.iProbeLength);
+    s += "Input file name\t" + d.strInputPath + "\r\n";
+    if (d.bAllSequences)
+        s += "Design probes for all sequences\r\n";
+    else
+        AppendF(s, "Design probes for sequences\tfrom\t%d\tto\t%d\r\n", d.iFirstSequence, d.iLastSequence);
+    s += "Similarity Calaulation\t";
+    if (d.bOptimal)
+        s += "Optimal\r\n";
+    else
+        AppendF(s, "Suboptimal\r\nWord Length\t%d\r\n", d.iWordLength);
+    AppendF(s, "Maximum contiguous match to non-Target sequences\t%d\r\n", d.iContMatchLimit - 1);
+    AppendF(s, "Maximum similarity to non-Tagget sequences (%%)\t%d\r\n", static_cast<int>(d.dMaxSimilarity));
+    AppendF(s, "Minimum free energy\t%.2f\r\n", d.dMinFreeEnergy);
+    AppendF(s, "Contiguous match for self binding\t%d\r\n", d.iSelfContMatchCopy);
+    AppendF(s, "Maximum percentage of a single base\t%d\r\n", RoundPercent(d.dMaxSingleBase));
+    AppendF(s, "Percentage of GC content\tfrom\t%d\tto\t%d\r\n", RoundPercent(d.dMinGC), RoundPercent(d.dMaxGC));
+    s += std::string("Group Probes\t") + (d.bClusterGroups ? "Yes\r\n" : "No\r\n");
+    AppendF(s, "Minimum Sequence Similarity Within Group(%%)\t%d\r\n", d.iMinGroupSimilarity);
+    s += "End Parameters\r\n";
+    Write(s);
+}
+
+void COutputFile::WriteUniqueProbesHead() {
+    Write("\r\nBegin Unique Probes\r\n"
+          "GeneID\tStart\tLength\tMax Similarity Appr\tFree Energy Appr\tAvg Dev from Center of Mismatches"
+          "\tGC%\tTm\tMax Cont Match\tSequence\r\n");
+}
+
+void COutputFile::WriteUniqueProbes() {
+    const CMirovelDoc& d = *pDoc;
+    const int L = d.iProbeLength;
+    for (const ProbeRecord& p : d.vProbes) {
+        if (!p.bKept) continue;
+        const GeneRecord& gene = d.vGenes[p.iGene];
+        int gcPercent = 0;
+        const std::string text = ProbeText(gene.vSequence, p.iStart, L, gcPercent);
+        std::string s;
+        AppendF(s, "%s\t%d\t%d\t%.2f\t%.2f\t%d\t%d\t%d\t%d\t", gene.strName.c_str(), p.iStart + 1, L,
+                static_cast<double>(L - p.iMinDistance) / L, p.dFreeEnergy, p.iMismatchDev, gcPercent,
+                static_cast<int>(p.dTm), p.iMaxContMatch);
+        s += text;
+        s += "\t\n";
+        Write(s);
+    }
+}
+
+void COutputFile::WriteUniqueProbesEnd() { Write("End Unique Probes\r\n"); }
+
+void COutputFile::WriteGroups() {
+    const CMirovelDoc& d = *pDoc;
+    const int L = d.iProbeLength;
+    Write("\r\nBegin Group Definition\r\nIndex\tName\tSize\r\n");
+    for (std::size_t k = 0; k < d.vGroups.size(); ++k) {
+        const GroupOligo& r = d.vGroupCandidates[d.vGroups[k]];
+        std::string s;
+        AppendF(s, "%d\tGR_", static_cast<int>(k + 1));
+        s += r.vMembers.empty() ? std::string() : d.vGenes[r.vMembers.front().iGene].strName;
+        AppendF(s, "\t%d", static_cast<int>(r.vMembers.size()));
+        bool templateFound = false;
+        for (const GroupMember& m : r.vMembers) {
+            s += "\t" + d.vGenes[m.iGene].strName;
+            if (m.iGene == r.iGene1) templateFound = true;
+        }
+        s += "\r\n";
+        if (!templateFound) d.Platform().MessageBox("ASSERT");
+        Write(s);
+    }
+    Write("End Group Definition\r\n\r\n");
+    Write("Begin Group Probes\r\n"
+          "Group Index\tGroup Name\tTemplate Gene\tStart\tLength\tMin I Similarity Appr\tMax O Similarity Appr"
+          "\tMin I Free Energy Appr\tMax O Free Energy Appr\tMin I Min Cont Match\tMax O W Max Cont Match"
+          "\tGC%\tTm\tSequence\r\n");
+    for (int i = 0; i < d.nGroupCandidates; ++i) {
+        const GroupOligo& r = d.vGroupCandidates[i];
+        if (!r.bSelected) continue;
+        int gcPercent = 0;
+        const std::string text = ProbeText(d.vGenes[r.iGene1].vSequence, r.iY1, L, gcPercent);
+        std::string s;
+        AppendF(s, "%d\tGR_", r.iGroup + 1);
+        s += r.vMembers.empty() ? std::string() : d.vGenes[r.vMembers.front().iGene].strName;
+        s += "\t" + d.vGenes[r.iGene1].strName;
+        AppendF(s, "\t%d\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t%d\t%d\t%d\t%d", r.iY1 + 1, L,
+                static_cast<double>(L - r.sMinODistance + r.sDistanceGap) / L,
+                static_cast<double>(L - r.sMinODistance) / L,
+                static_cast<double>(r.fMaxOFreeEnergy - r.fFreeEnergyGap), static_cast<double>(r.fMaxOFreeEnergy),
+                r.sMaxOContMatch + r.sContMatchGap, static_cast<int>(r.sMaxOContMatch), gcPercent,
+                static_cast<int>(r.dTm));
+        s += "\t" + text + "\r\n";
+        Write(s);
+    }
+    Write("End Group Probes\r\n");
+}
+
+void COutputFile::WriteSummary() {
+    const CMirovelDoc& d = *pDoc;
+    std::string s = "\r\nBegin Summary\r\n";
+    AppendF(s, "N Genes\t%d\r\n", d.nGenes);
+    AppendF(s, "Avg Gene Length\t%d\r\n", d.iAvgGeneLength);
+    AppendF(s, "N Genes with Unique Probes\t%d\r\n", d.nGenesWithUnique);
+    AppendF(s, "N Genes with Group Probes\t%d\r\n", d.nGenesWithGroup);
+    AppendF(s, "N Genes without Probes\t%d\r\n", d.nGenesWithoutProbes);
+    AppendF(s, "N Genes with Probes\t%d\r\n", d.nGenesWithProbes);
+    AppendF(s, "N Probes\t%d\r\n", d.nProbes);
+    AppendF(s, "N Unique Probes\t%d\r\n", d.nUniqueProbes);
+    AppendF(s, "N Group Probes\t%d\r\n", d.nGroupProbes);
+    AppendF(s, "N Groups\t%d\r\n", d.nGroups);
+    AppendF(s, "Avg Group Size\t%d\r\n", d.iAvgGroupSize);
+    AppendF(s, "Max Group Size\t%d\r\n", d.iMaxGroupSize);
+    AppendF(s, "Min Group Size\t%d\r\n", d.iMinGroupSize);
+    s += "Time Started\t" + d.strTimeStarted + "\r\n";
+    s += "Time Finished\t" + d.strTimeFinished + "\r\n";
+    s += "End Summary\r\n";
+    Write(s);
+}
+
+void COutputFile::WriteGenesWithoutProbes() {
+    const CMirovelDoc& d = *pDoc;
+    Write("\r\nBegin Genes Without Probes\r\n");
+    bool first = true;
+    for (const GeneRecord& gene : d.vGenes) {
+        if (gene.byProbeFlags != 0) continue;
+        Write((first ? "Name\r\n" : "") + gene.strName + "\r\n");
+        first = false;
+    }
+    Write("End Genes Without Probes\r\n\r\n");
+}
+
+}  // namespace mirovel

@@ -1,0 +1,56 @@
+// The report writer: the tab-separated ".out" file of a Design run, written section by section.
+// The report is built in a temporary file beside the target and renamed into place by Close, so
+// a run that fails midway leaves the previous report untouched.
+#pragma once
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace mirovel {
+
+class CMirovelDoc;
+
+// Thrown when a write to the report fails; the run ends and the partial file is removed.
+class ReportWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class COutputFile {
+public:
+    COutputFile() = default;
+    ~COutputFile();
+    COutputFile(const COutputFile&) = delete;
+    COutputFile& operator=(const COutputFile&) = delete;
+
+    // Creates the report at strPath (or "output.txt" beside the running program when empty).
+    // On failure shows "Please close file<path> and try again." through the document's platform
+    // and returns false.
+    bool Open(const std::string& strPath);
+    void SetDocument(CMirovelDoc* doc) { pDoc = doc; }
+
+    void WriteHeader();
+    void WriteUniqueProbesHead();
+    void WriteUniqueProbes();
+    void WriteUniqueProbesEnd();
+    void WriteGroups();
+    void WriteSummary();
+    void WriteGenesWithoutProbes();
+    // Finishes the report and moves it into place; throws ReportWriteError when that fails.
+    void Close();
+    // Drops an unfinished report, leaving any earlier one untouched.
+    void Abandon();
+    bool IsOpen() const { return pFile != nullptr; }
+    const std::string& Path() const { return strPath; }
+
+private:
+    void Write(const std::string& text);
+
+    std::FILE* pFile = nullptr;
+    CMirovelDoc* pDoc = nullptr;
+    std::string strPath;      // final report path
+    std::string strTempPath;  // where the report is built
+};
+
+}  // namespace mirovel

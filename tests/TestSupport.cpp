@@ -1,0 +1,52 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "input/GeneFile.h"
+
+namespace mirovel::test {
+
+CScratchDir::CScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mirovel-test-XXXXXX").string();
+    if (mkdtemp(&pattern[0]) == nullptr) std::abort();
+    strPath = pattern;
+}
+
+CScratchDir::~CScratchDir() {
+    std::error_code ec;
+    std::filesystem::permissions(strPath, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(strPath, ec);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<GeneRecord> GenesFromText(const std::string& text) {
+    std::istringstream in(text);
+    return ParseGeneStream(in);
+}
+
+std::vector<BaseCode> RandomBases(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<BaseCode> bases(n);
+    for (auto& b : bases) b = static_cast<BaseCode>(rng() % 4);
+    return bases;
+}
+
+std::string CodesToText(const std::vector<BaseCode>& codes) { return BasesToText(codes, 0, codes.size()); }
+
+}  // namespace mirovel::test
