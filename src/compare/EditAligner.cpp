@@ -1,0 +1,167 @@
+#include "compare/EditAligner.h"
+
+#include <utility>
+
+namespace mirovel {
+
+void CEditAligner::Start(const BaseCode* probe, std::int32_t length, const BaseCode* window, std::int32_t columns) {
+    ReleasePaths();
+    pProbe = probe;
+    m = length;
+    pWindow = window;
+    n = columns < 0 ? 0 : columns;
+    bAligned = true;
+    bColumns = false;
+    bEnds = false;
+    bPaths = false;
+}
+
+std::int32_t CEditAligner::Align(const BaseCode* probe, std::int32_t length, const BaseCode* window,
+                                 std::int32_t columns, std::int32_t /*extra*/) {
+    if (!masks.Build(probe, length)) return -1;
+    Start(probe, length, window, columns);
+    EnsureColumns();
+    return iScore;
+}
+
+std::int32_t CEditAligner::AlignDistance(const BaseCode* probe, std::int32_t length, const BaseCode* window,
+                                         std::int32_t columns) {
+    if (!masks.Build(probe, length)) return -1;
+    Start(probe, length, window, columns);
+    iScore = masks.Distance(window, n);
+    return iScore;
+}
+
+void CEditAligner::EnsureColumns() {
+    if (bColumns || !bAligned) return;
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    // Grow only: shrinking and regrowing would refill the arrays on every call.
+    if (vScore.size() < size) vScore.resize(size);
+    if (vBlock1.size() < size) vBlock1.resize(size);
+    if (m > 64 && vBlock2.size() < size) vBlock2.resize(size);
+    iScore = masks.Columns(pWindow, n, vScore.data(), vBlock1.data(), m > 64 ? vBlock2.data() : nullptr);
+    bColumns = true;
+}
+
+const std::vector<std::int32_t>& CEditAligner::EndColumns() {
+    if (!bEnds) {
+        vEndColumns.clear();
+        EnsureColumns();
+        if (bAligned) {
+            for (std::int32_t j = 1; j <= n; ++j)
+                if (vScore[j] == iScore) vEndColumns.push_back(j);
+        }
+        bEnds = true;
+    }
+    return vEndColumns;
+}
+
+std::vector<AlignPath>& CEditAligner::Paths() {
+    if (!bPaths) {
+        EnsureColumns();
+        if (bAligned) Traceback();
+        bPaths = true;
+    }
+    return vPaths;
+}
+
+AlignPath& CEditAligner::NewPath() {
+    if (vPool.empty()) {
+        vPaths.emplace_back();
+    } else {
+        vPaths.push_back(std::move(vPool.back()));
+        vPool.pop_back();
+    }
+    return vPaths.back();
+}
+
+void CEditAligner::ReleasePaths() {
+    for (AlignPath& path : vPaths) vPool.push_back(std::move(path));
+    vPaths.clear();
+}
+
+namespace {
+
+enum class Step : std::uint8_t { Diagonal, Vertical, Horizontal };
+
+void ApplyStep(AlignPath& path, Step step) {
+    const std::int32_t r = path.iRow;
+    const std::int32_t k = path.iColumn;
+    path.vCells.emplace_back(r, k);
+    switch (step) {
+        case Step::Diagonal:
+            path.vColumns.emplace_back(r, k);
+            --path.iRow;
+            --path.iColumn;
+            break;
+        case Step::Vertical:
+            path.vColumns.emplace_back(r, -1);
+            --path.iRow;
+            break;
+        case Step::Horizontal:
+            path.vColumns.emplace_back(-1, k);
+            --path.iColumn;
+            break;
+    }
+}
+
+}  // namespace
+
+void CEditAligner::Traceback() {
+    // Seeds: every column where an optimal alignment ends, without limit.
+    for (std::int32_t j = 1; j <= n; ++j) {
+        if (vScore[j] != iScore) continue;
+        AlignPath& path = NewPath();
+        path.vColumns.clear();
+        path.vCells.clear();
+        path.iRow = m;
+        path.iColumn = j;
+    }
+    // Passes move every unfinished path one step, paths appended during a pass included, until
+    // every path has reached row 0.
+    bool bMoved = true;
+    while (bMoved) {
+        bMoved = false;
+        for (std::size_t p = 0; p < vPaths.size(); ++p) {
+            const std::int32_t r = vPaths[p].iRow;
+            if (r == 0) continue;
+            bMoved = true;
+            const std::int32_t k = vPaths[p].iColumn;
+            if (r == 1) {
+                // The first probe base pairs with window base k: D[0][k-1] = 0 makes this optimal;
+                // k = 0 stands for the probe overhanging the start of the window.
+                AlignPath& path = vPaths[p];
+                path.vCells.emplace_back(1, k);
+                path.vColumns.emplace_back(1, k);
+                path.iRow = 0;
+                continue;
+            }
+            Step steps[3];
+            int nSteps = 0;
+            if (k > 0 && pProbe[r - 1] == pWindow[k - 1]) {
+                steps[nSteps++] = Step::Diagonal;
+            } else {
+                const EditColumnBits& bits = r > 64 ? vBlock2[k] : vBlock1[k];
+                const std::uint64_t bit = std::uint64_t{1} << ((r - 1) & 63);
+                if (!(bits.D0 & bit)) steps[nSteps++] = Step::Diagonal;
+                if (bits.VP & bit) steps[nSteps++] = Step::Vertical;
+                if (bits.HP & bit) steps[nSteps++] = Step::Horizontal;
+                if (nSteps == 0) steps[nSteps++] = Step::Vertical;  // unreachable: D[r][k] has an optimal predecessor
+            }
+            // Further steps branch into copies of the path as it stands, while room remains.
+            for (int s = 1; s < nSteps; ++s) {
+                if (vPaths.size() >= kMaxPaths) break;
+                AlignPath& copy = NewPath();  // may move the list: index vPaths[p] afresh
+                const AlignPath& original = vPaths[p];
+                copy.vColumns = original.vColumns;
+                copy.vCells = original.vCells;
+                copy.iRow = original.iRow;
+                copy.iColumn = original.iColumn;
+                ApplyStep(copy, steps[s]);
+            }
+            ApplyStep(vPaths[p], steps[0]);
+        }
+    }
+}
+
+}  // namespace mirovel
