@@ -41,10 +41,12 @@ void CMirovelDoc::DeriveFilterLimits() {
     iMaxBaseCount = static_cast<std::int32_t>(L * dMaxSingleBase);
     iMaxGCCount = static_cast<std::int32_t>(L * dMaxGC);
     iMinGCCount = static_cast<std::int32_t>(L * dMinGC);
-    // 4^k - 1 and the homopolymer words, in wrapping 32-bit arithmetic.
+    // 4^k - 1 and the homopolymer words, in wrapping 32-bit arithmetic. After 16 steps every value
+    // has all 32 bits shifted through and no longer changes, so larger k stop there.
     std::uint32_t mask = 1;
     std::uint32_t polyA = 0, polyC = 0, polyG = 0, polyT = 0;
-    for (int i = 0; i < iSelfContMatch; ++i) {
+    const int steps = iSelfContMatch < 16 ? iSelfContMatch : 16;
+    for (int i = 0; i < steps; ++i) {
         mask *= 4u;
         polyA = polyA * 4u + kBaseA;
         polyC = polyC * 4u + kBaseC;

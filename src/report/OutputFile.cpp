@@ -1,9 +1,13 @@
 #include "report/OutputFile.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -36,6 +40,15 @@ void AppendF(std::string& out, const char* szFormat, ...) {
     out += big;
 }
 
+// A double with two decimals and a point, whatever the process locale (the desktop front end
+// switches to the user's locale, which may use a decimal comma).
+std::string Fixed2(double value) {
+    char buffer[400];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    if (r.ec != std::errc()) return std::string();
+    return std::string(buffer, r.ptr);
+}
+
 int RoundPercent(double fraction) { return static_cast<int>(std::lround(fraction * 100.0)); }
 
 // Letters and GC% of the L bases of seq from iStart.
@@ -65,6 +78,20 @@ bool TargetWritable(const std::string& path) {
     return access(path.c_str(), W_OK) == 0;
 }
 
+// Permission bits for the new report: those of the report it replaces, or what creating a new
+// file would give (0666 less the process umask, read without changing it).
+mode_t ReportMode(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "Umask:") == 0)
+            return static_cast<mode_t>(0666 & ~std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 0644;
+}
+
 }  // namespace
 
 COutputFile::~COutputFile() { Abandon(); }
@@ -76,7 +103,7 @@ bool COutputFile::Open(const std::string& strPathIn) {
         std::string pattern = strPath + ".XXXXXX";
         const int fd = mkstemp(&pattern[0]);
         if (fd >= 0) {
-            fchmod(fd, 0644);
+            fchmod(fd, ReportMode(strPath));
             pFile = fdopen(fd, "wb");
             if (pFile != nullptr) {
                 strTempPath = pattern;
@@ -100,14 +127,14 @@ void COutputFile::Write(const std::string& text) {
 
 void COutputFile::Close() {
     if (pFile == nullptr) return;
-    const bool flushed = std::fflush(pFile) == 0 && fsync(fileno(pFile)) == 0;
-    const int flushErr = errno;
-    const bool closed = std::fclose(pFile) == 0;
+    int err = 0;
+    if (std::fflush(pFile) != 0 || fsync(fileno(pFile)) != 0) err = errno;
+    if (std::fclose(pFile) != 0 && err == 0) err = errno;
     pFile = nullptr;
-    if (!flushed || !closed) {
+    if (err != 0) {
         unlink(strTempPath.c_str());
         strTempPath.clear();
-        throw ReportWriteError("Writing the report " + strPath + " failed: " + std::strerror(flushErr));
+        throw ReportWriteError("Writing the report " + strPath + " failed: " + std::strerror(err));
     }
     if (std::rename(strTempPath.c_str(), strPath.c_str()) != 0) {
         const int err = errno;
@@ -152,7 +179,7 @@ void COutputFile::WriteHeader() {
         AppendF(s, "Suboptimal\r\nWord Length\t%d\r\n", d.iWordLength);
     AppendF(s, "Maximum contiguous match to non-Target sequences\t%d\r\n", d.iContMatchLimit - 1);
     AppendF(s, "Maximum similarity to non-Tagget sequences (%%)\t%d\r\n", static_cast<int>(d.dMaxSimilarity));
-    AppendF(s, "Minimum free energy\t%.2f\r\n", d.dMinFreeEnergy);
+    s += "Minimum free energy\t" + Fixed2(d.dMinFreeEnergy) + "\r\n";
     AppendF(s, "Contiguous match for self binding\t%d\r\n", d.iSelfContMatchCopy);
     AppendF(s, "Maximum percentage of a single base\t%d\r\n", RoundPercent(d.dMaxSingleBase));
     AppendF(s, "Percentage of GC content\tfrom\t%d\tto\t%d\r\n", RoundPercent(d.dMinGC), RoundPercent(d.dMaxGC));
@@ -176,10 +203,10 @@ void COutputFile::WriteUniqueProbes() {
         const GeneRecord& gene = d.vGenes[p.iGene];
         int gcPercent = 0;
         const std::string text = ProbeText(gene.vSequence, p.iStart, L, gcPercent);
-        std::string s;
-        AppendF(s, "%s\t%d\t%d\t%.2f\t%.2f\t%d\t%d\t%d\t%d\t", gene.strName.c_str(), p.iStart + 1, L,
-                static_cast<double>(L - p.iMinDistance) / L, p.dFreeEnergy, p.iMismatchDev, gcPercent,
-                static_cast<int>(p.dTm), p.iMaxContMatch);
+        std::string s = gene.strName;
+        AppendF(s, "\t%d\t%d\t", p.iStart + 1, L);
+        s += Fixed2(static_cast<double>(L - p.iMinDistance) / L) + "\t" + Fixed2(p.dFreeEnergy);
+        AppendF(s, "\t%d\t%d\t%d\t%d\t", p.iMismatchDev, gcPercent, static_cast<int>(p.dTm), p.iMaxContMatch);
         s += text;
         s += "\t\n";
         Write(s);
@@ -221,12 +248,14 @@ void COutputFile::WriteGroups() {
         AppendF(s, "%d\tGR_", r.iGroup + 1);
         s += r.vMembers.empty() ? std::string() : d.vGenes[r.vMembers.front().iGene].strName;
         s += "\t" + d.vGenes[r.iGene1].strName;
-        AppendF(s, "\t%d\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t%d\t%d\t%d\t%d", r.iY1 + 1, L,
-                static_cast<double>(L - r.sMinODistance + r.sDistanceGap) / L,
-                static_cast<double>(L - r.sMinODistance) / L,
-                static_cast<double>(r.fMaxOFreeEnergy - r.fFreeEnergyGap), static_cast<double>(r.fMaxOFreeEnergy),
-                r.sMaxOContMatch + r.sContMatchGap, static_cast<int>(r.sMaxOContMatch), gcPercent,
-                static_cast<int>(r.dTm));
+        AppendF(s, "\t%d\t%d\t", r.iY1 + 1, L);
+        // The free energies are single precision; their difference is taken in single precision too.
+        const float fMinIFreeEnergy = r.fMaxOFreeEnergy - r.fFreeEnergyGap;
+        s += Fixed2(static_cast<double>(L - r.sMinODistance + r.sDistanceGap) / L) + "\t" +
+             Fixed2(static_cast<double>(L - r.sMinODistance) / L) + "\t" +
+             Fixed2(static_cast<double>(fMinIFreeEnergy)) + "\t" + Fixed2(static_cast<double>(r.fMaxOFreeEnergy));
+        AppendF(s, "\t%d\t%d\t%d\t%d", r.sMaxOContMatch + r.sContMatchGap, static_cast<int>(r.sMaxOContMatch),
+                gcPercent, static_cast<int>(r.dTm));
         s += "\t" + text + "\r\n";
         Write(s);
     }
