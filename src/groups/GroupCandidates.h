@@ -1,0 +1,54 @@
+// Group candidate search: for one examined position of a gene without unique probes, ranks the
+// other genes by closeness to the probe there and records every prefix of the ranking that forms
+// an acceptable group (members close to the probe, every other gene far from it).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compare/EditAligner.h"
+#include "core/Records.h"
+
+namespace mirovel {
+
+class CMirovelDoc;
+
+// Working state of the search for one gene (or one worker): the candidates found so far and the
+// buffers reused from one position to the next. Not shared between threads.
+class CGroupSearch {
+public:
+    // Candidates found, in position order and, per position, by increasing member count. The
+    // per-gene loop hands them to AppendGroupCandidates once the gene is done.
+    std::vector<GroupOligo> vCandidates;
+
+    // Buffers of the search, reused from one position to the next.
+    CEditAligner aligner;
+    std::vector<HitRecord> vRanked;        // the ranked row
+    std::vector<std::int32_t> vRankOf;     // per gene: its rank in vRanked
+    // Contiguous matches of the probe with each gene, measured once per position.
+    std::vector<std::int32_t> vGeneRun;    // per gene: longest run starting a run (0 when none)
+    std::vector<std::uint8_t> vGeneLimit;  // per gene: shares a run of iContMatchLimit bases
+    std::vector<std::int32_t> vTouched;    // genes with a hit in the ten-base index
+    // Free energies of the probe with each rank's stretch, computed once per position.
+    std::vector<double> vRankEnergy;
+    std::vector<std::uint8_t> vRankEnergyDone;
+    std::vector<std::int32_t> vContMatch;  // per member rank of the current prefix
+};
+
+// Ranks the row of position s of gene g and appends the group candidates of that position to
+// work.vCandidates. The row holds one HitRecord per gene of the table, as the per-gene loop left
+// it: the gene's own entry and, per other gene, the best word-hit score and start (screened
+// variant) or the whole-gene distance and single best end position (exhaustive variant). The row
+// itself is not changed; its order does not matter.
+void SearchGroupCandidates(CMirovelDoc& doc, int g, int s, std::vector<HitRecord>& row, CGroupSearch& work);
+
+// Appends one gene's candidates to doc.vGroupCandidates and updates nGroupCandidates. Called in
+// gene order. Candidates beyond doc.nGroupCandidateCapacity are kept; the notice about them is
+// given once per run by NoteGroupCandidateOverflow.
+void AppendGroupCandidates(CMirovelDoc& doc, std::vector<GroupOligo>&& vCandidates);
+
+// Shows the one "Too many" notice of a run when the group pass found more candidates than the
+// capacity the run made room for; nothing otherwise. Called by MergeGroups.
+void NoteGroupCandidateOverflow(CMirovelDoc& doc);
+
+}  // namespace mirovel
