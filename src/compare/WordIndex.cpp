@@ -4,15 +4,108 @@
 
 namespace mirovel {
 
-// Not built yet: only the offsets and the total length that the rest of the run reads.
+namespace {
+
+constexpr int kTenmerLength = 10;
+
+// Empties the index and gives it 4^k + 1 zeroed bucket counters.
+void StartIndex(CWordIndex& index, int k) {
+    index.Clear();
+    index.iWordLength = k;
+    index.vBucketStart.assign((std::size_t{1} << (2 * k)) + 1, 0u);
+}
+
+// After counting (vBucketStart[code + 1] holds the number of hits of code), turns the counters
+// into the start of each bucket.
+void CountsToStarts(CWordIndex& index) {
+    std::vector<std::uint32_t>& v = index.vBucketStart;
+    for (std::size_t i = 1; i < v.size(); ++i) v[i] += v[i - 1];
+    index.vHits.resize(v.back());
+}
+
+// After filling (vBucketStart[code] advanced to the end of its bucket), moves the offsets back to
+// the starts.
+void EndsToStarts(CWordIndex& index) {
+    std::vector<std::uint32_t>& v = index.vBucketStart;
+    for (std::size_t i = v.size() - 1; i > 0; --i) v[i] = v[i - 1];
+    v[0] = 0;
+}
+
+// Rolling word codes of one gene for both word lengths; counts each word in its index.
+void CodeGene(GeneRecord& gene, int w, CWordIndex& words, CWordIndex& tenmers) {
+    const std::size_t n = gene.vSequence.size();
+    gene.vWordCode.assign(n, -1);
+    gene.vTenmerCode.assign(n, -1);
+    const std::uint32_t wordMask = (std::uint32_t{1} << (2 * w)) - 1;
+    const std::uint32_t tenMask = (std::uint32_t{1} << (2 * kTenmerLength)) - 1;
+    std::uint32_t wordCode = 0, tenCode = 0;
+    int wordRun = 0, tenRun = 0;  // consecutive N-free bases ending at l
+    std::uint32_t* wordCount = words.vBucketStart.data() + 1;
+    std::uint32_t* tenCount = tenmers.vBucketStart.data() + 1;
+    for (std::size_t l = 0; l < n; ++l) {
+        const std::uint32_t b = gene.vSequence[l];
+        if (b > 3) {
+            wordCode = tenCode = 0;
+            wordRun = tenRun = 0;
+            continue;
+        }
+        wordCode = ((wordCode << 2) & wordMask) + b;
+        tenCode = ((tenCode << 2) & tenMask) + b;
+        if (++wordRun >= w) {
+            gene.vWordCode[l + 1 - w] = static_cast<std::int32_t>(wordCode);
+            ++wordCount[wordCode];
+        }
+        if (++tenRun >= kTenmerLength) {
+            gene.vTenmerCode[l + 1 - kTenmerLength] = static_cast<std::int32_t>(tenCode);
+            ++tenCount[tenCode];
+        }
+    }
+}
+
+// Appends the words of one gene, in position order, at the cursor of their buckets.
+void FillGene(std::int32_t iGene, const std::vector<std::int32_t>& codes, CWordIndex& index) {
+    std::uint32_t* cursor = index.vBucketStart.data();
+    WordHit* hits = index.vHits.data();
+    const std::int32_t n = static_cast<std::int32_t>(codes.size());
+    for (std::int32_t p = 0; p < n; ++p) {
+        const std::int32_t code = codes[p];
+        if (code >= 0) hits[cursor[code]++] = WordHit{iGene, p};
+    }
+}
+
+}  // namespace
+
+std::int32_t WordCodeOf(const std::uint8_t* pBases, int k) {
+    std::int32_t code = 0;
+    for (int i = 0; i < k; ++i) {
+        if (pBases[i] > 3) return -1;
+        code = code * 4 + pBases[i];
+    }
+    return code;
+}
+
+// Two linear passes: the first computes every gene's codes and counts the words of each code, the
+// second places every word at its bucket's cursor, gene by gene, so each bucket ends up ordered by
+// gene, then position.
 void BuildWordIndexes(CMirovelDoc& doc) {
-    doc.vWordIndex.Clear();
-    doc.vTenmerIndex.Clear();
+    const int w = doc.iWordLength;
+    StartIndex(doc.vWordIndex, w);
+    StartIndex(doc.vTenmerIndex, kTenmerLength);
     doc.iTotalLength = 0;
     for (GeneRecord& gene : doc.vGenes) {
         gene.iSeqOffset = static_cast<std::int32_t>(doc.iTotalLength);
         doc.iTotalLength += static_cast<std::uint32_t>(gene.vSequence.size());
+        CodeGene(gene, w, doc.vWordIndex, doc.vTenmerIndex);
     }
+    CountsToStarts(doc.vWordIndex);
+    CountsToStarts(doc.vTenmerIndex);
+    for (std::size_t i = 0; i < doc.vGenes.size(); ++i) {
+        const GeneRecord& gene = doc.vGenes[i];
+        FillGene(static_cast<std::int32_t>(i), gene.vWordCode, doc.vWordIndex);
+        FillGene(static_cast<std::int32_t>(i), gene.vTenmerCode, doc.vTenmerIndex);
+    }
+    EndsToStarts(doc.vWordIndex);
+    EndsToStarts(doc.vTenmerIndex);
 }
 
 }  // namespace mirovel

@@ -1,0 +1,108 @@
+#include "compare/WordHitScore.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "compare/WordIndex.h"
+#include "core/MirovelDoc.h"
+
+namespace mirovel {
+
+CWordHitScores::CWordHitScores(const CMirovelDoc& doc, std::int32_t iGene)
+    : wordIndex(doc.vWordIndex), iQuery(iGene) {
+    const std::vector<GeneRecord>& genes = doc.vGenes;
+    const GeneRecord& query = genes[static_cast<std::size_t>(iGene)];
+    pQueryCodes = query.vWordCode.data();
+    n = static_cast<std::int32_t>(query.vSequence.size());
+    iL = doc.iProbeLength;
+    iM = iL - doc.vWordIndex.iWordLength;
+    const std::size_t nGenes = genes.size();
+    vBase.resize(nGenes);
+    vMaxStart.resize(nGenes);
+    std::int64_t total = 0;
+    for (std::size_t j = 0; j < nGenes; ++j) {
+        vBase[j] = static_cast<std::int64_t>(n + 1) * static_cast<std::int64_t>(j + 1) + genes[j].iSeqOffset;
+        vMaxStart[j] = static_cast<std::int32_t>(genes[j].vSequence.size()) - iL;
+        total += static_cast<std::int64_t>(genes[j].vSequence.size());
+    }
+    vCounters.assign(static_cast<std::size_t>(total + static_cast<std::int64_t>(nGenes) * (n + 1)), 0);
+}
+
+void CWordHitScores::ApplyWord(std::int32_t x, std::int32_t s, std::int32_t uLo, std::int32_t uHi,
+                               std::int32_t iSign) {
+    const std::int32_t code = pQueryCodes[x];
+    if (code < 0) return;
+    const std::int32_t o = x - s;
+    std::int32_t weight[8];  // by u - uLo; at most seven target offsets
+    for (std::int32_t u = uLo; u <= uHi; ++u) weight[u - uLo] = iSign * (iL - 10 * std::abs(u - o));
+    std::int32_t* counters = vCounters.data();
+    for (const WordHit& hit : wordIndex.Bucket(code)) {
+        const std::int32_t j = hit.iGene;
+        if (j == iQuery) continue;
+        // Target start t = p - u; starts beyond length(j) - L are not kept.
+        const std::int32_t uFirst = std::max(uLo, hit.iPosition - vMaxStart[j]);
+        std::int32_t* diag = counters + (vBase[j] + hit.iPosition - s);  // entry of u = 0
+        for (std::int32_t u = uFirst; u <= uHi; ++u) diag[-u] += weight[u - uLo];
+    }
+}
+
+void CWordHitScores::Fill() {
+    std::fill(vCounters.begin(), vCounters.end(), 0);
+    for (std::int32_t o = 0; o <= iM; ++o) ApplyWord(o, 0, std::max(0, o - 3), std::min(iM, o + 3), +1);
+}
+
+// Pairs of a query word at offset o and a target word at offset u are counted while both offsets
+// lie in 0 .. L - W; moving the window one base down lowers both by one, so a pair leaves once one
+// of them has reached 0 and enters when the higher one reaches L - W.
+void CWordHitScores::Step(std::int32_t s) {
+    const std::int32_t near = std::min(3, iM);
+    // Leaving after s: the word at offset 0 at every u, the words at offsets 1..3 at u = 0.
+    ApplyWord(s, s, 0, near, -1);
+    for (std::int32_t o = 1; o <= near; ++o) ApplyWord(s + o, s, 0, 0, -1);
+    // Entering at s + 1: the word at offset L - W at u = L - W - 3 .. L - W, the words at offsets
+    // L - W - 3 .. L - W - 1 at u = L - W.
+    const std::int32_t s1 = s + 1;
+    ApplyWord(s1 + iM, s1, iM - near, iM, +1);
+    for (std::int32_t o = iM - near; o < iM; ++o) ApplyWord(s1 + o, s1, iM, iM, +1);
+}
+
+void CWordHitScores::AdvanceTo(std::int32_t s) {
+    if (s < 0 || s > n - iL) return;
+    if (iPos < 0 || s < iPos) {
+        iPos = 0;
+        if (iM >= 0) Fill();
+        else std::fill(vCounters.begin(), vCounters.end(), 0);
+    }
+    while (iPos < s) {
+        if (iM >= 0) Step(iPos);
+        ++iPos;
+    }
+}
+
+WordHitBest CWordHitScores::BestStart(std::int32_t j) const {
+    if (j == iQuery) return WordHitBest{INT_MAX, -1};
+    const std::int32_t last = vMaxStart[j] - 1;
+    if (last < 0) return WordHitBest{INT_MIN, -1};
+    const std::int32_t* c = vCounters.data() + (vBase[j] - CurrentStart());
+    std::int32_t best = c[0], bestT = 0;
+    for (std::int32_t t = 1; t <= last; ++t) {
+        if (c[t] > best) {
+            best = c[t];
+            bestT = t;
+        }
+    }
+    return WordHitBest{best, bestT};
+}
+
+void CWordHitScores::FillHitRow(HitRecord* pRow) const {
+    const std::int32_t nGenes = static_cast<std::int32_t>(vBase.size());
+    for (std::int32_t j = 0; j < nGenes; ++j) {
+        const WordHitBest best = BestStart(j);
+        pRow[j].iWordScore = best.iScore;
+        pRow[j].iPosition = best.iStart;
+        pRow[j].iOtherGene = j;
+    }
+}
+
+}  // namespace mirovel

@@ -1,0 +1,85 @@
+// Word-hit scores of one gene being designed: for every other gene j and target start t, how well
+// the words of the probe window at s line up with the words of the window of j at t, kept in one
+// flat counter array by diagonal (t - s) and updated as the probe start s moves along the gene.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/Records.h"
+
+namespace mirovel {
+
+class CMirovelDoc;
+class CWordIndex;
+struct GeneRecord;
+
+// The best target start of one gene and its score.
+struct WordHitBest {
+    std::int32_t iScore = 0;
+    std::int32_t iStart = -1;
+};
+
+// The score table of one query gene. Reads the document's gene table and word index (which must
+// stay unchanged while the object lives) and owns its counters, so one object per gene can run on
+// its own thread.
+//
+// Score of target start t of gene j for the probe window [s, s + L): the sum, over every word of
+// the window at offset o (0 .. L - W) that has a code, and every hit (j, p) of that code, of
+// L - 10 * |u - o| with u = p - t, counted when 0 <= u <= L - W and |u - o| <= 3. Hits in the
+// query gene do not count; target starts beyond length(j) - L are not kept.
+class CWordHitScores {
+public:
+    // Table for the query gene iGene, probe length doc.iProbeLength and word length
+    // doc.iWordLength; the word index and the genes' vWordCode and iSeqOffset must be current.
+    CWordHitScores(const CMirovelDoc& doc, std::int32_t iGene);
+
+    // Brings the table to probe start s (0 .. n - L): filled from scratch at the first call (or
+    // when s goes back), then updated one start at a time.
+    void AdvanceTo(std::int32_t s);
+
+    // The probe start the table currently holds; -1 before the first AdvanceTo.
+    std::int32_t Position() const { return iPos; }
+    std::int32_t QueryGene() const { return iQuery; }
+
+    // Score of target start t (any t with 0 <= t <= length(j) - L) of gene j at the current start.
+    std::int32_t Score(std::int32_t j, std::int32_t t) const {
+        return vCounters[static_cast<std::size_t>(vBase[j] + t - CurrentStart())];
+    }
+
+    // The best target start of gene j at the current start: the highest score over
+    // t = 0 .. length(j) - L - 1, the smallest t among equal scores; (INT_MIN, -1) when there is
+    // no such t, (INT_MAX, -1) for the query gene itself.
+    WordHitBest BestStart(std::int32_t j) const;
+
+    // Sets iWordScore, iPosition and iOtherGene of pRow[j] for every gene j of the table from
+    // BestStart(j); iDistance is left as it is. pRow holds one entry per gene.
+    void FillHitRow(HitRecord* pRow) const;
+
+    // First counter of gene j: (n + 1) * (j + 1) + iSeqOffset(j); the counter of target start t
+    // at probe start s is SlotBase(j) + t - s.
+    std::int64_t SlotBase(std::int32_t j) const { return vBase[j]; }
+    const std::vector<std::int32_t>& Counters() const { return vCounters; }
+
+private:
+    std::int32_t CurrentStart() const { return iPos < 0 ? 0 : iPos; }
+    // Adds iSign times the contributions of the word at position x of the query gene (offset
+    // o = x - s in the window at s) for the target offsets u = uLo .. uHi.
+    void ApplyWord(std::int32_t x, std::int32_t s, std::int32_t uLo, std::int32_t uHi, std::int32_t iSign);
+    void Fill();                    // the table at s = 0, from the sum
+    void Step(std::int32_t s);      // from s to s + 1
+
+    const CWordIndex& wordIndex;
+    const std::int32_t* pQueryCodes = nullptr;  // vWordCode of the query gene
+    std::int32_t iQuery = 0;
+    std::int32_t n = 0;       // length of the query gene
+    std::int32_t iL = 0;      // probe length
+    std::int32_t iM = 0;      // L - W: offset of the last word of a window (negative: no word)
+    std::int32_t iPos = -1;
+    std::vector<std::int64_t> vBase;      // per gene: SlotBase
+    std::vector<std::int32_t> vMaxStart;  // per gene: length - L, the last kept target start
+    std::vector<std::int32_t> vCounters;
+};
+
+}  // namespace mirovel
