@@ -27,7 +27,7 @@ public:
     std::vector<std::int32_t> vRankOf;     // per gene: its rank in vRanked
     // Contiguous matches of the probe with each gene, measured once per position.
     std::vector<std::int32_t> vGeneRun;    // per gene: longest run starting a run (0 when none)
-    std::vector<std::uint8_t> vGeneLimit;  // per gene: shares a run of iContMatchLimit bases
+    std::vector<std::uint8_t> vGeneFlags;  // per gene: listed in vTouched, shares an over-limit run
     std::vector<std::int32_t> vTouched;    // genes with a hit in the ten-base index
     // Free energies of the probe with each rank's stretch, computed once per position.
     std::vector<double> vRankEnergy;

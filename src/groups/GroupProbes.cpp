@@ -1,10 +1,180 @@
 #include "groups/GroupProbes.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "compare/EditAligner.h"
 #include "core/MirovelDoc.h"
 
 namespace mirovel {
+namespace {
 
-// Not built yet: no group probes.
-void DesignGroupProbes(CMirovelDoc& doc) { (void)doc; }
+// The margins of a candidate that the sort orders compare, larger first.
+enum class Margin { Similarity, FreeEnergy, ContMatch };
+
+// Compares one margin: negative when a comes first (larger margin), positive when b does.
+int CompareMargin(const GroupOligo& a, const GroupOligo& b, Margin margin) {
+    switch (margin) {
+        case Margin::Similarity:
+            return a.sDistanceGap > b.sDistanceGap ? -1 : a.sDistanceGap < b.sDistanceGap ? 1 : 0;
+        case Margin::FreeEnergy:
+            return a.fFreeEnergyGap > b.fFreeEnergyGap ? -1 : a.fFreeEnergyGap < b.fFreeEnergyGap ? 1 : 0;
+        case Margin::ContMatch:
+            return a.sContMatchGap > b.sContMatchGap ? -1 : a.sContMatchGap < b.sContMatchGap ? 1 : 0;
+    }
+    return 0;
+}
+
+// The margins of each iSortOrder, in the order they decide; order 0 has two.
+std::vector<Margin> MarginsOf(int iSortOrder) {
+    using M = Margin;
+    switch (iSortOrder) {
+        case 0: return {M::Similarity, M::FreeEnergy};
+        case 1: return {M::Similarity, M::ContMatch, M::FreeEnergy};
+        case 2: return {M::FreeEnergy, M::ContMatch, M::Similarity};
+        case 3: return {M::FreeEnergy, M::Similarity, M::ContMatch};
+        case 4: return {M::ContMatch, M::Similarity, M::FreeEnergy};
+        case 5: return {M::ContMatch, M::FreeEnergy, M::Similarity};
+        default: return {};
+    }
+}
+
+// Stable sort of the candidates in use: selected first; among selected ones by group number
+// (when bByGroup) and then by the margins of iSortOrder. Orders outside 0..5 leave the list as it is.
+void SortCandidates(CMirovelDoc& doc, bool bByGroup) {
+    if (doc.iSortOrder < 0 || doc.iSortOrder > 5) return;
+    const std::vector<Margin> margins = MarginsOf(doc.iSortOrder);
+    auto first = doc.vGroupCandidates.begin();
+    std::stable_sort(first, first + doc.nGroupCandidates, [&](const GroupOligo& a, const GroupOligo& b) {
+        if (a.bSelected != b.bSelected) return a.bSelected != 0;
+        if (!a.bSelected) return false;
+        if (bByGroup && a.iGroup != b.iGroup) return a.iGroup < b.iGroup;
+        for (Margin margin : margins) {
+            const int c = CompareMargin(a, b, margin);
+            if (c != 0) return c < 0;
+        }
+        return false;
+    });
+}
+
+// Accepts groups best candidate first: a group is taken when none of its genes has unique probes
+// or belongs to a group taken before; its genes are then marked as covered.
+void AcceptGroups(CMirovelDoc& doc) {
+    // Groups already taken: their later candidates keep bSelected and are passed over.
+    std::set<std::int32_t> accepted;
+    for (int i = 0; i < doc.nGroupCandidates; ++i) {
+        GroupOligo& candidate = doc.vGroupCandidates[i];
+        if (!candidate.bSelected || accepted.count(candidate.iGroup) != 0) continue;
+        bool bTaken = false;
+        for (const GroupMember& member : candidate.vMembers) {
+            if (doc.vGenes[member.iGene].byProbeFlags & (kHasUniqueProbe | kHasGroupProbe)) {
+                bTaken = true;
+                break;
+            }
+        }
+        if (bTaken) {
+            candidate.bSelected = 0;
+            continue;
+        }
+        for (const GroupMember& member : candidate.vMembers) doc.vGenes[member.iGene].byProbeFlags |= kHasGroupProbe;
+        accepted.insert(candidate.iGroup);
+    }
+}
+
+// Numbers the groups of the selected candidates 0, 1, ... in list order and lists each group's
+// first candidate in vGroups.
+void RenumberGroups(CMirovelDoc& doc) {
+    doc.vGroups.clear();
+    std::int32_t iCurrent = -1;
+    for (int i = 0; i < doc.nGroupCandidates; ++i) {
+        GroupOligo& candidate = doc.vGroupCandidates[i];
+        if (!candidate.bSelected) continue;
+        if (candidate.iGroup == iCurrent) {
+            candidate.iGroup = static_cast<std::int32_t>(doc.vGroups.size()) - 1;
+        } else {
+            iCurrent = candidate.iGroup;
+            candidate.iGroup = static_cast<std::int32_t>(doc.vGroups.size());
+            doc.vGroups.push_back(i);
+        }
+    }
+}
+
+// Picks each group's probes in list order: a probe is kept when its start is not within
+// dMinProbeDistance of a probe picked before on the same template gene, it differs from the
+// group's kept probes by at least dMinProbeDistance edits, and the group has room left.
+void PickGroupProbes(CMirovelDoc& doc) {
+    const int L = doc.iProbeLength;
+    const double dMinDistance = doc.dMinProbeDistance;
+    const int iSpread = static_cast<int>(dMinDistance);
+    CEditAligner aligner;
+    std::vector<std::vector<std::uint8_t>> vMaps;  // per member of the group: occupancy of its bases
+    std::vector<int> vKept;                        // the group's candidates that keep bSelected
+    std::int32_t iGroup = -1;
+    bool bInGroup = false;
+    int nPicked = 0;
+
+    for (int k = 0; k < doc.nGroupCandidates; ++k) {
+        GroupOligo& candidate = doc.vGroupCandidates[k];
+        if (!candidate.bSelected) continue;
+        if (!bInGroup || candidate.iGroup != iGroup) {
+            bInGroup = true;
+            iGroup = candidate.iGroup;
+            vMaps.assign(candidate.vMembers.size(), {});
+            for (std::size_t u = 0; u < candidate.vMembers.size(); ++u)
+                vMaps[u].assign(doc.vGenes[candidate.vMembers[u].iGene].vSequence.size(), 0);
+            vKept.clear();
+            nPicked = 0;
+        }
+        candidate.bSelected = 0;
+
+        std::size_t u = 0;
+        while (u < candidate.vMembers.size() && candidate.vMembers[u].iGene != candidate.iGene1) ++u;
+        if (u == candidate.vMembers.size() || u >= vMaps.size()) {
+            char szText[160];
+            std::snprintf(szText, sizeof szText, "Bad iGroupOligo=%d iGene1=%d size=%d i1stO=%d iY1=%d", k,
+                          candidate.iGene1, static_cast<int>(candidate.vMembers.size()), candidate.i1stO,
+                          candidate.iY1);
+            doc.Platform().MessageBox(szText);
+            continue;
+        }
+
+        std::vector<std::uint8_t>& map = vMaps[u];
+        const int y = candidate.iY1;
+        const int size = static_cast<int>(map.size());
+        if (y < 0 || y >= size || map[y] != 0) continue;
+        for (int x = std::max(0, y - iSpread); x < size && x < y + dMinDistance; ++x) map[x] = 1;
+        map[y] = 2;
+
+        // Too many probes already: the group keeps its first iMaxProbesPerTarget.
+        if (nPicked >= doc.iMaxProbesPerTarget) continue;
+        const BaseCode* pProbe = doc.vGenes[candidate.iGene1].vSequence.data() + y;
+        bool bClose = false;
+        for (int r : vKept) {
+            const GroupOligo& other = doc.vGroupCandidates[r];
+            const BaseCode* pOther = doc.vGenes[other.iGene1].vSequence.data() + other.iY1;
+            if (aligner.AlignDistance(pProbe, L, pOther, L) < dMinDistance) {
+                bClose = true;
+                break;
+            }
+        }
+        if (bClose) continue;
+        candidate.bSelected = 1;
+        vKept.push_back(k);
+        ++nPicked;
+    }
+}
+
+}  // namespace
+
+void DesignGroupProbes(CMirovelDoc& doc) {
+    SortCandidates(doc, false);
+    AcceptGroups(doc);
+    Trace(doc.Platform(), "11");
+    SortCandidates(doc, true);
+    RenumberGroups(doc);
+    PickGroupProbes(doc);
+}
 
 }  // namespace mirovel

@@ -1,10 +1,56 @@
 #include "groups/Merge.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "core/MirovelDoc.h"
+#include "groups/GroupCandidates.h"
 
 namespace mirovel {
 
-// Not built yet: no groups.
-void MergeGroups(CMirovelDoc& doc) { (void)doc; }
+// Gives every set of member genes one group number. Members are put in gene order, candidates
+// are ordered selected first and by increasing member count, and each run of candidates with the
+// same member count numbers its distinct member sets in order of their first selected candidate.
+void MergeGroups(CMirovelDoc& doc) {
+    NoteGroupCandidateOverflow(doc);
+
+    const int n = doc.nGroupCandidates;
+    auto first = doc.vGroupCandidates.begin();
+    auto last = first + n;
+    for (auto it = first; it != last; ++it) {
+        std::stable_sort(it->vMembers.begin(), it->vMembers.end(),
+                         [](const GroupMember& a, const GroupMember& b) { return a.iGene < b.iGene; });
+    }
+    std::stable_sort(first, last, [](const GroupOligo& a, const GroupOligo& b) {
+        if (a.bSelected != b.bSelected) return a.bSelected != 0;
+        if (!a.bSelected) return false;
+        return a.vMembers.size() < b.vMembers.size();
+    });
+
+    doc.vGroups.clear();
+    // Within a run of equal member counts, the group of each member set seen on a selected
+    // candidate; a candidate whose set is already there joins that group.
+    std::map<std::vector<std::int32_t>, std::int32_t> groupOf;
+    std::vector<std::int32_t> genes;
+    std::size_t runSize = 0;
+    for (int i = 0; i < n; ++i) {
+        GroupOligo& candidate = doc.vGroupCandidates[i];
+        if (i == 0 || candidate.vMembers.size() != runSize) {
+            groupOf.clear();
+            runSize = candidate.vMembers.size();
+        }
+        genes.clear();
+        for (const GroupMember& member : candidate.vMembers) genes.push_back(member.iGene);
+        const auto found = groupOf.find(genes);
+        if (found != groupOf.end()) {
+            candidate.iGroup = found->second;
+        } else if (candidate.bSelected) {
+            candidate.iGroup = static_cast<std::int32_t>(doc.vGroups.size());
+            doc.vGroups.push_back(i);
+            groupOf.emplace(genes, candidate.iGroup);
+        }
+    }
+}
 
 }  // namespace mirovel
