@@ -193,6 +193,30 @@ TEST(EditAligner, DistancesAndEndColumnsMatchDynamicProgramming) {
     }
 }
 
+TEST(EditAligner, ManyWindowsAtOnceMatchOneByOne) {
+    std::mt19937 rng(5);
+    for (std::int32_t m : {1, 40, 64, 65, 128}) {
+        const Codes probe = RandomCodes(rng, m);
+        std::vector<Codes> windows;
+        // Short and long windows mixed, odd count, lengths 0 and 1 included.
+        for (std::int32_t n : {0, 1, m + 10, 7, 900, m + 10, 3, 2 * m, 1500})
+            windows.push_back(n % 2 ? WindowAround(rng, probe, n) : RandomCodes(rng, n));
+        std::vector<const BaseCode*> pointers;
+        std::vector<std::int32_t> lengths, expected;
+        for (const Codes& w : windows) {
+            pointers.push_back(w.data());
+            lengths.push_back(static_cast<std::int32_t>(w.size()));
+            Matrix mat = ReferenceMatrix(probe, w);
+            expected.push_back(ReferenceDistance(mat));
+        }
+        ProbeMasks masks;
+        ASSERT_TRUE(masks.Build(probe.data(), m));
+        std::vector<std::int32_t> distances(windows.size(), -7);
+        masks.Distances(pointers.data(), lengths.data(), windows.size(), distances.data());
+        EXPECT_EQ(distances, expected) << "m=" << m;
+    }
+}
+
 TEST(EditAligner, PathsMatchTheWalkOverThePlainMatrix) {
     std::mt19937 rng(77);
     CEditAligner aligner;

@@ -80,32 +80,48 @@ void CEditAligner::ReleasePaths() {
     vPaths.clear();
 }
 
-namespace {
-
-enum class Step : std::uint8_t { Diagonal, Vertical, Horizontal };
-
-void ApplyStep(AlignPath& path, Step step) {
+// One step of a walk: record the cell, append the alignment column, move.
+void CEditAligner::ApplyStep(AlignPath& path, std::uint8_t step) {
     const std::int32_t r = path.iRow;
     const std::int32_t k = path.iColumn;
     path.vCells.emplace_back(r, k);
     switch (step) {
-        case Step::Diagonal:
+        case kDiagonal:
             path.vColumns.emplace_back(r, k);
             --path.iRow;
             --path.iColumn;
             break;
-        case Step::Vertical:
+        case kVertical:
             path.vColumns.emplace_back(r, -1);
             --path.iRow;
             break;
-        case Step::Horizontal:
+        case kHorizontal:
             path.vColumns.emplace_back(-1, k);
             --path.iColumn;
+            break;
+        default:
+            // Row 1 pairs the first probe base with window base k: D[0][k-1] = 0 makes this
+            // optimal; k = 0 stands for the probe overhanging the start of the window.
+            path.vColumns.emplace_back(1, k);
+            path.iRow = 0;
             break;
     }
 }
 
-}  // namespace
+int CEditAligner::AdmissibleSteps(std::int32_t r, std::int32_t k, std::uint8_t* steps) const {
+    if (k > 0 && pProbe[r - 1] == pWindow[k - 1]) {
+        steps[0] = kDiagonal;  // a match: the diagonal only
+        return 1;
+    }
+    int nSteps = 0;
+    const EditColumnBits& bits = r > 64 ? vBlock2[k] : vBlock1[k];
+    const std::uint64_t bit = std::uint64_t{1} << ((r - 1) & 63);
+    if (!(bits.D0 & bit)) steps[nSteps++] = kDiagonal;
+    if (bits.VP & bit) steps[nSteps++] = kVertical;
+    if (bits.HP & bit) steps[nSteps++] = kHorizontal;
+    if (nSteps == 0) steps[nSteps++] = kVertical;  // unreachable: D[r][k] has an optimal predecessor
+    return nSteps;
+}
 
 void CEditAligner::Traceback() {
     // Seeds: every column where an optimal alignment ends, without limit.
@@ -118,9 +134,11 @@ void CEditAligner::Traceback() {
         path.iColumn = j;
     }
     // Passes move every unfinished path one step, paths appended during a pass included, until
-    // every path has reached row 0.
+    // every path has reached row 0. Once the list is full no path branches any more and the paths
+    // no longer affect one another, so each is then walked to its end on its own.
+    std::uint8_t steps[3];
     bool bMoved = true;
-    while (bMoved) {
+    while (bMoved && vPaths.size() < kMaxPaths) {
         bMoved = false;
         for (std::size_t p = 0; p < vPaths.size(); ++p) {
             const std::int32_t r = vPaths[p].iRow;
@@ -128,29 +146,12 @@ void CEditAligner::Traceback() {
             bMoved = true;
             const std::int32_t k = vPaths[p].iColumn;
             if (r == 1) {
-                // The first probe base pairs with window base k: D[0][k-1] = 0 makes this optimal;
-                // k = 0 stands for the probe overhanging the start of the window.
-                AlignPath& path = vPaths[p];
-                path.vCells.emplace_back(1, k);
-                path.vColumns.emplace_back(1, k);
-                path.iRow = 0;
+                ApplyStep(vPaths[p], kFirstBase);
                 continue;
             }
-            Step steps[3];
-            int nSteps = 0;
-            if (k > 0 && pProbe[r - 1] == pWindow[k - 1]) {
-                steps[nSteps++] = Step::Diagonal;
-            } else {
-                const EditColumnBits& bits = r > 64 ? vBlock2[k] : vBlock1[k];
-                const std::uint64_t bit = std::uint64_t{1} << ((r - 1) & 63);
-                if (!(bits.D0 & bit)) steps[nSteps++] = Step::Diagonal;
-                if (bits.VP & bit) steps[nSteps++] = Step::Vertical;
-                if (bits.HP & bit) steps[nSteps++] = Step::Horizontal;
-                if (nSteps == 0) steps[nSteps++] = Step::Vertical;  // unreachable: D[r][k] has an optimal predecessor
-            }
+            const int nSteps = AdmissibleSteps(r, k, steps);
             // Further steps branch into copies of the path as it stands, while room remains.
-            for (int s = 1; s < nSteps; ++s) {
-                if (vPaths.size() >= kMaxPaths) break;
+            for (int s = 1; s < nSteps && vPaths.size() < kMaxPaths; ++s) {
                 AlignPath& copy = NewPath();  // may move the list: index vPaths[p] afresh
                 const AlignPath& original = vPaths[p];
                 copy.vColumns = original.vColumns;
@@ -161,6 +162,13 @@ void CEditAligner::Traceback() {
             }
             ApplyStep(vPaths[p], steps[0]);
         }
+    }
+    for (AlignPath& path : vPaths) {
+        while (path.iRow > 1) {
+            AdmissibleSteps(path.iRow, path.iColumn, steps);
+            ApplyStep(path, steps[0]);
+        }
+        if (path.iRow == 1) ApplyStep(path, kFirstBase);
     }
 }
 

@@ -42,6 +42,9 @@ private:
     void Start(const BaseCode* probe, std::int32_t m, const BaseCode* window, std::int32_t n);
     void EnsureColumns();
     void Traceback();
+    enum : std::uint8_t { kDiagonal, kVertical, kHorizontal, kFirstBase };
+    int AdmissibleSteps(std::int32_t r, std::int32_t k, std::uint8_t* steps) const;
+    static void ApplyStep(AlignPath& path, std::uint8_t step);
     AlignPath& NewPath();
     void ReleasePaths();
 

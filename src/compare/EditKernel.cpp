@@ -28,32 +28,40 @@ inline void StepBlock(std::uint64_t eq, BlockState& s, std::uint64_t hinNeg, std
     s.VP = (hn << 1) | hinNeg | ~(d0 | x);
 }
 
-// Lane of the one-word kernel: the recurrence over a run of columns, tracking the best bottom-row
-// score. Any lane started at any column scores real alignments of the probe against substrings
-// of the window, so its scores never undercut the true distance.
+// Lanes run the recurrence over a run of columns, tracking the best bottom-row score. Any lane
+// started at any column scores real alignments of the probe against substrings of the window, so
+// its scores never undercut the true distance.
 struct Lane64 {
+    const std::uint64_t* peq;
     BlockState s;
+    std::int32_t sh;
     std::int32_t score;
     std::int32_t best;
-    Lane64(std::int32_t m) : s{LowBits(m), 0}, score(m), best(m) {}
-    inline void Step(std::uint64_t eq, std::int32_t sh) {
+    Lane64() = default;
+    Lane64(const std::uint64_t* masks, std::int32_t m) : peq(masks), s{LowBits(m), 0}, sh(m - 1), score(m), best(m) {}
+    inline void Step(BaseCode c) {
         std::uint64_t d0, hp, hn;
-        StepBlock(eq, s, 0, 0, d0, hp, hn);
+        StepBlock(peq[c & 7], s, 0, 0, d0, hp, hn);
         score += static_cast<std::int32_t>((hp >> sh) & 1) - static_cast<std::int32_t>((hn >> sh) & 1);
         best = std::min(best, score);
     }
 };
 
 struct Lane128 {
+    const std::uint64_t* peq1;
+    const std::uint64_t* peq2;
     BlockState s1;
     BlockState s2;
+    std::int32_t sh;
     std::int32_t score;
     std::int32_t best;
-    Lane128(std::int32_t m) : s1{~std::uint64_t{0}, 0}, s2{LowBits(m - 64), 0}, score(m), best(m) {}
-    inline void Step(std::uint64_t eq1, std::uint64_t eq2, std::int32_t sh) {
+    Lane128() = default;
+    Lane128(const std::uint64_t* masks1, const std::uint64_t* masks2, std::int32_t m)
+        : peq1(masks1), peq2(masks2), s1{~std::uint64_t{0}, 0}, s2{LowBits(m - 64), 0}, sh(m - 65), score(m), best(m) {}
+    inline void Step(BaseCode c) {
         std::uint64_t d0, hp, hn;
-        StepBlock(eq1, s1, 0, 0, d0, hp, hn);
-        StepBlock(eq2, s2, hn >> 63, hp >> 63, d0, hp, hn);
+        StepBlock(peq1[c & 7], s1, 0, 0, d0, hp, hn);
+        StepBlock(peq2[c & 7], s2, hn >> 63, hp >> 63, d0, hp, hn);
         score += static_cast<std::int32_t>((hp >> sh) & 1) - static_cast<std::int32_t>((hn >> sh) & 1);
         best = std::min(best, score);
     }
@@ -61,62 +69,70 @@ struct Lane128 {
 
 // The bottom-row score at column j depends only on the last 2m bases up to j: an alignment of the
 // whole probe that spans more than 2m window bases costs more than m, which the empty substring
-// already beats. A lane started 2m columns before its first counted column therefore matches the
-// full matrix there, and long windows are cut in two halves run side by side for instruction-level
-// parallelism.
-inline bool SplitWindow(std::int32_t m, std::int32_t n, std::int32_t& half, std::int32_t& secondStart) {
+// already beats. A lane started 2m columns before the columns it must get right therefore matches
+// the full matrix there. Long windows are cut into two overlapping pieces run side by side, which
+// splits the column-to-column dependency chain in two independent ones (more pieces gain nothing:
+// the two chains already fill the integer units).
+// Start of piece l of the pieces of len columns each (the last ones end at the window's end).
+inline const BaseCode* PieceStart(const BaseCode* w, std::int32_t n, std::int32_t len, std::int32_t warm, int l) {
+    return w + std::min(l * (len - warm), n - len);
+}
+
+template <class Lane>
+std::int32_t RunPieces2(const Lane& init, const BaseCode* w, std::int32_t n, std::int32_t warm) {
+    const std::int32_t len = (n + warm + 1) / 2;
+    const BaseCode* pa = PieceStart(w, n, len, warm, 0);
+    const BaseCode* pb = PieceStart(w, n, len, warm, 1);
+    Lane a = init, b = init;
+    for (std::int32_t j = 0; j < len; ++j) {
+        a.Step(pa[j]);
+        b.Step(pb[j]);
+    }
+    return std::min(a.best, b.best);
+}
+
+// Windows long enough for the two pieces to pay for the warm-up of the second.
+inline bool SplitsInTwo(std::int32_t m, std::int32_t n) { return n >= 6 * m + 64; }
+
+template <class Lane>
+std::int32_t RunWindow(const Lane& init, std::int32_t m, const BaseCode* w, std::int32_t n) {
     const std::int32_t warm = 2 * m;
-    if (n < 3 * warm + 64) return false;
-    half = (n + warm + 1) / 2;  // first lane: columns 1..half
-    secondStart = half - warm;  // second lane: columns secondStart+1..n
-    return true;
+    if (SplitsInTwo(m, n)) return RunPieces2(init, w, n, warm);
+    Lane lane = init;
+    for (std::int32_t j = 0; j < n; ++j) lane.Step(w[j]);
+    return lane.best;
 }
 
-std::int32_t Distance64(const std::uint64_t* peq, std::int32_t m, const BaseCode* w, std::int32_t n) {
-    const std::int32_t sh = m - 1;
-    std::int32_t half, start2;
-    if (!SplitWindow(m, n, half, start2)) {
-        Lane64 a(m);
-        for (std::int32_t j = 0; j < n; ++j) a.Step(peq[w[j] & 7], sh);
-        return a.best;
+// Two short windows side by side: two independent chains, as for the pieces of a long window.
+template <class Lane>
+void RunPair(const Lane& init, std::int32_t m, const BaseCode* wa, std::int32_t na, const BaseCode* wb,
+             std::int32_t nb, std::int32_t& da, std::int32_t& db) {
+    if (SplitsInTwo(m, std::max(na, nb))) {  // a long window splits on its own
+        da = RunWindow(init, m, wa, na);
+        db = RunWindow(init, m, wb, nb);
+        return;
     }
-    Lane64 a(m), b(m);
-    const BaseCode* wb = w + start2;
-    const std::int32_t lenB = n - start2;  // lenB <= half
-    for (std::int32_t j = 0; j < lenB; ++j) {
-        a.Step(peq[w[j] & 7], sh);
-        b.Step(peq[wb[j] & 7], sh);
+    Lane a = init, b = init;
+    const std::int32_t common = std::min(na, nb);
+    for (std::int32_t j = 0; j < common; ++j) {
+        a.Step(wa[j]);
+        b.Step(wb[j]);
     }
-    for (std::int32_t j = lenB; j < half; ++j) a.Step(peq[w[j] & 7], sh);
-    return std::min(a.best, b.best);
+    for (std::int32_t j = common; j < na; ++j) a.Step(wa[j]);
+    for (std::int32_t j = common; j < nb; ++j) b.Step(wb[j]);
+    da = a.best;
+    db = b.best;
 }
 
-std::int32_t Distance128(const std::uint64_t* peq1, const std::uint64_t* peq2, std::int32_t m, const BaseCode* w,
-                         std::int32_t n) {
-    const std::int32_t sh = m - 65;
-    std::int32_t half, start2;
-    if (!SplitWindow(m, n, half, start2)) {
-        Lane128 a(m);
-        for (std::int32_t j = 0; j < n; ++j) {
-            const unsigned c = w[j] & 7;
-            a.Step(peq1[c], peq2[c], sh);
-        }
-        return a.best;
+template <class Lane>
+void RunMany(const Lane& init, std::int32_t m, const BaseCode* const* windows, const std::int32_t* lengths,
+             std::size_t count, std::int32_t* distances) {
+    std::size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        RunPair(init, m, windows[i], std::max(lengths[i], 0), windows[i + 1], std::max(lengths[i + 1], 0),
+                distances[i], distances[i + 1]);
     }
-    Lane128 a(m), b(m);
-    const BaseCode* wb = w + start2;
-    const std::int32_t lenB = n - start2;
-    for (std::int32_t j = 0; j < lenB; ++j) {
-        const unsigned ca = w[j] & 7;
-        const unsigned cb = wb[j] & 7;
-        a.Step(peq1[ca], peq2[ca], sh);
-        b.Step(peq1[cb], peq2[cb], sh);
-    }
-    for (std::int32_t j = lenB; j < half; ++j) {
-        const unsigned c = w[j] & 7;
-        a.Step(peq1[c], peq2[c], sh);
-    }
-    return std::min(a.best, b.best);
+    if (i < count) distances[i] = RunWindow(init, m, windows[i], std::max(lengths[i], 0));
 }
 
 }  // namespace
@@ -134,7 +150,16 @@ bool ProbeMasks::Build(const BaseCode* probe, std::int32_t length) {
 
 std::int32_t ProbeMasks::Distance(const BaseCode* window, std::int32_t n) const {
     if (n <= 0) return m;
-    return m <= 64 ? Distance64(peq1, m, window, n) : Distance128(peq1, peq2, m, window, n);
+    return m <= 64 ? RunWindow(Lane64(peq1, m), m, window, n) : RunWindow(Lane128(peq1, peq2, m), m, window, n);
+}
+
+void ProbeMasks::Distances(const BaseCode* const* windows, const std::int32_t* lengths, std::size_t count,
+                           std::int32_t* distances) const {
+    if (m <= 64) {
+        RunMany(Lane64(peq1, m), m, windows, lengths, count, distances);
+    } else {
+        RunMany(Lane128(peq1, peq2, m), m, windows, lengths, count, distances);
+    }
 }
 
 std::int32_t ProbeMasks::Columns(const BaseCode* window, std::int32_t n, std::int32_t* score,

@@ -3,6 +3,7 @@
 // Rows 1..64 of the matrix form block 1 (bit i-1 = row i), rows 65..128 block 2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "input/BaseCode.h"
@@ -30,6 +31,11 @@ struct ProbeMasks {
     // Edit distance of the whole probe against the best substring of the window (0..m; m for an
     // empty window). Keeps no per-column state.
     std::int32_t Distance(const BaseCode* window, std::int32_t n) const;
+
+    // Distance() of each of count windows (windows[i] of lengths[i] bases) into distances[i]; short
+    // windows are run two at a time, which nearly doubles the throughput over one call per window.
+    void Distances(const BaseCode* const* windows, const std::int32_t* lengths, std::size_t count,
+                   std::int32_t* distances) const;
 
     // The same distance, storing score[0..n] (score[j] = distance of the probe against the best
     // substring ending at column j) and the bit vectors of every column 0..n of block 1, and of
