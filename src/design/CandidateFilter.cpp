@@ -1,0 +1,153 @@
+#include "design/CandidateFilter.h"
+
+#include <algorithm>
+
+#include "compare/ContiguousMatch.h"
+#include "core/MirovelDoc.h"
+
+namespace mirovel {
+
+namespace {
+
+constexpr std::int32_t kTen = 10;
+
+// Clears bits [first, last] of v (first raised to 0).
+void ClearRange(std::vector<bool>& v, std::int32_t first, std::int32_t last) {
+    for (std::int32_t s = std::max(first, 0); s <= last; ++s) v[static_cast<std::size_t>(s)] = false;
+}
+
+// True when some N-free word of w bases occurs twice in the window b[0 .. L-1] (same orientation;
+// overlapping occurrences count). codes is working storage.
+bool HasRepeatedWord(const BaseCode* b, std::int32_t L, std::int32_t w, std::vector<std::uint64_t>& codes) {
+    const std::uint64_t mask = w >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * w)) - 1;
+    codes.clear();
+    std::uint64_t code = 0;
+    std::int32_t run = 0;  // consecutive non-N bases ending here
+    for (std::int32_t i = 0; i < L; ++i) {
+        if (b[i] == kBaseN) {
+            code = 0;
+            run = 0;
+            continue;
+        }
+        code = ((code << 2) & mask) + b[i];
+        ++run;
+        if (run >= w) codes.push_back(code);
+    }
+    std::sort(codes.begin(), codes.end());
+    return std::adjacent_find(codes.begin(), codes.end()) != codes.end();
+}
+
+}  // namespace
+
+void RunFilterPass(const CMirovelDoc& doc, std::int32_t iGene, std::vector<bool>& vbLocalPass,
+                   std::vector<bool>& vbCrossPass) {
+    const GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(iGene)];
+    const BaseCode* b = gene.vSequence.data();
+    const std::int32_t n = static_cast<std::int32_t>(gene.vSequence.size());
+    const std::int32_t L = doc.iProbeLength;
+
+    // Every position that has a word-code entry starts out passing.
+    vbLocalPass.assign(static_cast<std::size_t>(n), false);
+    vbCrossPass.assign(static_cast<std::size_t>(n), false);
+    const std::int32_t nCoded = std::min<std::int32_t>(n, static_cast<std::int32_t>(gene.vWordCode.size()));
+    for (std::int32_t p = 0; p < nCoded; ++p) {
+        vbLocalPass[static_cast<std::size_t>(p)] = true;
+        vbCrossPass[static_cast<std::size_t>(p)] = true;
+    }
+
+    // Base counts of the window at k (codes 0..4), slid along the gene.
+    std::int32_t count[5] = {0, 0, 0, 0, 0};
+    for (std::int32_t i = 0; i < std::min(L, n); ++i) ++count[b[i]];
+
+    // Run code: the word of iSelfContMatch bases at k, in wrapping 32-bit arithmetic.
+    const std::int32_t runLength = doc.iSelfContMatch;
+    const std::uint32_t runMask = static_cast<std::uint32_t>(doc.iSelfWordMask);
+    const std::uint32_t polyA = static_cast<std::uint32_t>(doc.iPolyAWord);
+    const std::uint32_t polyC = static_cast<std::uint32_t>(doc.iPolyCWord);
+    const std::uint32_t polyG = static_cast<std::uint32_t>(doc.iPolyGWord);
+    const std::uint32_t polyT = static_cast<std::uint32_t>(doc.iPolyTWord);
+    std::uint32_t runCode = 0;
+    for (std::int32_t i = 0; i < std::min(runLength, n); ++i) runCode = runCode * 4u + b[i];
+
+    const TenmerSeq self = TenmerSeq::Of(gene);
+    const std::int32_t contLimit = doc.iContMatchLimit;
+    const std::int32_t wordCopy = doc.iSelfContMatchCopy;
+    std::vector<std::uint64_t> words;
+    words.reserve(static_cast<std::size_t>(std::max(L, 1)));
+
+    for (std::int32_t k = 0; k < n; ++k) {
+        // Composition of the window at k; the GC bounds are allowed values, the single-base limit not.
+        if (k < n - L) {
+            const std::int32_t gc = count[kBaseG] + count[kBaseC];
+            if (count[kBaseA] >= doc.iMaxBaseCount || count[kBaseT] >= doc.iMaxBaseCount ||
+                count[kBaseG] >= doc.iMaxBaseCount || count[kBaseC] >= doc.iMaxBaseCount ||
+                gc > doc.iMaxGCCount || gc < doc.iMinGCCount) {
+                vbLocalPass[static_cast<std::size_t>(k)] = false;
+            }
+            --count[b[k]];
+            ++count[b[k + L]];
+        }
+        // An N rejects every window holding it or followed by it within two bases.
+        if (b[k] == kBaseN) ClearRange(vbLocalPass, k - L - 1, k);
+        // A run of one base rejects every window that contains the whole run.
+        if (k < n - runLength) {
+            if (runCode == polyA || runCode == polyC || runCode == polyG || runCode == polyT)
+                ClearRange(vbLocalPass, k + runLength - L, k);
+            runCode = ((runCode * 4u) & runMask) + b[k + runLength];
+        }
+        // A word of iSelfContMatchCopy bases occurring twice in the window. Later steps only clear
+        // bits, so a window already rejected needs no check.
+        if (k < n - L && vbLocalPass[static_cast<std::size_t>(k)] && HasRepeatedWord(b + k, L, wordCopy, words))
+            vbLocalPass[static_cast<std::size_t>(k)] = false;
+        // An exact stretch of iContMatchLimit bases shared with another gene.
+        if (k <= n - contLimit && gene.vTenmerCode[static_cast<std::size_t>(k)] >= 0) {
+            for (const WordHit& hit : doc.vTenmerIndex.Bucket(gene.vTenmerCode[static_cast<std::size_t>(k)])) {
+                if (hit.iGene == iGene) continue;
+                const GeneRecord& other = doc.vGenes[static_cast<std::size_t>(hit.iGene)];
+                if (TenmerRunExists(self, k, TenmerSeq::Of(other), hit.iPosition, contLimit)) {
+                    ClearRange(vbCrossPass, k + contLimit - L, k);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void FilterGene(CMirovelDoc& doc, std::int32_t iGene) {
+    GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(iGene)];
+    std::vector<bool> vbLocal, vbCross;
+    RunFilterPass(doc, iGene, vbLocal, vbCross);
+    gene.vbLocalPass = std::move(vbLocal);
+    gene.vbCrossPass = std::move(vbCross);
+}
+
+std::int32_t iMaxContMatch(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t iStart, std::int32_t iLength) {
+    const GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(iGene)];
+    const std::int32_t* codes = gene.vTenmerCode.data();
+    const std::int32_t limit = doc.iContMatchLimit - 1;
+    std::int32_t result = 0;
+    for (std::int32_t a = iStart; a <= iStart + iLength - kTen; ++a) {
+        const std::int32_t code = codes[a];
+        if (code < 0) continue;
+        const std::int32_t r = iLength - (a - iStart);  // probe bases left from a
+        for (const WordHit& hit : doc.vTenmerIndex.Bucket(code)) {
+            if (hit.iGene == iGene) continue;
+            const GeneRecord& other = doc.vGenes[static_cast<std::size_t>(hit.iGene)];
+            const std::int32_t otherWords = static_cast<std::int32_t>(other.vTenmerCode.size());
+            // The longest stretch from (a, p) whose last ten-base word also matches.
+            for (std::int32_t m = std::min(limit, r); m >= kTen && m > result; --m) {
+                const std::int32_t q = hit.iPosition + m - kTen;
+                if (q >= otherWords) continue;
+                const std::int32_t target = other.vTenmerCode[static_cast<std::size_t>(q)];
+                if (target >= 0 && target == codes[a + m - kTen]) {
+                    result = m;
+                    break;
+                }
+            }
+            if (result < kTen) result = kTen;
+        }
+    }
+    return result;
+}
+
+}  // namespace mirovel

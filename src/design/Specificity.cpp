@@ -1,0 +1,175 @@
+#include "design/Specificity.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "compare/WordHitScore.h"
+#include "core/MirovelDoc.h"
+#include "thermo/FreeEnergy.h"
+
+namespace mirovel {
+
+namespace {
+
+// Bases on either side of the best word-hit start that the screened alignment adds.
+constexpr std::int32_t kStretchSlack = 5;
+
+const BaseCode* ProbeBases(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t s) {
+    return doc.vGenes[static_cast<std::size_t>(iGene)].vSequence.data() + s;
+}
+
+// Aligns the probe against the target with its paths and evaluates the duplex free energy.
+void FreeEnergyWith(const BaseCode* pProbe, std::int32_t L, const BaseCode* pTarget, std::int32_t iTargetLength,
+                    SpecificityWork& work, CPlatform& platform, double& dFreeEnergy, double& dMismatchDev) {
+    CEditAligner& aligner = work.aligner;
+    aligner.Align(pProbe, L, pTarget, iTargetLength);
+    PathFreeEnergy(pProbe, L, pTarget, iTargetLength, aligner.Paths(), aligner.iScore, platform, dFreeEnergy,
+                   dMismatchDev);
+}
+
+std::int32_t RoundDeviation(double v) { return static_cast<std::int32_t>(std::floor(v + 0.5)); }
+
+}  // namespace
+
+CandidateHit ScreenedStage1(const CWordHitScores& scores, std::int32_t iGene, std::int32_t s,
+                            std::vector<HitRecord>& row) {
+    scores.FillHitRow(row.data());
+    CandidateHit hit;
+    hit.iScore = INT_MIN;
+    hit.iPosition = -1;
+    hit.iGene = -1;
+    hit.iStart = s;
+    const std::int32_t nGenes = static_cast<std::int32_t>(row.size());
+    for (std::int32_t j = 0; j < nGenes; ++j) {
+        if (j == iGene) continue;
+        const HitRecord& r = row[static_cast<std::size_t>(j)];
+        if (r.iWordScore > hit.iScore) {
+            hit.iScore = r.iWordScore;
+            hit.iPosition = r.iPosition;
+            hit.iGene = j;
+        }
+    }
+    return hit;
+}
+
+bool ScreenedStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateHit& hit,
+                    const std::vector<HitRecord>& row, SpecificityWork& work, CPlatform& platform,
+                    SpecificityOutcome& outcome) {
+    const std::int32_t L = doc.iProbeLength;
+    const BaseCode* pProbe = ProbeBases(doc, iGene, hit.iStart);
+    const double dMinDistance = doc.dMinNonTargetDistance;
+    const double dRatioFloor = 0.9 * static_cast<double>(hit.iScore);
+    const std::int64_t iGapFloor = static_cast<std::int64_t>(hit.iScore) - 200;
+
+    std::int32_t D = INT_MAX;
+    const BaseCode* pStretch = nullptr;
+    std::int32_t iStretchLength = 0;
+    const std::int32_t nGenes = static_cast<std::int32_t>(row.size());
+    for (std::int32_t j = 0; j < nGenes; ++j) {
+        if (j == iGene) continue;
+        const HitRecord& r = row[static_cast<std::size_t>(j)];
+        if (!(static_cast<double>(r.iWordScore) >= dRatioFloor) || static_cast<std::int64_t>(r.iWordScore) < iGapFloor)
+            continue;
+        const std::vector<BaseCode>& target = doc.vGenes[static_cast<std::size_t>(j)].vSequence;
+        const std::int32_t len = static_cast<std::int32_t>(target.size());
+        const std::int32_t first = std::max(0, r.iPosition - kStretchSlack);
+        const std::int32_t end = std::min(len, r.iPosition + L + kStretchSlack);
+        const std::int32_t count = std::max(0, end - first);
+        const std::int32_t d = work.aligner.AlignDistance(pProbe, L, target.data() + first, count);
+        if (d < D) {
+            D = d;
+            pStretch = target.data() + first;
+            iStretchLength = count;
+        }
+        if (static_cast<double>(D) < dMinDistance) return false;
+    }
+    if (static_cast<double>(D) < dMinDistance || D > L) return false;  // D > L also when no gene was aligned
+
+    double dFreeEnergy = 0.0, dDeviation = 0.0;
+    FreeEnergyWith(pProbe, L, pStretch, iStretchLength, work, platform, dFreeEnergy, dDeviation);
+    if (!(dFreeEnergy >= doc.dMinFreeEnergy)) return false;
+
+    outcome.iHitScore = hit.iScore;
+    outcome.iHitPos = hit.iPosition;
+    outcome.iClosestGene = hit.iGene;
+    outcome.iMinDistance = D;
+    outcome.dFreeEnergy = dFreeEnergy;
+    outcome.iMismatchDev = RoundDeviation(dDeviation);
+    return true;
+}
+
+bool ExhaustiveStage1(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t s, std::vector<HitRecord>& row,
+                      bool bStopEarly, bool bPositions, SpecificityWork& work, CandidateHit& hit) {
+    const std::int32_t L = doc.iProbeLength;
+    const BaseCode* pProbe = ProbeBases(doc, iGene, s);
+    const double dMinDistance = doc.dMinNonTargetDistance;
+
+    HitRecord& own = row[static_cast<std::size_t>(iGene)];
+    own.iWordScore = -1;
+    own.iPosition = s;
+    own.iOtherGene = iGene;
+    own.iDistance = INT_MIN;
+
+    std::int32_t D = INT_MAX;
+    std::int32_t iClosest = -1;
+    bool bTooClose = false;
+    const std::int32_t nGenes = static_cast<std::int32_t>(row.size());
+    for (std::int32_t j = 0; j < nGenes; ++j) {
+        if (j == iGene) continue;
+        const std::vector<BaseCode>& target = doc.vGenes[static_cast<std::size_t>(j)].vSequence;
+        const std::int32_t len = static_cast<std::int32_t>(target.size());
+        HitRecord& r = row[static_cast<std::size_t>(j)];
+        std::int32_t d;
+        r.iPosition = -1;
+        if (bPositions) {
+            d = work.aligner.Align(pProbe, L, target.data(), len);
+            if (d >= 0) {
+                const std::vector<std::int32_t>& ends = work.aligner.EndColumns();
+                if (ends.size() == 1) r.iPosition = std::max(ends[0] - L, 0);
+            }
+        } else {
+            d = work.aligner.AlignDistance(pProbe, L, target.data(), len);
+        }
+        r.iWordScore = -1;
+        r.iOtherGene = j;
+        r.iDistance = d;
+        if (d < D) {
+            D = d;
+            iClosest = j;
+        }
+        if (static_cast<double>(D) < dMinDistance) {
+            bTooClose = true;
+            if (bStopEarly) return false;
+        }
+    }
+    if (bTooClose || iClosest < 0) return false;
+    hit.iScore = D;
+    hit.iPosition = -1;
+    hit.iGene = iClosest;
+    hit.iStart = s;
+    return true;
+}
+
+bool ExhaustiveStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateHit& hit, SpecificityWork& work,
+                      CPlatform& platform, SpecificityOutcome& outcome) {
+    if (hit.iGene < 0) return false;
+    const std::int32_t L = doc.iProbeLength;
+    const BaseCode* pProbe = ProbeBases(doc, iGene, hit.iStart);
+    const std::vector<BaseCode>& target = doc.vGenes[static_cast<std::size_t>(hit.iGene)].vSequence;
+
+    double dFreeEnergy = 0.0, dDeviation = 0.0;
+    FreeEnergyWith(pProbe, L, target.data(), static_cast<std::int32_t>(target.size()), work, platform, dFreeEnergy,
+                   dDeviation);
+    if (!(dFreeEnergy >= doc.dMinFreeEnergy)) return false;
+
+    outcome.iHitScore = hit.iScore;
+    outcome.iHitPos = -1;
+    outcome.iClosestGene = hit.iGene;
+    outcome.iMinDistance = hit.iScore;
+    outcome.dFreeEnergy = dFreeEnergy;
+    outcome.iMismatchDev = RoundDeviation(dDeviation);
+    return true;
+}
+
+}  // namespace mirovel

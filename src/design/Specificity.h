@@ -1,0 +1,76 @@
+// Specificity of one candidate probe against the non-target genes: stage 1 ranks or measures the
+// other genes for the candidate position (one HitRecord per gene), stage 2 accepts or rejects the
+// candidate by its smallest edit distance to a non-target and the duplex free energy with that
+// stretch. Two variants: screened (word-hit score picks the genes and stretches to align) and
+// exhaustive (the probe is aligned against every other gene in full).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compare/EditAligner.h"
+#include "core/Records.h"
+
+namespace mirovel {
+
+class CMirovelDoc;
+class CPlatform;
+class CWordHitScores;
+
+// One examined candidate position of the gene being designed.
+struct CandidateHit {
+    std::int32_t iScore = 0;     // screened: best word-hit score; exhaustive: smallest distance
+    std::int32_t iPosition = -1; // screened: target start of that score; exhaustive: -1
+    std::int32_t iGene = -1;     // closest gene; -1 when there is no other gene
+    std::int32_t iStart = 0;     // the candidate position s
+};
+
+// What an accepted candidate contributes to its probe record.
+struct SpecificityOutcome {
+    std::int32_t iHitScore = 0;
+    std::int32_t iHitPos = 0;
+    std::int32_t iClosestGene = 0;
+    std::int32_t iMinDistance = 0;
+    double dFreeEnergy = 0.0;
+    std::int32_t iMismatchDev = 0;
+};
+
+// Working storage of one gene's checks (one per thread); results never depend on its history.
+struct SpecificityWork {
+    CEditAligner aligner;
+};
+
+// Screened stage 1 at the position the score table holds: fills iWordScore, iPosition and
+// iOtherGene of every entry of row (the gene's own entry gets INT_MAX, -1, g) and returns the
+// candidate's best other gene. Among equal scores the lower gene index wins; with no other gene
+// the hit keeps score INT_MIN and gene -1.
+CandidateHit ScreenedStage1(const CWordHitScores& scores, std::int32_t iGene, std::int32_t s,
+                            std::vector<HitRecord>& row);
+
+// Screened stage 2: aligns the probe against the stretch [t - 5, t + L + 5) of every other gene whose
+// word-hit score is at least 0.9 x the best and at least best - 200, stops at the first distance
+// below dMinNonTargetDistance, and accepts when the smallest distance D satisfies
+// dMinNonTargetDistance <= D <= L and the duplex with the stretch of D has a free energy of at least
+// dMinFreeEnergy.
+bool ScreenedStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateHit& hit,
+                    const std::vector<HitRecord>& row, SpecificityWork& work, CPlatform& platform,
+                    SpecificityOutcome& outcome);
+
+// Exhaustive stage 1 at position s: aligns the probe against every other gene in full, filling
+// iWordScore (-1), iOtherGene, iDistance and iPosition of row (the gene's own entry gets -1, s, g,
+// INT_MIN). With bStopEarly, stops at the first gene closer than dMinNonTargetDistance and returns
+// false; otherwise every other gene is aligned. Returns true with the candidate's smallest distance
+// and closest gene in hit when no gene was too close and at least one other gene exists (with no
+// non-target there is nothing to measure specificity against, so no candidate is formed).
+// iPosition is the start of the L bases ending at the single best end column, or -1 when several
+// columns tie; it is found only when bPositions is set (otherwise it is left -1), since only the
+// group ranking reads it.
+bool ExhaustiveStage1(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t s, std::vector<HitRecord>& row,
+                      bool bStopEarly, bool bPositions, SpecificityWork& work, CandidateHit& hit);
+
+// Exhaustive stage 2: the free energy of the probe with the whole closest gene; accepts when it is
+// at least dMinFreeEnergy.
+bool ExhaustiveStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateHit& hit, SpecificityWork& work,
+                      CPlatform& platform, SpecificityOutcome& outcome);
+
+}  // namespace mirovel
