@@ -114,7 +114,8 @@ DesignOutcome CMirovelDoc::OnDesign() {
             Trace(Platform(), "DesignGroups\n");
             DesignGroupProbes(*this);
             outputFile.WriteGroups();
-            SetCurrentGene(iCurrentGene + 1);
+            // The group pass left the counter on the last gene it visited; the groups are done now.
+            SetCurrentGene(N + 1);
         }
 
         // 20-21. Summary, genes without probes, close.
