@@ -1,0 +1,261 @@
+// Group candidate search on hand-filled rows: the two rankings, the distance, contiguous-match
+// and free-energy tests of a member set, nested candidates, and the one "Too many" notice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "compare/EditAligner.h"
+#include "compare/WordIndex.h"
+#include "groups/GroupCandidates.h"
+#include "groups/Merge.h"
+
+namespace mirovel {
+namespace {
+
+constexpr int kL = 50;
+constexpr int kStart = 20;  // probe start in the template gene
+
+// Edit distance of the probe against the best-matching stretch of the text (free start and end).
+int PlainDistance(const std::vector<BaseCode>& probe, const std::vector<BaseCode>& text) {
+    const std::size_t m = probe.size();
+    std::vector<int> prev(m + 1), cur(m + 1);
+    for (std::size_t i = 0; i <= m; ++i) prev[i] = static_cast<int>(i);
+    int best = prev[m];
+    for (BaseCode c : text) {
+        cur[0] = 0;
+        for (std::size_t i = 1; i <= m; ++i)
+            cur[i] = std::min({prev[i - 1] + (probe[i - 1] == c ? 0 : 1), prev[i] + 1, cur[i - 1] + 1});
+        best = std::min(best, cur[m]);
+        std::swap(prev, cur);
+    }
+    return best;
+}
+
+class GroupSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc.SetPlatform(&platform);
+        doc.iMinGroupDistance = 2;        // the defaults' derived thresholds
+        doc.dMinNonTargetDistance = 7.5;
+        template_ = test::RandomBases(120, 11);
+    }
+
+    // A copy of the template with the probe base at each offset changed.
+    std::vector<BaseCode> Variant(std::initializer_list<int> offsets) const {
+        std::vector<BaseCode> bases = template_;
+        for (int o : offsets) bases[kStart + o] = static_cast<BaseCode>(bases[kStart + o] ^ 2u);
+        return bases;
+    }
+    std::vector<BaseCode> Probe() const {
+        return std::vector<BaseCode>(template_.begin() + kStart, template_.begin() + kStart + kL);
+    }
+    // An unrelated gene that shares exactly `run` bases from probe offset 10 (0: nothing planted).
+    std::vector<BaseCode> Outsider(unsigned seed, int run = 0) const {
+        std::vector<BaseCode> bases = test::RandomBases(200, seed);
+        if (run > 0) {
+            const std::vector<BaseCode> probe = Probe();
+            std::copy(probe.begin() + 10, probe.begin() + 10 + run, bases.begin() + 60);
+            bases[59] = static_cast<BaseCode>(probe[9] ^ 1u);
+            bases[60 + run] = static_cast<BaseCode>(probe[10 + run] ^ 1u);
+        }
+        return bases;
+    }
+
+    void SetGenes(const std::vector<std::vector<BaseCode>>& genes) {
+        doc.vGenes.clear();
+        for (std::size_t i = 0; i < genes.size(); ++i) {
+            GeneRecord gene;
+            gene.strName = "G" + std::to_string(i + 1);
+            gene.vSequence = genes[i];
+            doc.vGenes.push_back(gene);
+        }
+        BuildWordIndexes(doc);
+    }
+
+    // The row the exhaustive variant leaves for position s of gene g: whole-gene distances and the
+    // start of the single best alignment end.
+    std::vector<HitRecord> ExhaustiveRow(int g, int s) {
+        std::vector<HitRecord> row(doc.vGenes.size());
+        const BaseCode* probe = doc.vGenes[g].vSequence.data() + s;
+        for (std::size_t j = 0; j < row.size(); ++j) {
+            HitRecord& hit = row[j];
+            hit.iOtherGene = static_cast<int>(j);
+            if (static_cast<int>(j) == g) {
+                hit = HitRecord{-1, s, g, INT_MIN};
+                continue;
+            }
+            const std::vector<BaseCode>& seq = doc.vGenes[j].vSequence;
+            CEditAligner aligner;
+            hit.iWordScore = -1;
+            hit.iDistance = aligner.Align(probe, kL, seq.data(), static_cast<int>(seq.size()));
+            const std::vector<int>& ends = aligner.EndColumns();
+            hit.iPosition = ends.size() == 1 ? std::max(ends[0] - kL, 0) : -1;
+        }
+        return row;
+    }
+
+    std::vector<GroupOligo> Search(std::vector<HitRecord> row, int g = 0, int s = kStart) {
+        CGroupSearch work;
+        SearchGroupCandidates(doc, g, s, row, work);
+        return work.vCandidates;
+    }
+
+    test::CRecordingPlatform platform;
+    CMirovelDoc doc;
+    std::vector<BaseCode> template_;
+};
+
+TEST_F(GroupSearchTest, ExhaustiveThreeGenesGiveThePairOnly) {
+    doc.bOptimal = 1;
+    SetGenes({template_, Variant({45}), Outsider(12)});
+    const std::vector<GroupOligo> found = Search(ExhaustiveRow(0, kStart));
+    ASSERT_EQ(found.size(), 1u);
+    const GroupOligo& c = found[0];
+    const int outsider = PlainDistance(Probe(), doc.vGenes[2].vSequence);
+    ASSERT_GE(outsider, 8);
+    EXPECT_EQ(c.i1stO, 2);
+    EXPECT_EQ(c.iY1, kStart);
+    EXPECT_EQ(c.iGene1, 0);
+    EXPECT_EQ(c.bSelected, 1);
+    EXPECT_EQ(c.sMinODistance, outsider);
+    EXPECT_EQ(c.sDistanceGap, outsider - 1);
+    EXPECT_DOUBLE_EQ(c.dTm, doc.ProbeTm(0, kStart));
+    EXPECT_EQ(c.sMaxOContMatch, 0);
+    EXPECT_EQ(c.sContMatchGap, 45);
+    ASSERT_EQ(c.vMembers.size(), 2u);
+    // The template: INT_MIN reads 0 in 16 bits; its run is the whole probe.
+    EXPECT_EQ(c.vMembers[0].iGene, 0);
+    EXPECT_EQ(c.vMembers[0].sDistance, 0);
+    EXPECT_EQ(c.vMembers[0].sPosition, kStart);
+    EXPECT_EQ(c.vMembers[0].sContMatch, kL);
+    EXPECT_EQ(c.vMembers[1].iGene, 1);
+    EXPECT_EQ(c.vMembers[1].sDistance, 1);
+    EXPECT_EQ(c.vMembers[1].sPosition, kStart);
+    EXPECT_EQ(c.vMembers[1].sContMatch, 45);
+    // Members bind strongly, the outsider does not; the gap is outsider minus weakest member.
+    const float maxI = std::max(c.vMembers[0].fFreeEnergy, c.vMembers[1].fFreeEnergy);
+    EXPECT_LE(maxI, doc.dGroupMaxMinFreeEnergy);
+    EXPECT_LT(c.vMembers[0].fFreeEnergy, c.vMembers[1].fFreeEnergy);
+    EXPECT_GE(c.fMaxOFreeEnergy, doc.dMinFreeEnergy);
+    EXPECT_NEAR(c.fFreeEnergyGap, c.fMaxOFreeEnergy - maxI, 1e-3);
+}
+
+TEST_F(GroupSearchTest, MembersEndAtTheFirstGeneWithUniqueProbes) {
+    doc.bOptimal = 1;
+    SetGenes({template_, Variant({45}), Outsider(12)});
+    doc.vGenes[1].byProbeFlags = kHasUniqueProbe;
+    EXPECT_TRUE(Search(ExhaustiveRow(0, kStart)).empty());
+}
+
+// The screened ranking never aligns the last rank, whose distance reads 0: with three genes the
+// only possible outsider is too close; a fourth gene lets the third be aligned and be the outsider.
+TEST_F(GroupSearchTest, ScreenedNeedsAnAlignedOutsider) {
+    doc.bOptimal = 0;
+    SetGenes({template_, Variant({45}), Outsider(12)});
+    // A stale distance in the row must not count: only aligned ranks have one.
+    std::vector<HitRecord> row = {{INT_MAX, -1, 0, 0}, {2000, kStart, 1, 0}, {100, 0, 2, 99}, {50, 0, 3, 99}};
+    std::vector<HitRecord> three(row.begin(), row.begin() + 3);
+    EXPECT_TRUE(Search(three).empty());
+
+    SetGenes({template_, Variant({45}), Outsider(12), Outsider(13)});
+    const std::vector<GroupOligo> found = Search(row);
+    ASSERT_EQ(found.size(), 1u);
+    const std::vector<BaseCode> stretch(doc.vGenes[2].vSequence.begin(), doc.vGenes[2].vSequence.begin() + kL + 5);
+    EXPECT_EQ(found[0].sMinODistance, PlainDistance(Probe(), stretch));
+    ASSERT_EQ(found[0].vMembers.size(), 2u);
+    EXPECT_EQ(found[0].vMembers[1].iGene, 1);
+    EXPECT_EQ(found[0].vMembers[1].sDistance, 1);
+}
+
+TEST_F(GroupSearchTest, OnePositionGivesNestedCandidates) {
+    // Thresholds under which a gene two edits away is both a member and far enough as outsider;
+    // outsider runs and free energies are not limiting here.
+    doc.bOptimal = 1;
+    doc.dMinNonTargetDistance = 1.0;
+    doc.iContMatchLimit = 60;
+    doc.dMinFreeEnergy = -1000.0;
+    SetGenes({template_, Variant({45}), Variant({40, 45}), Outsider(12)});
+    const std::vector<GroupOligo> found = Search(ExhaustiveRow(0, kStart));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].i1stO, 2);
+    EXPECT_EQ(found[0].sMinODistance, 2);
+    EXPECT_EQ(found[1].i1stO, 3);
+    ASSERT_EQ(found[1].vMembers.size(), 3u);
+    EXPECT_EQ(found[1].vMembers[2].iGene, 2);
+    EXPECT_EQ(found[1].vMembers[2].sContMatch, 40);
+    EXPECT_EQ(found[1].sMinODistance, PlainDistance(Probe(), doc.vGenes[3].vSequence));
+    EXPECT_EQ(found[0].vMembers[1].fFreeEnergy, found[1].vMembers[1].fFreeEnergy);
+}
+
+// Contiguous matches: an outsider sharing iContMatchLimit (16) bases rejects the set, one base less
+// only raises sMaxOContMatch; a member needs a run of iGroupMinMaxContMatch (35) bases.
+TEST_F(GroupSearchTest, ContiguousMatchLimits) {
+    doc.bOptimal = 1;
+    struct Case {
+        int outsiderRun;
+        int memberSubstitution;
+        bool found;
+        int maxO;
+        int minI;
+    };
+    const Case cases[] = {
+        {16, 45, false, 0, 0}, {15, 45, true, 15, 45}, {0, 34, false, 0, 0}, {0, 35, true, 0, 35},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "outsider run " << k.outsiderRun << ", substitution " << k.memberSubstitution);
+        SetGenes({template_, Variant({k.memberSubstitution}), Outsider(12, k.outsiderRun)});
+        const std::vector<GroupOligo> found = Search(ExhaustiveRow(0, kStart));
+        ASSERT_EQ(found.size(), k.found ? 1u : 0u);
+        if (!k.found) continue;
+        EXPECT_EQ(found[0].sMaxOContMatch, k.maxO);
+        EXPECT_EQ(found[0].sContMatchGap, k.minI - k.maxO);
+        EXPECT_EQ(found[0].vMembers[1].sContMatch, k.minI);
+    }
+}
+
+TEST_F(GroupSearchTest, FreeEnergyLimits) {
+    doc.bOptimal = 1;
+    SetGenes({template_, Variant({45}), Outsider(12)});
+    const std::vector<GroupOligo> base = Search(ExhaustiveRow(0, kStart));
+    ASSERT_EQ(base.size(), 1u);
+    const float maxI = std::max(base[0].vMembers[0].fFreeEnergy, base[0].vMembers[1].fFreeEnergy);
+    // Outsider just more stable than allowed, then members just less stable than required.
+    doc.dMinFreeEnergy = base[0].fMaxOFreeEnergy + 0.01;
+    EXPECT_TRUE(Search(ExhaustiveRow(0, kStart)).empty());
+    doc.dMinFreeEnergy = -30.0;
+    doc.dGroupMaxMinFreeEnergy = maxI - 0.01;
+    EXPECT_TRUE(Search(ExhaustiveRow(0, kStart)).empty());
+}
+
+TEST(GroupCandidateCapacity, TooManyIsShownOnceWithTheCount) {
+    for (int extra : {0, 3}) {
+        test::CRecordingPlatform platform;
+        CMirovelDoc doc;
+        doc.SetPlatform(&platform);
+        doc.nGroupCandidateCapacity = 2;
+        std::vector<GroupOligo> first(2), second(static_cast<std::size_t>(extra));
+        for (auto* list : {&first, &second})
+            for (GroupOligo& c : *list) {
+                c.bSelected = 1;
+                c.vMembers.resize(2);
+            }
+        AppendGroupCandidates(doc, std::move(first));
+        AppendGroupCandidates(doc, std::move(second));
+        EXPECT_EQ(doc.nGroupCandidates, 2 + extra);
+        EXPECT_EQ(doc.vGroupCandidates.size(), static_cast<std::size_t>(2 + extra));
+        MergeGroups(doc);
+        if (extra == 0) {
+            EXPECT_TRUE(platform.vMessages.empty());
+        } else {
+            ASSERT_EQ(platform.vMessages.size(), 1u);
+            EXPECT_EQ(platform.vMessages[0], "Too many (3 group candidates beyond the capacity of 2)");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mirovel
