@@ -1,0 +1,325 @@
+#include "ui/SettingsDlg.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "core/ParamTable.h"
+#include "ui/ScoreDlg.h"
+
+namespace mirovel::ui {
+namespace {
+
+const QString kDegrees = QStringLiteral("\u00B0C");
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool bStretch = true) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : widgets) row->addWidget(w);
+    if (bStretch) row->addStretch();
+    return row;
+}
+
+}  // namespace
+
+QLineEdit* CSettingsDlg::NewEdit(const char* szKey, bool bDigitsOnly) {
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(szKey));
+    edit->setMaximumWidth(64);
+    if (bDigitsOnly)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    mapEdits[szKey] = edit;
+    return edit;
+}
+
+QLabel* CSettingsDlg::NewLabel(const char* szText, QWidget* buddy) {
+    auto* label = new QLabel(QString::fromUtf8(szText), this);
+    if (buddy != nullptr) label->setBuddy(buddy);
+    return label;
+}
+
+QRadioButton* CSettingsDlg::NewRadio(const char* szText, const char* szName) {
+    auto* radio = new QRadioButton(QString::fromUtf8(szText), this);
+    radio->setObjectName(QString::fromLatin1(szName));
+    return radio;
+}
+
+CSettingsDlg::CSettingsDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Settings"));
+    setObjectName(QStringLiteral("SettingsDlg"));
+
+    // Radio pairs, each exclusive on its own.
+    radioAll = NewRadio("Design Probes for &All Sequences", "radioAllSequences");
+    radioSequences = NewRadio("Design Probes for Se&quences:", "radioSequences");
+    radioSuboptimal = NewRadio("&Suboptimal", "radioSuboptimal");
+    radioOptimal = NewRadio("O&ptimal", "radioOptimal");
+    radioBestRange = NewRadio("Best &Within a Range of ", "radioBestRange");
+    radioAbsolute = NewRadio("A&bsolute", "radioAbsolute");
+    radioCombined = NewRadio("Pick Oligos According to Combined Score", "radioCombinedScore");
+    radioSorting = NewRadio("Pick Oligos According to Sorting Order:", "radioSortingOrder");
+    const std::pair<QRadioButton*, QRadioButton*> pairs[] = {{radioAll, radioSequences},
+                                                             {radioSuboptimal, radioOptimal},
+                                                             {radioBestRange, radioAbsolute},
+                                                             {radioCombined, radioSorting}};
+    for (const auto& [a, b] : pairs) {
+        auto* group = new QButtonGroup(this);
+        group->addButton(a);
+        group->addButton(b);
+    }
+    checkCluster = new QCheckBox(QStringLiteral("&Clustering Groups"), this);
+    checkCluster->setObjectName(QStringLiteral("checkClusterGroups"));
+
+    // Left column.
+    auto* left = new QVBoxLayout;
+    QLineEdit* probeLength = NewEdit("iProbeLength");
+    left->addLayout(Row({NewLabel("Probe &Length:", probeLength), probeLength}));
+    left->addWidget(radioAll);
+    left->addWidget(radioSequences);
+    labelSequenceTo = NewLabel("to", nullptr);
+    {
+        auto* row = Row({NewEdit("iFirstSequence"), labelSequenceTo, NewEdit("iLastSequence")});
+        row->insertSpacing(0, 24);
+        left->addLayout(row);
+    }
+    {
+        auto* group = new QGroupBox(QStringLiteral("Similarity Calculation"), this);
+        auto* box = new QVBoxLayout(group);
+        box->addLayout(Row({radioSuboptimal, radioOptimal}));
+        QLineEdit* word = NewEdit("iWordLength", true);
+        box->addLayout(Row({NewLabel("Wor&d Length:", word), word}));
+        left->addWidget(group);
+    }
+    {
+        auto* group = new QGroupBox(QStringLiteral("Probe Distance to Non-Target Sequences"), this);
+        auto* form = new QFormLayout(group);
+        QLineEdit* e1 = NewEdit("iContMatchLimit");
+        QLineEdit* e2 = NewEdit("dMaxSimilarity", true);
+        QLineEdit* e3 = NewEdit("dMinFreeEnergy");
+        form->addRow(NewLabel("Ma&ximum Contiguous Match:", e1), e1);
+        form->addRow(NewLabel("&Maximum Similarity (%):", e2), e2);
+        form->addRow(NewLabel("Minimum Free &Energy (KCal/Mol):", e3), e3);
+        left->addWidget(group);
+    }
+    {
+        auto* group = new QGroupBox(QStringLiteral("Probe Filters"), this);
+        auto* form = new QFormLayout(group);
+        QLineEdit* self = NewEdit("iSelfContMatch");
+        QLineEdit* single = NewEdit("dMaxSingleBase");
+        QLineEdit* minGC = NewEdit("dMinGC");
+        form->addRow(NewLabel("Contiguous Matc&h for Self Binding:", self), self);
+        form->addRow(NewLabel("Maximum % o&f A Single Base:", single), single);
+        form->addRow(NewLabel("% of &GC Content:", minGC), Row({minGC, NewLabel("to", nullptr), NewEdit("dMaxGC")}));
+        left->addWidget(group);
+    }
+    left->addStretch();
+
+    // Right column.
+    auto* right = new QVBoxLayout;
+    {
+        auto* group = new QGroupBox(QStringLiteral("Melting Temperature"), this);
+        auto* box = new QVBoxLayout(group);
+        box->addLayout(Row({radioBestRange, NewEdit("dTmRange"), NewLabel(kDegrees.toUtf8().constData(), nullptr)}));
+        box->addLayout(Row({radioAbsolute, NewEdit("dMinTm"), NewLabel("to", nullptr), NewEdit("dMaxTm"),
+                            NewLabel(kDegrees.toUtf8().constData(), nullptr)}));
+        right->addWidget(group);
+    }
+    {
+        auto* group = new QGroupBox(QStringLiteral("Output Optimization"), this);
+        auto* box = new QVBoxLayout(group);
+        auto* form = new QFormLayout;
+        QLineEdit* number = NewEdit("iMaxProbesPerTarget");
+        QLineEdit* between = NewEdit("iMaxProbeSimilarity");
+        form->addRow(NewLabel("Maximum &Number of Probes Per Target:", number), number);
+        form->addRow(NewLabel("Maximum Similarity (%) Between P&robes for a Target:", between), between);
+        box->addLayout(form);
+        box->addWidget(radioCombined);
+        buttonScore = new QPushButton(QStringLiteral("Combined Score Settings ..."), this);
+        buttonScore->setObjectName(QStringLiteral("buttonScoreSettings"));
+        buttonScore->setAutoDefault(false);
+        {
+            auto* row = Row({buttonScore});
+            row->insertSpacing(0, 24);
+            box->addLayout(row);
+        }
+        box->addWidget(radioSorting);
+        listSort = new QListWidget(this);
+        listSort->setObjectName(QStringLiteral("listSortOrder"));
+        listSort->setSelectionMode(QAbstractItemView::SingleSelection);
+        listSort->setMaximumHeight(3 * listSort->fontMetrics().height() + 12);
+        listSort->setMaximumWidth(160);
+        buttonUp = new QPushButton(this);
+        buttonUp->setObjectName(QStringLiteral("buttonUp"));
+        buttonDown = new QPushButton(this);
+        buttonDown->setObjectName(QStringLiteral("buttonDown"));
+        for (QPushButton* b : {buttonUp, buttonDown}) {
+            b->setAutoDefault(false);
+            b->setFixedSize(24, 22);
+        }
+        auto* arrows = new QVBoxLayout;
+        arrows->addWidget(buttonUp);
+        arrows->addWidget(buttonDown);
+        arrows->addStretch();
+        auto* row = new QHBoxLayout;
+        row->addSpacing(24);
+        row->addWidget(listSort);
+        row->addLayout(arrows);
+        row->addStretch();
+        box->addLayout(row);
+        right->addWidget(group);
+    }
+    right->addWidget(checkCluster);
+    {
+        auto* group = new QGroupBox(QStringLiteral("Probe Distance to Target Sequences "), this);
+        auto* form = new QFormLayout(group);
+        QLineEdit* sim = NewEdit("iMinGroupSimilarity");
+        QLineEdit* cont = NewEdit("iGroupMinMaxContMatch");
+        QLineEdit* energy = NewEdit("dGroupMaxMinFreeEnergy");
+        form->addRow(NewLabel("Minimum  Similari&ty (%):", sim), sim);
+        form->addRow(NewLabel("Minimum of Maximum Contigu&ous Match to Sequences:", cont), cont);
+        form->addRow(NewLabel("Maximum of Minimum &Free Energy:", energy), energy);
+        right->addWidget(group);
+    }
+    right->addStretch();
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setCenterButtons(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CSettingsDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CSettingsDlg::reject);
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addSpacing(12);
+    columns->addLayout(right);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addWidget(buttons);
+
+    // Every radio button and the check box read the controls back, then apply the enable rules.
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             radioAll, radioSequences, radioSuboptimal, radioOptimal, radioBestRange, radioAbsolute, radioCombined,
+             radioSorting, checkCluster})
+        connect(b, &QAbstractButton::clicked, this, [this] {
+            ReadControls();
+            ApplyEnableRules();
+        });
+    connect(buttonUp, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
+    connect(buttonDown, &QPushButton::clicked, this, [this] { MoveSelected(+1); });
+    connect(buttonScore, &QPushButton::clicked, this, &CSettingsDlg::OnScoreSettings);
+
+    SetParams(params);
+}
+
+void CSettingsDlg::SetParams(const DesignParams& p) {
+    params = p;
+    for (const ParamField& field : ParamFields())
+        if (field.dialog == ParamDialog::Settings)
+            mapEdits.at(field.szKey)->setText(QString::fromStdString(FormatShown(field, p)));
+    (p.bAllSequences ? radioAll : radioSequences)->setChecked(true);
+    (p.bOptimal ? radioOptimal : radioSuboptimal)->setChecked(true);
+    (p.bTmBestRange ? radioBestRange : radioAbsolute)->setChecked(true);
+    (p.bCombinedScore ? radioCombined : radioSorting)->setChecked(true);
+    checkCluster->setChecked(p.bClusterGroups != 0);
+    ApplyEnableRules();
+    buttonUp->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    buttonDown->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    const int order = p.iSortOrder >= 0 && p.iSortOrder < 6 ? p.iSortOrder : 0;
+    for (int i = 0; i < 3; ++i) permutation[i] = kSortPermutations[order][i];
+    FillSortList(-1);
+}
+
+void CSettingsDlg::ApplyEnableRules() {
+    const bool sequences = radioSequences->isChecked();
+    mapEdits.at("iFirstSequence")->setEnabled(sequences);
+    mapEdits.at("iLastSequence")->setEnabled(sequences);
+    labelSequenceTo->setEnabled(sequences);
+    mapEdits.at("iWordLength")->setEnabled(radioSuboptimal->isChecked());
+    mapEdits.at("dMinTm")->setEnabled(radioAbsolute->isChecked());
+    mapEdits.at("dMaxTm")->setEnabled(radioAbsolute->isChecked());
+    mapEdits.at("dTmRange")->setEnabled(radioBestRange->isChecked());
+    const bool sorting = radioSorting->isChecked();
+    listSort->setEnabled(sorting);
+    buttonUp->setEnabled(sorting);
+    buttonDown->setEnabled(sorting);
+    buttonScore->setEnabled(radioCombined->isChecked());
+    mapEdits.at("iMinGroupSimilarity")->setEnabled(checkCluster->isChecked());
+    mapEdits.at("iGroupMinMaxContMatch")->setEnabled(checkCluster->isChecked());
+}
+
+void CSettingsDlg::ReadPairsAfter(const std::string& key) {
+    if (key == "iSelfContMatch") {
+        params.bClusterGroups = checkCluster->isChecked() ? 1 : 0;
+        params.bOptimal = radioOptimal->isChecked() ? 1 : 0;
+    } else if (key == "iLastSequence") {
+        params.bAllSequences = radioAll->isChecked() ? 1 : 0;
+    } else if (key == "dTmRange") {
+        params.bTmBestRange = radioBestRange->isChecked() ? 1 : 0;
+    } else if (key == "dGroupMaxMinFreeEnergy") {
+        params.bCombinedScore = radioCombined->isChecked() ? 1 : 0;
+    }
+}
+
+bool CSettingsDlg::ReadControls() {
+    for (const ParamField& field : ParamFields()) {
+        if (field.dialog != ParamDialog::Settings) continue;
+        QLineEdit* edit = mapEdits.at(field.szKey);
+        double value = 0;
+        std::string error;
+        if (!ParseShown(field, edit->text().toStdString(), value, error)) {
+            ShowMessage(messageHook, this, QString::fromStdString(error));
+            edit->setFocus();
+            edit->selectAll();
+            return false;
+        }
+        field.pStore(params, value);
+        ReadPairsAfter(field.szKey);
+    }
+    return true;
+}
+
+void CSettingsDlg::FillSortList(int iSelectRow) {
+    listSort->clear();
+    for (int i = 0; i < 3; ++i) listSort->addItem(QString::fromLatin1(kSortCriterionNames[permutation[i]]));
+    listSort->clearSelection();
+    if (iSelectRow >= 0) listSort->setCurrentRow(iSelectRow);
+}
+
+void CSettingsDlg::MoveSelected(int iDelta) {
+    const QList<QListWidgetItem*> selected = listSort->selectedItems();
+    if (selected.isEmpty()) return;
+    const int row = listSort->row(selected.front());
+    const int target = row + iDelta;
+    if (target < 0 || target > 2) return;
+    std::swap(permutation[row], permutation[target]);
+    FillSortList(target);
+}
+
+void CSettingsDlg::OnScoreSettings() {
+    CScoreDlg dlg(this);
+    dlg.SetMessageHook(messageHook);
+    dlg.SetValues(params, FairValues(params));
+    if (dlg.exec() == QDialog::Accepted) CopyScoreParams(dlg.Params(), params);
+}
+
+void CSettingsDlg::accept() {
+    if (!ReadControls()) return;
+    const std::string order = CheckSettingsOrder(params);
+    if (!order.empty()) {
+        ShowMessage(messageHook, this, QString::fromStdString(order));
+        return;
+    }
+    if (radioSorting->isChecked()) params.iSortOrder = SortOrderOf(permutation);
+    QDialog::accept();
+}
+
+}  // namespace mirovel::ui

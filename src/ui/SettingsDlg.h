@@ -1,0 +1,65 @@
+// "Settings": every design parameter in one modal dialog, in the units the user edits (percent,
+// the contiguous-match limit one lower), with the nested Probe Score dialog for the scoring
+// parameters. The caller hands in a copy of the parameters and takes them back on OK.
+#pragma once
+
+#include <QDialog>
+#include <map>
+#include <string>
+
+#include "core/DesignParams.h"
+#include "ui/MessageHook.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace mirovel::ui {
+
+class CSettingsDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CSettingsDlg(QWidget* parent = nullptr);
+
+    void SetMessageHook(MessageHook hook) { messageHook = std::move(hook); }
+    // Puts the values into the controls and applies the enable rules.
+    void SetParams(const DesignParams& params);
+    // The values as last read from the controls (every value, on OK).
+    const DesignParams& Params() const { return params; }
+    // The criteria of the sorting list rows, top to bottom (0 Similarity, 1 Free Energy, 2 Contiguous Match).
+    const int* Permutation() const { return permutation; }
+
+    void accept() override;
+
+private:
+    QLineEdit* NewEdit(const char* szKey, bool bDigitsOnly = false);
+    QLabel* NewLabel(const char* szText, QWidget* buddy);
+    QRadioButton* NewRadio(const char* szText, const char* szName);
+    // Reads every control back in order, checking each range; stops at the first failure with
+    // its message and the focus on that control.
+    bool ReadControls();
+    void ReadPairsAfter(const std::string& strKey);
+    void ApplyEnableRules();
+    void FillSortList(int iSelectRow);
+    void MoveSelected(int iDelta);
+    void OnScoreSettings();
+
+    DesignParams params;
+    int permutation[3] = {0, 1, 2};
+    std::map<std::string, QLineEdit*> mapEdits;
+    QRadioButton *radioAll = nullptr, *radioSequences = nullptr;
+    QRadioButton *radioSuboptimal = nullptr, *radioOptimal = nullptr;
+    QRadioButton *radioBestRange = nullptr, *radioAbsolute = nullptr;
+    QRadioButton *radioCombined = nullptr, *radioSorting = nullptr;
+    QCheckBox* checkCluster = nullptr;
+    QLabel* labelSequenceTo = nullptr;
+    QListWidget* listSort = nullptr;
+    QPushButton *buttonUp = nullptr, *buttonDown = nullptr, *buttonScore = nullptr;
+    MessageHook messageHook;
+};
+
+}  // namespace mirovel::ui

@@ -1,0 +1,279 @@
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "UiTests.h"
+#include "core/ParamTable.h"
+#include "ui/SettingsDlg.h"
+
+namespace mirovel::ui::test {
+namespace {
+
+template <typename T = QLineEdit>
+T* Child(QWidget* dlg, const char* name) {
+    auto* w = dlg->findChild<T*>(QString::fromLatin1(name));
+    if (w == nullptr) qFatal("no control %s", name);
+    return w;
+}
+
+// Clicks a push button in its middle, a radio button or check box on its indicator.
+void Click(QWidget* dlg, const char* name) {
+    auto* button = Child<QAbstractButton>(dlg, name);
+    const QPoint at = qobject_cast<QPushButton*>(button) ? button->rect().center() : QPoint(6, button->height() / 2);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+}
+void ClickOk(QWidget* dlg) {
+    QTest::mouseClick(dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+void ClickCancel(QWidget* dlg) {
+    QTest::mouseClick(dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+}
+
+QStringList ListRows(QWidget* dlg) {
+    auto* list = Child<QListWidget>(dlg, "listSortOrder");
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+    return rows;
+}
+
+struct CSettingsFixture {
+    CMessageLog log;
+    CSettingsDlg dlg;
+    explicit CSettingsFixture(const DesignParams& params = DesignParams()) {
+        dlg.SetMessageHook(log.Hook());
+        dlg.SetParams(params);
+        dlg.show();
+    }
+    void Type(const char* name, const QString& text) { Child(&dlg, name)->setText(text); }
+    bool Ok() {
+        ClickOk(&dlg);
+        return dlg.result() == QDialog::Accepted && !dlg.isVisible();
+    }
+};
+
+}  // namespace
+
+void CSettingsDlgTest::defaultsShown() {
+    CSettingsFixture f;
+    const QList<QPair<const char*, const char*>> shown = {
+        {"iProbeLength", "50"},   {"iContMatchLimit", "15"},     {"dMaxSimilarity", "85"},
+        {"dMinFreeEnergy", "-30"}, {"iSelfContMatch", "8"},      {"dMaxSingleBase", "50"},
+        {"dMinGC", "20"},         {"dMaxGC", "80"},              {"dTmRange", "10"},
+        {"iMaxProbesPerTarget", "20"}, {"iMaxProbeSimilarity", "85"}, {"iWordLength", "5"},
+        {"iMinGroupSimilarity", "96"}, {"iGroupMinMaxContMatch", "35"}, {"dGroupMaxMinFreeEnergy", "-30"},
+        {"dMinTm", "85"},         {"dMaxTm", "95"},              {"iFirstSequence", "0"},
+        {"iLastSequence", "0"}};
+    for (const auto& [name, text] : shown) QCOMPARE(Child(&f.dlg, name)->text(), QString::fromLatin1(text));
+    QVERIFY(Child<QRadioButton>(&f.dlg, "radioAllSequences")->isChecked());
+    QVERIFY(Child<QRadioButton>(&f.dlg, "radioSuboptimal")->isChecked());
+    QVERIFY(Child<QRadioButton>(&f.dlg, "radioBestRange")->isChecked());
+    QVERIFY(Child<QRadioButton>(&f.dlg, "radioCombinedScore")->isChecked());
+    QVERIFY(Child<QCheckBox>(&f.dlg, "checkClusterGroups")->isChecked());
+    QCOMPARE(ListRows(&f.dlg), (QStringList{"Similarity", "Free Energy", "Contiguous Match"}));
+    QVERIFY(Child<QListWidget>(&f.dlg, "listSortOrder")->selectedItems().isEmpty());
+    QCOMPARE(f.dlg.windowTitle(), QStringLiteral("Settings"));
+}
+
+void CSettingsDlgTest::okWithoutChangesKeepsEveryParameter_data() {
+    QTest::addColumn<int>("variant");
+    QTest::newRow("defaults") << 0;
+    QTest::newRow("every choice flipped") << 1;
+}
+
+void CSettingsDlgTest::okWithoutChangesKeepsEveryParameter() {
+    QFETCH(int, variant);
+    DesignParams params;
+    if (variant == 1) {
+        params.bAllSequences = 0;
+        params.iFirstSequence = 2;
+        params.iLastSequence = 7;
+        params.bOptimal = 1;
+        params.bClusterGroups = 0;
+        params.bTmBestRange = 0;
+        params.bCombinedScore = 0;
+        params.iSortOrder = 4;
+        params.dMinGC = 0.3;
+        params.dMaxSingleBase = 0.45;
+        params.dMinFreeEnergy = -12.5;
+        params.bScoreAverage = 0;
+        params.iContMatchGood = 13;
+    }
+    CSettingsFixture f(params);
+    if (variant == 1) QCOMPARE(ListRows(&f.dlg), (QStringList{"Contiguous Match", "Similarity", "Free Energy"}));
+    QVERIFY(f.Ok());
+    QVERIFY(f.log.vMessages.isEmpty());
+    QCOMPARE(DiffParams(f.dlg.Params(), params), QStringList());
+}
+
+void CSettingsDlgTest::conversionsOnOk() {
+    CSettingsFixture f;
+    f.Type("dMinGC", "30");
+    f.Type("iContMatchLimit", "20");
+    f.Type("iSelfContMatch", "11");
+    f.Type("dMaxSingleBase", "45");
+    QVERIFY(f.Ok());
+    const DesignParams& p = f.dlg.Params();
+    QCOMPARE(p.dMinGC, 30 * 0.01);
+    QVERIFY(qAbs(p.dMinGC - 0.3) < 1e-12);
+    QCOMPARE(p.iContMatchLimit, 21);
+    QCOMPARE(p.iSelfContMatch, 11);
+    QCOMPARE(p.iSelfContMatchCopy, 11);
+    QVERIFY(qAbs(p.dMaxSingleBase - 0.45) < 1e-12);
+    // Shown again as entered the next time.
+    CSettingsFixture again(p);
+    QCOMPARE(Child(&again.dlg, "dMinGC")->text(), QStringLiteral("30"));
+    QCOMPARE(Child(&again.dlg, "iContMatchLimit")->text(), QStringLiteral("20"));
+}
+
+void CSettingsDlgTest::reversedRangesRefused_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("firstText");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("secondText");
+    QTest::newRow("GC reversed") << "dMinGC" << "80" << "dMaxGC" << "20";
+    QTest::newRow("sequences reversed, all sequences chosen") << "iFirstSequence" << "5" << "iLastSequence" << "2";
+}
+
+void CSettingsDlgTest::reversedRangesRefused() {
+    QFETCH(QString, first);
+    QFETCH(QString, firstText);
+    QFETCH(QString, second);
+    QFETCH(QString, secondText);
+    CSettingsFixture f;
+    f.Type(first.toLatin1().constData(), firstText);
+    f.Type(second.toLatin1().constData(), secondText);
+    QVERIFY(!f.Ok());
+    QVERIFY(f.dlg.isVisible());
+    QCOMPARE(f.log.vMessages, QStringList{"Invalid settings. Please change values or press Cancel"});
+    // Equal bounds are accepted.
+    f.Type(second.toLatin1().constData(), firstText);
+    QVERIFY(f.Ok());
+}
+
+void CSettingsDlgTest::fieldMessages_data() {
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("probe length") << "iProbeLength=7" << "Please enter an integer between 8 and 128." << "iProbeLength";
+    QTest::newRow("free energy not a number") << "dMinFreeEnergy=abc" << "Please enter a number." << "dMinFreeEnergy";
+    QTest::newRow("free energy above 0") << "dMinFreeEnergy=0.5" << "Please enter a number between -1000 and 0."
+                                         << "dMinFreeEnergy";
+    QTest::newRow("negative unsigned") << "iMaxProbesPerTarget=-1" << "Please enter a positive integer."
+                                       << "iMaxProbesPerTarget";
+    QTest::newRow("single base over 100") << "dMaxSingleBase=101" << "Please enter an integer between 0 and 100."
+                                          << "dMaxSingleBase";
+    QTest::newRow("not an integer") << "iSelfContMatch=8.5" << "Please enter an integer." << "iSelfContMatch";
+    // The first failing control in read-back order is the one reported.
+    QTest::newRow("read-back order") << "iProbeLength=7;iContMatchLimit=9"
+                                     << "Please enter an integer between 10 and 128." << "iContMatchLimit";
+    QTest::newRow("Tm range before probe count") << "iMaxProbesPerTarget=0;dTmRange=101"
+                                                 << "Please enter a number between 0 and 100." << "dTmRange";
+}
+
+void CSettingsDlgTest::fieldMessages() {
+    QFETCH(QString, entries);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    CSettingsFixture f;
+    for (const QString& entry : entries.split(';'))
+        f.Type(entry.section('=', 0, 0).toLatin1().constData(), entry.section('=', 1));
+    QVERIFY(!f.Ok());
+    QCOMPARE(f.log.vMessages, QStringList{message});
+    QCOMPARE(f.dlg.focusWidget() ? f.dlg.focusWidget()->objectName() : QString(), focus);
+}
+
+void CSettingsDlgTest::radioClickReadsControls() {
+    CSettingsFixture f;
+    f.Type("iWordLength", "12");
+    Click(&f.dlg, "radioOptimal");
+    QCOMPARE(f.log.vMessages, QStringList{"Please enter an integer between 3 and 11."});
+    // The click still takes effect on the controls.
+    QVERIFY(Child<QRadioButton>(&f.dlg, "radioOptimal")->isChecked());
+    QVERIFY(!Child(&f.dlg, "iWordLength")->isEnabled());
+}
+
+void CSettingsDlgTest::enableRules() {
+    CSettingsFixture f;
+    QVERIFY(!Child(&f.dlg, "iFirstSequence")->isEnabled());
+    QVERIFY(!Child(&f.dlg, "dMinTm")->isEnabled());
+    QVERIFY(Child(&f.dlg, "dTmRange")->isEnabled());
+    QVERIFY(!Child<QListWidget>(&f.dlg, "listSortOrder")->isEnabled());
+    QVERIFY(Child<QPushButton>(&f.dlg, "buttonScoreSettings")->isEnabled());
+    Click(&f.dlg, "radioSequences");
+    Click(&f.dlg, "radioAbsolute");
+    Click(&f.dlg, "radioSortingOrder");
+    Click(&f.dlg, "checkClusterGroups");
+    QVERIFY(Child(&f.dlg, "iFirstSequence")->isEnabled());
+    QVERIFY(Child(&f.dlg, "iLastSequence")->isEnabled());
+    QVERIFY(Child(&f.dlg, "dMinTm")->isEnabled());
+    QVERIFY(Child(&f.dlg, "dMaxTm")->isEnabled());
+    QVERIFY(!Child(&f.dlg, "dTmRange")->isEnabled());
+    QVERIFY(Child<QListWidget>(&f.dlg, "listSortOrder")->isEnabled());
+    QVERIFY(Child<QPushButton>(&f.dlg, "buttonUp")->isEnabled());
+    QVERIFY(!Child<QPushButton>(&f.dlg, "buttonScoreSettings")->isEnabled());
+    QVERIFY(!Child(&f.dlg, "iMinGroupSimilarity")->isEnabled());
+    QVERIFY(!Child(&f.dlg, "iGroupMinMaxContMatch")->isEnabled());
+    QVERIFY(Child(&f.dlg, "dGroupMaxMinFreeEnergy")->isEnabled());
+    QVERIFY(f.log.vMessages.isEmpty());
+}
+
+void CSettingsDlgTest::sortList() {
+    // Moves with the arrows; the order is stored only while sorting order is chosen.
+    for (bool combinedAtOk : {false, true}) {
+        CSettingsFixture f;
+        auto* list = Child<QListWidget>(&f.dlg, "listSortOrder");
+        Click(&f.dlg, "radioSortingOrder");
+        Click(&f.dlg, "buttonDown");  // no row selected: nothing happens
+        QCOMPARE(ListRows(&f.dlg), (QStringList{"Similarity", "Free Energy", "Contiguous Match"}));
+        list->setCurrentRow(0);
+        Click(&f.dlg, "buttonUp");  // top row: nothing happens
+        Click(&f.dlg, "buttonDown");
+        QCOMPARE(ListRows(&f.dlg), (QStringList{"Free Energy", "Similarity", "Contiguous Match"}));
+        QCOMPARE(list->selectedItems().value(0)->text(), QStringLiteral("Similarity"));
+        Click(&f.dlg, "buttonDown");
+        QCOMPARE(ListRows(&f.dlg), (QStringList{"Free Energy", "Contiguous Match", "Similarity"}));
+        if (combinedAtOk) Click(&f.dlg, "radioCombinedScore");
+        QVERIFY(f.Ok());
+        QCOMPARE(f.dlg.Params().iSortOrder, combinedAtOk ? 0 : 2);
+        QCOMPARE(int(f.dlg.Params().bCombinedScore), combinedAtOk ? 1 : 0);
+    }
+}
+
+void CSettingsDlgTest::scoreDialogFedWithLastReadValues() {
+    CSettingsFixture f;
+    f.Type("iContMatchLimit", "20");
+    f.Type("iProbeLength", "60");
+    QStringList fair;
+    const auto readFair = [&fair](QWidget* modal) {
+        for (const char* name : {"fairContMatch", "fairSimilarity", "fairFreeEnergy", "fairDistance"})
+            fair << Child(modal, name)->text();
+        ClickCancel(modal);
+    };
+    // Not read yet: the Fair column shows the values the dialog opened with.
+    WhenModal(readFair);
+    Click(&f.dlg, "buttonScoreSettings");
+    QCOMPARE(fair, (QStringList{"15", "85", "-30", "8"}));
+    // A radio click reads the controls: the new values feed the Fair column (60 - 5100 / 100 = 9).
+    Click(&f.dlg, "radioCombinedScore");
+    fair.clear();
+    WhenModal(readFair);
+    Click(&f.dlg, "buttonScoreSettings");
+    QCOMPARE(fair, (QStringList{"20", "85", "-30", "9"}));
+
+    // OK in Probe Score changes the dialog's copy, which OK of Settings hands back.
+    WhenModal([](QWidget* modal) {
+        Child(modal, "iContMatchGood")->setText("14");
+        ClickOk(modal);
+    });
+    Click(&f.dlg, "buttonScoreSettings");
+    QVERIFY(f.Ok());
+    QCOMPARE(f.dlg.Params().iContMatchGood, 14);
+}
+
+}  // namespace mirovel::ui::test

@@ -1,0 +1,49 @@
+// The Qt Test suites of the desktop application.
+#pragma once
+
+#include <QObject>
+
+namespace mirovel::ui::test {
+
+class CScoreDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultsShownAndAccepted();
+    void orderingChecks_data();
+    void orderingChecks();
+    void readBackMessages_data();
+    void readBackMessages();
+    void freeEnergyBestTruncated();
+    void similarityRowTakesDigitsOnly();
+};
+
+class CSettingsDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultsShown();
+    void okWithoutChangesKeepsEveryParameter_data();
+    void okWithoutChangesKeepsEveryParameter();
+    void conversionsOnOk();
+    void reversedRangesRefused_data();
+    void reversedRangesRefused();
+    void fieldMessages_data();
+    void fieldMessages();
+    void radioClickReadsControls();
+    void enableRules();
+    void sortList();
+    void scoreDialogFedWithLastReadValues();
+};
+
+class CMainFrameTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void startUp();
+    void designRun();
+    void designWithoutGenes();
+    void openFailure();
+    void recentFiles();
+    void parametersCommand();
+};
+
+}  // namespace mirovel::ui::test
