@@ -24,6 +24,10 @@ void CGuiPlatform::MessageBox(const std::string& strText) {
 
 void CGuiPlatform::RefreshViews(int iCurrentGene) { emit progressChanged(iCurrentGene); }
 
-void CGuiPlatform::Trace(const std::string& strText) { qDebug().noquote() << QString::fromStdString(strText); }
+void CGuiPlatform::Trace(const std::string& strText) {
+    QString text = QString::fromStdString(strText);
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);  // qDebug ends the line itself
+    qDebug().noquote() << text;
+}
 
 }  // namespace mirovel::ui

@@ -31,6 +31,14 @@ const char* const kCheckOrder[] = {
     "iSimilarityBest", "fairDistance", "iDistanceGood",     "iDistanceBest",     "dDistanceWeight",
     "dFreeEnergyWeight", "dSimilarityWeight", "dContMatchWeight", "dScoreGood"};
 
+// Read-only edits take no focus and show the window colour, as disabled ones do.
+void MarkReadOnly(QLineEdit* edit) {
+    edit->setFocusPolicy(Qt::NoFocus);
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+    edit->setPalette(pal);
+}
+
 }  // namespace
 
 void CopyScoreParams(const DesignParams& f, DesignParams& t) {
@@ -56,7 +64,7 @@ QLineEdit* CScoreDlg::AddEdit(const char* szName, bool bReadOnly, bool bDigitsOn
     edit->setObjectName(QString::fromLatin1(szName));
     edit->setReadOnly(bReadOnly);
     edit->setMaximumWidth(70);
-    if (bReadOnly) edit->setFocusPolicy(Qt::NoFocus);
+    if (bReadOnly) MarkReadOnly(edit);
     if (bDigitsOnly)
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     const ParamField* field = FindParamField(szName);
@@ -93,7 +101,7 @@ CScoreDlg::CScoreDlg(QWidget* parent) : QDialog(parent) {
     editBest = new QLineEdit(this);
     editBest->setObjectName(QStringLiteral("scoreBest"));
     editBest->setReadOnly(true);
-    editBest->setFocusPolicy(Qt::NoFocus);
+    MarkReadOnly(editBest);
     editBest->setMaximumWidth(70);
     header("Best", editBest, 3);
     header("Weight", nullptr, 4);
