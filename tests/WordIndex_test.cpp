@@ -329,6 +329,8 @@ TEST(WordHitScoreTest, IncrementalTableEqualsSum) {
                         if (j == g) {
                             EXPECT_EQ(row[j].iWordScore, INT_MAX);
                             EXPECT_EQ(row[j].iPosition, -1);
+                            // Hits in the query gene itself never count.
+                            for (int t = 0; t <= n - pr.L; ++t) ASSERT_EQ(table.Score(g, t), 0);
                             continue;
                         }
                         const int maxStart = static_cast<int>(seqs[j].size()) - pr.L;

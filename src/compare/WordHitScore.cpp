@@ -85,13 +85,17 @@ WordHitBest CWordHitScores::BestStart(std::int32_t j) const {
     const std::int32_t last = vMaxStart[j] - 1;
     if (last < 0) return WordHitBest{INT_MIN, -1};
     const std::int32_t* c = vCounters.data() + (vBase[j] - CurrentStart());
-    std::int32_t best = c[0], bestT = 0;
-    for (std::int32_t t = 1; t <= last; ++t) {
-        if (c[t] > best) {
-            best = c[t];
-            bestT = t;
-        }
-    }
+    // The highest score first (a branch-free reduction over eight lanes), then its first start.
+    std::int32_t lane[8];
+    for (std::int32_t& v : lane) v = c[0];
+    std::int32_t t = 0;
+    for (; t + 8 <= last + 1; t += 8)
+        for (int k = 0; k < 8; ++k) lane[k] = std::max(lane[k], c[t + k]);
+    std::int32_t best = lane[0];
+    for (int k = 1; k < 8; ++k) best = std::max(best, lane[k]);
+    for (; t <= last; ++t) best = std::max(best, c[t]);
+    std::int32_t bestT = 0;
+    while (c[bestT] != best) ++bestT;
     return WordHitBest{best, bestT};
 }
 
