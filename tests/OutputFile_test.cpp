@@ -389,6 +389,20 @@ TEST_F(OutputFileTest, ReplacedReportKeepsItsPermissions) {
     EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
 }
 
+TEST_F(OutputFileTest, ReportThroughALinkIsWrittenToTheLinkedFile) {
+    ASSERT_EQ(mkdir(dir.File("real").c_str(), 0755), 0);
+    const std::string linked = dir.File("real/report.out");
+    test::WriteText(linked, "previous report");
+    ASSERT_EQ(symlink(linked.c_str(), path.c_str()), 0);
+    EXPECT_EQ(Report([&] { out.WriteUniqueProbesEnd(); }), "End Unique Probes\r\n");
+    EXPECT_EQ(out.Path(), path);
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(test::ReadText(linked), "End Unique Probes\r\n");
+    EXPECT_EQ(FolderEntries(dir.File("real")), std::vector<std::string>{"report.out"});
+}
+
 TEST_F(OutputFileTest, NoPathMeansOutputTxtBesideTheProgram) {
     ASSERT_TRUE(out.Open(""));
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();

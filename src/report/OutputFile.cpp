@@ -99,11 +99,20 @@ COutputFile::~COutputFile() { Abandon(); }
 bool COutputFile::Open(const std::string& strPathIn) {
     Abandon();
     strPath = strPathIn.empty() ? ProgramFolder() + "/output.txt" : strPathIn;
-    if (TargetWritable(strPath)) {
-        std::string pattern = strPath + ".XXXXXX";
+    // A report reached through a symbolic link is written to the linked file; the link stays.
+    strTargetPath = strPath;
+    struct stat link {};
+    if (lstat(strPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = realpath(strPath.c_str(), nullptr)) {
+            strTargetPath = resolved;
+            std::free(resolved);
+        }
+    }
+    if (TargetWritable(strTargetPath)) {
+        std::string pattern = strTargetPath + ".XXXXXX";
         const int fd = mkstemp(&pattern[0]);
         if (fd >= 0) {
-            fchmod(fd, ReportMode(strPath));
+            fchmod(fd, ReportMode(strTargetPath));
             pFile = fdopen(fd, "wb");
             if (pFile != nullptr) {
                 strTempPath = pattern;
@@ -136,7 +145,7 @@ void COutputFile::Close() {
         strTempPath.clear();
         throw ReportWriteError("Writing the report " + strPath + " failed: " + std::strerror(err));
     }
-    if (std::rename(strTempPath.c_str(), strPath.c_str()) != 0) {
+    if (std::rename(strTempPath.c_str(), strTargetPath.c_str()) != 0) {
         const int err = errno;
         unlink(strTempPath.c_str());
         strTempPath.clear();

@@ -49,8 +49,9 @@ private:
 
     std::FILE* pFile = nullptr;
     CMirovelDoc* pDoc = nullptr;
-    std::string strPath;      // final report path
-    std::string strTempPath;  // where the report is built
+    std::string strPath;        // report path as given (shown in messages)
+    std::string strTargetPath;  // the file it names: through a symbolic link, the linked file
+    std::string strTempPath;    // where the report is built
 };
 
 }  // namespace mirovel
