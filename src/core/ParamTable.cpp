@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -11,6 +12,9 @@ namespace {
 
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 constexpr double kNoMin = 0.0, kNoMax = 0.0;
+
+// A whole number read from an unsigned edit (up to 4294967295) kept in a signed 32-bit member.
+std::int32_t AsInt32(double v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
 int RoundPercent(double fraction) { return static_cast<int>(std::lround(fraction * 100.0)); }
 
@@ -42,10 +46,10 @@ const std::vector<ParamField> kFields = {
     {"iProbeLength", "Probe &Length:", "probe-length", ParamDialog::Settings, EditKind::Integer, true, 8, 128,
      false, SHOW(p.iProbeLength), STORE(p.iProbeLength = static_cast<int>(v)), "length of every probe (bases)"},
     {"iFirstSequence", "first sequence", "first-sequence", ParamDialog::Settings, EditKind::Unsigned, false,
-     kNoMin, kNoMax, false, SHOW(p.iFirstSequence), STORE(p.iFirstSequence = static_cast<int>(v)),
+     kNoMin, kNoMax, false, SHOW(p.iFirstSequence), STORE(p.iFirstSequence = AsInt32(v)),
      "first gene of the range (counted from 1)"},
     {"iLastSequence", "last sequence", "last-sequence", ParamDialog::Settings, EditKind::Unsigned, false,
-     kNoMin, kNoMax, false, SHOW(p.iLastSequence), STORE(p.iLastSequence = static_cast<int>(v)),
+     kNoMin, kNoMax, false, SHOW(p.iLastSequence), STORE(p.iLastSequence = AsInt32(v)),
      "last gene of the range (counted from 1)"},
     {"dMinGC", "% of &GC Content: (from)", "minimum-gc-content", ParamDialog::Settings, EditKind::Unsigned,
      true, 0, 100, false, SHOW(RoundPercent(p.dMinGC)), STORE(p.dMinGC = v * 0.01),
@@ -55,7 +59,7 @@ const std::vector<ParamField> kFields = {
      "upper bound of the GC content of a probe (%)"},
     {"iGroupMinMaxContMatch", "Minimum of Maximum Contigu&ous Match to Sequences:",
      "minimum-of-maximum-contiguous-match-to-sequences", ParamDialog::Settings, EditKind::Unsigned, false,
-     kNoMin, kNoMax, false, SHOW(p.iGroupMinMaxContMatch), STORE(p.iGroupMinMaxContMatch = static_cast<int>(v)),
+     kNoMin, kNoMax, false, SHOW(p.iGroupMinMaxContMatch), STORE(p.iGroupMinMaxContMatch = AsInt32(v)),
      "contiguous-match limit of the group design"},
     {"dMaxSingleBase", "Maximum % o&f A Single Base:", "maximum-percent-of-a-single-base",
      ParamDialog::Settings, EditKind::Unsigned, true, 0, 100, false, SHOW(RoundPercent(p.dMaxSingleBase)),
@@ -70,10 +74,10 @@ const std::vector<ParamField> kFields = {
      "width of the best melting-temperature window (degrees C)"},
     {"iMaxProbesPerTarget", "Maximum &Number of Probes Per Target:", "maximum-number-of-probes-per-target",
      ParamDialog::Settings, EditKind::Unsigned, true, 1, 1000000, false, SHOW(p.iMaxProbesPerTarget),
-     STORE(p.iMaxProbesPerTarget = static_cast<int>(v)), "maximum number of probes kept per target"},
+     STORE(p.iMaxProbesPerTarget = AsInt32(v)), "maximum number of probes kept per target"},
     {"iMaxProbeSimilarity", "Maximum Similarity (%) Between P&robes for a Target:",
      "maximum-similarity-between-probes-for-a-target", ParamDialog::Settings, EditKind::Unsigned, true, 0, 100,
-     false, SHOW(p.iMaxProbeSimilarity), STORE(p.iMaxProbeSimilarity = static_cast<int>(v)),
+     false, SHOW(p.iMaxProbeSimilarity), STORE(p.iMaxProbeSimilarity = AsInt32(v)),
      "maximum similarity (%) between probes kept for one target"},
     {"dGroupMaxMinFreeEnergy", "Maximum of Minimum &Free Energy:", "maximum-of-minimum-free-energy",
      ParamDialog::Settings, EditKind::Number, false, kNoMin, kNoMax, false, SHOW(p.dGroupMaxMinFreeEnergy),
