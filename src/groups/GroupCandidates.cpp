@@ -104,7 +104,7 @@ void MeasureRuns(const CMirovelDoc& doc, int g, int s, CGroupSearch& work) {
 
 // Free energy of the probe with the stretch of rank r: L bases from the rank's position (fewer
 // at the end of the gene), or the whole gene when no position is known.
-double RankFreeEnergy(CMirovelDoc& doc, const BaseCode* pProbe, int r, CGroupSearch& work) {
+double RankFreeEnergy(const CMirovelDoc& doc, const BaseCode* pProbe, int r, CGroupSearch& work) {
     if (work.vRankEnergyDone[r]) return work.vRankEnergy[r];
     const int L = doc.iProbeLength;
     const HitRecord& hit = work.vRanked[r];
@@ -126,7 +126,7 @@ double RankFreeEnergy(CMirovelDoc& doc, const BaseCode* pProbe, int r, CGroupSea
 
 }  // namespace
 
-void SearchGroupCandidates(CMirovelDoc& doc, int g, int s, std::vector<HitRecord>& row, CGroupSearch& work) {
+void SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vector<HitRecord>& row, CGroupSearch& work) {
     const int N = static_cast<int>(row.size());
     const int L = doc.iProbeLength;
     const BaseCode* pProbe = doc.vGenes[g].vSequence.data() + s;

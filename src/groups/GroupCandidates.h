@@ -40,7 +40,7 @@ public:
 // it: the gene's own entry and, per other gene, the best word-hit score and start (screened
 // variant) or the whole-gene distance and single best end position (exhaustive variant). The row
 // itself is not changed; its order does not matter.
-void SearchGroupCandidates(CMirovelDoc& doc, int g, int s, std::vector<HitRecord>& row, CGroupSearch& work);
+void SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vector<HitRecord>& row, CGroupSearch& work);
 
 // Appends one gene's candidates to doc.vGroupCandidates and updates nGroupCandidates. Called in
 // gene order. Candidates beyond doc.nGroupCandidateCapacity are kept; the notice about them is
