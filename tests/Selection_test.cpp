@@ -1,0 +1,382 @@
+#include "design/Selection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/MirovelDoc.h"
+#include "design/ProbeScore.h"
+
+namespace mirovel {
+namespace {
+
+using Pairs = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+void AddGene(CMirovelDoc& doc, std::size_t length, unsigned seed, std::uint8_t flags = 0) {
+    GeneRecord g;
+    g.strName = "g" + std::to_string(doc.vGenes.size());
+    g.vSequence = test::RandomBases(length, seed);
+    g.byProbeFlags = flags;
+    doc.vGenes.push_back(std::move(g));
+}
+
+ProbeRecord Probe(int gene, int start, double tm) {
+    ProbeRecord r;
+    r.iGene = gene;
+    r.iStart = start;
+    r.dTm = tm;
+    r.iMinDistance = 20;
+    r.dFreeEnergy = -10.0;
+    r.iMaxContMatch = 10;
+    return r;
+}
+
+void AddGroup(CMirovelDoc& doc, int gene1, int start, double tm, int group, std::uint8_t selected = 1) {
+    GroupOligo g;
+    g.iGene1 = gene1;
+    g.iY1 = start;
+    g.dTm = tm;
+    g.iGroup = group;
+    g.bSelected = selected;
+    doc.vGroupCandidates.push_back(g);
+    doc.nGroupCandidates = static_cast<int>(doc.vGroupCandidates.size());
+}
+
+std::vector<int> KeptStarts(const CMirovelDoc& doc) {
+    std::vector<int> v;
+    for (const ProbeRecord& r : doc.vProbes)
+        if (r.bKept) v.push_back(r.iStart);
+    return v;
+}
+
+std::vector<int> Flags(const CMirovelDoc& doc) {
+    std::vector<int> v;
+    for (const GeneRecord& g : doc.vGenes) v.push_back(g.byProbeFlags);
+    return v;
+}
+
+std::vector<int> KeptTms(const CMirovelDoc& doc) {
+    std::vector<int> v;
+    for (const ProbeRecord& r : doc.vProbes)
+        if (r.bKept) v.push_back(static_cast<int>(r.dTm));
+    return v;
+}
+
+// ---- Melting-temperature selection, best window ----
+
+TEST(SelectionTmBest, KeepsTheWindowCoveringMostGenes) {
+    test::CRecordingPlatform platform;
+    CMirovelDoc doc;
+    doc.SetPlatform(&platform);
+    for (unsigned i = 0; i < 5; ++i) AddGene(doc, 200, i, kHasUniqueProbe);
+    // Five genes, Tm 70, 71, 85, 86, 87 listed out of Tm order.
+    const double tms[5] = {86, 70, 87, 71, 85};
+    for (int i = 0; i < 5; ++i) doc.vProbes.push_back(Probe(i, 10, tms[i]));
+
+    SelectByTm(doc);
+
+    EXPECT_EQ(KeptTms(doc), (std::vector<int>{86, 87, 85}));
+    EXPECT_EQ(Flags(doc), (std::vector<int>{1, 0, 1, 0, 1}));
+    EXPECT_EQ(platform.vTraces, (std::vector<std::string>{"Tm1", "Tm5"}));
+}
+
+TEST(SelectionTmBest, AllWithinRangeChangesNothingFlagsIncluded) {
+    test::CRecordingPlatform platform;
+    CMirovelDoc doc;
+    doc.SetPlatform(&platform);
+    // Flags that a rewrite would change: gene 0 has a probe but no flag, gene 3 a flag but no probe.
+    AddGene(doc, 200, 1, 0);
+    AddGene(doc, 200, 2, kHasUniqueProbe);
+    AddGene(doc, 200, 3, kHasUniqueProbe);
+    AddGene(doc, 200, 4, kHasUniqueProbe | kHasGroupProbe);
+    doc.vProbes.push_back(Probe(0, 0, 80.0));
+    doc.vProbes.push_back(Probe(1, 0, 85.0));
+    doc.vProbes.push_back(Probe(2, 0, 90.0));  // exactly dTmRange above the lowest
+    AddGroup(doc, 3, 0, 200.0, 0, 0);             // not live: takes no part
+    AddGroup(doc, 3, 0, 82.0, 1);
+    AddGroup(doc, 3, 0, 300.0, 2);               // beyond nGroupCandidates: never read
+    doc.nGroupCandidates = 2;
+
+    SelectByTm(doc);
+
+    EXPECT_EQ(KeptTms(doc), (std::vector<int>{80, 85, 90}));
+    EXPECT_EQ(Flags(doc), (std::vector<int>{0, 1, 1, 3}));
+    EXPECT_EQ(doc.vGroupCandidates[0].bSelected, 0);
+    EXPECT_EQ(doc.vGroupCandidates[1].bSelected, 1);
+    EXPECT_EQ(doc.vGroupCandidates[2].bSelected, 1);
+    EXPECT_EQ(platform.vTraces, (std::vector<std::string>{"Tm1"}));
+}
+
+// Two windows (Tm 70 and Tm 85) covering the same two genes: the spread over 8-base blocks decides,
+// then the lower Tm.
+TEST(SelectionTmBest, EqualCountsDecidedBySpreadThenLowerTm) {
+    struct Entry {
+        int gene, start;
+        double tm;
+    };
+    struct Case {
+        const char* name;
+        std::size_t gene0Length;
+        std::vector<Entry> entries;
+        std::vector<int> keptTms;
+    };
+    const std::vector<Case> cases = {
+        {"more blocks wins", 100, {{0, 0, 70}, {1, 1, 70}, {0, 0, 85}, {0, 8, 85}, {1, 0, 85}}, {85, 85, 85}},
+        {"full tie keeps lower Tm", 100, {{0, 0, 70}, {1, 1, 70}, {0, 0, 85}, {1, 0, 85}}, {70, 70}},
+        // Gene 0 has 9 bases, so two blocks: its start 8 and gene 1's start 0 are different blocks.
+        {"blocks round gene ends up", 9, {{0, 8, 70}, {1, 0, 70}, {0, 0, 85}, {1, 0, 85}}, {70, 70}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMirovelDoc doc;
+        AddGene(doc, c.gene0Length, 1);
+        AddGene(doc, 100, 2);
+        for (const Entry& e : c.entries) doc.vProbes.push_back(Probe(e.gene, e.start, e.tm));
+        SelectByTm(doc);
+        EXPECT_EQ(KeptTms(doc), c.keptTms);
+    }
+}
+
+// Group candidates count once per distinct group number, not per template gene or per entry.
+TEST(SelectionTmBest, GroupCandidatesCountByDistinctGroup) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> groups;  // (template gene, group) at Tm 85
+        bool groupsWin;
+    };
+    const std::vector<Case> cases = {
+        {"three groups of one template beat two genes", {{2, 0}, {2, 1}, {2, 2}}, true},
+        {"one group of three templates loses to two genes", {{2, 5}, {3, 5}, {4, 5}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMirovelDoc doc;
+        for (unsigned i = 0; i < 5; ++i) AddGene(doc, 200, i, i < 2 ? kHasUniqueProbe : kHasGroupProbe);
+        doc.vProbes.push_back(Probe(0, 0, 70));
+        doc.vProbes.push_back(Probe(1, 0, 70));
+        for (const auto& g : c.groups) AddGroup(doc, g.first, 16 * g.second, 85, g.second);
+
+        SelectByTm(doc);
+
+        EXPECT_EQ(KeptStarts(doc).size(), c.groupsWin ? 0u : 2u);
+        for (const GroupOligo& g : doc.vGroupCandidates) EXPECT_EQ(g.bSelected, c.groupsWin ? 1 : 0);
+        const int unique = c.groupsWin ? 0 : 1;
+        EXPECT_EQ(Flags(doc), (std::vector<int>{unique, unique, 0, 0, 0}));
+    }
+}
+
+// ---- Melting-temperature selection, absolute bounds ----
+
+TEST(SelectionTmAbsolute, BoundsInclusiveAndFlagsFollowKeptProbes) {
+    test::CRecordingPlatform platform;
+    CMirovelDoc doc;
+    doc.SetPlatform(&platform);
+    doc.bTmBestRange = 0;
+    doc.dMinTm = 85.0;
+    doc.dMaxTm = 95.0;
+    AddGene(doc, 200, 1, kHasUniqueProbe);
+    AddGene(doc, 200, 2, kHasUniqueProbe);
+    AddGene(doc, 200, 3, kHasUniqueProbe);
+    AddGene(doc, 200, 4, kHasUniqueProbe | kHasGroupProbe);
+    AddGene(doc, 200, 5, kHasUniqueProbe);
+    doc.vProbes.push_back(Probe(0, 0, 84.99));
+    doc.vProbes.push_back(Probe(0, 10, 85.0));
+    doc.vProbes.push_back(Probe(1, 0, 95.0));
+    doc.vProbes.push_back(Probe(1, 10, 95.01));
+    doc.vProbes.push_back(Probe(2, 0, 96.0));  // gene 2 loses its only probe
+    doc.vProbes.push_back(Probe(3, 0, 50.0));  // gene 3 keeps only its group flag
+    ProbeRecord dropped = Probe(4, 0, 90.0);   // cleared before: stays cleared and keeps no flag
+    dropped.bKept = 0;
+    doc.vProbes.push_back(dropped);
+    AddGroup(doc, 0, 0, 84.0, 0);
+    AddGroup(doc, 0, 0, 90.0, 1);
+    AddGroup(doc, 0, 0, 50.0, 2);
+    doc.nGroupCandidates = 2;
+
+    SelectByTm(doc);
+
+    EXPECT_EQ(KeptTms(doc), (std::vector<int>{85, 95}));
+    EXPECT_EQ(Flags(doc), (std::vector<int>{1, 1, 0, 2, 0}));
+    EXPECT_EQ(doc.vGroupCandidates[0].bSelected, 0);
+    EXPECT_EQ(doc.vGroupCandidates[1].bSelected, 1);
+    EXPECT_EQ(doc.vGroupCandidates[2].bSelected, 1);  // beyond nGroupCandidates: untouched
+    EXPECT_TRUE(platform.vTraces.empty());
+}
+
+// ---- Scores ----
+
+TEST(SelectionScore, LevelScoreWorkedValues) {
+    const DesignParams p;  // defaults: 0.5 / 0.8 / 1.0
+    struct Case {
+        double value, score;
+    };
+    // Contiguous match levels 16 / 12 / 10 (lower is better).
+    for (const Case& c : std::vector<Case>{{10, 1.0}, {11, 0.9}, {12, 0.8}, {13, 0.725}, {16, 0.5}, {40, 0.5}, {0, 1.0}}) {
+        EXPECT_NEAR(LevelScore(p, 16, 12, 10, c.value), c.score, 1e-12) << c.value;
+        EXPECT_NEAR(ContMatchScore(p, static_cast<int>(c.value)), c.score, 1e-12) << c.value;
+    }
+    // Free energy levels -30 / 0 / 30 (higher is better).
+    for (const Case& c : std::vector<Case>{{-15, 0.65}, {0, 0.8}, {30, 1.0}, {45, 1.0}, {-30, 0.5}, {-50, 0.5}, {15, 0.9}}) {
+        EXPECT_NEAR(LevelScore(p, -30, 0, 30, c.value), c.score, 1e-12) << c.value;
+        EXPECT_NEAR(FreeEnergyScore(p, c.value), c.score, 1e-12) << c.value;
+    }
+    // Similarity in percent of 50 bases, levels 85 / 65 / 40: distance 8 is 84 %, 25 is 50 %.
+    for (const Case& c : std::vector<Case>{{8, 0.515}, {25, 0.92}, {0, 0.5}, {30, 1.0}, {50, 1.0}})
+        EXPECT_NEAR(SimilarityScore(p, static_cast<int>(c.value)), c.score, 1e-12) << c.value;
+    // Distance levels 7 / 50 / 100: the fair level is (100 - 85) x 50 / 100 = 7, not 8.
+    EXPECT_DOUBLE_EQ(DistanceScore(p, INT_MAX), 1.0);
+    EXPECT_DOUBLE_EQ(DistanceScore(p, 7), 0.5);
+    EXPECT_NEAR(DistanceScore(p, 8), 0.5 + 0.3 / 43, 1e-12);
+    // Equal fair and best: values from best upwards score best, values below score nothing.
+    EXPECT_DOUBLE_EQ(LevelScore(p, 10, 10, 10, 10), 1.0);
+    EXPECT_DOUBLE_EQ(LevelScore(p, 10, 20, 10, 5), 0.0);
+}
+
+TEST(SelectionScore, CombinationsAverageOrMinimum) {
+    DesignParams p;
+    EXPECT_NEAR(CombineSpecScore(p, 0.9, 0.6, 0.3), 0.6, 1e-12);
+    EXPECT_NEAR(CombineFinalScore(p, 0.6, 1.0), 0.7, 1e-12);
+    p.dContMatchWeight = 2.0;
+    p.dDistanceWeight = 4.0;
+    EXPECT_NEAR(CombineSpecScore(p, 0.9, 0.6, 0.3), (0.3 + 1.8 + 0.6) / 4, 1e-12);
+    EXPECT_NEAR(CombineFinalScore(p, 0.6, 1.0), (0.6 * 4 + 4.0) / 8, 1e-12);
+    p.bScoreAverage = 0;
+    EXPECT_DOUBLE_EQ(CombineSpecScore(p, 0.9, 0.6, 0.3), 0.3);
+    EXPECT_DOUBLE_EQ(CombineSpecScore(p, 0.2, 0.6, 0.3), 0.2);
+    EXPECT_DOUBLE_EQ(CombineFinalScore(p, 0.6, 0.55), 0.55);
+    EXPECT_DOUBLE_EQ(CombineFinalScore(p, 0.6, 1.0), 0.6);
+}
+
+TEST(SelectionScore, NaNScoresSortBelowNumbersAndKeepTheirOrder) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::pair<double, int>> v = {{1, 0}, {nan, 1}, {3, 2}, {nan, 3}, {1, 4}, {2, 5}};
+    std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return ScoreAbove(a.first, b.first); });
+    std::vector<int> order;
+    for (const auto& e : v) order.push_back(e.second);
+    EXPECT_EQ(order, (std::vector<int>{2, 5, 0, 4, 1, 3}));
+}
+
+// ---- Pick ----
+
+class SelectionPick : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AddGene(doc, 600, 7, kHasUniqueProbe);
+        doc.dMinProbeDistance = 8.0;  // 50 bases, 85 %
+    }
+    ProbeRecord& Add(int start, int contMatch = 10) {
+        doc.vProbes.push_back(Probe(0, start, 90.0));
+        doc.vProbes.back().iMaxContMatch = contMatch;
+        return doc.vProbes.back();
+    }
+    void Pick(Pairs* aligned = nullptr) { PickProbes(doc, 0, static_cast<int>(doc.vProbes.size()), 0, aligned); }
+    std::vector<int> Starts() const {
+        std::vector<int> v;
+        for (const ProbeRecord& r : doc.vProbes) v.push_back(r.iStart);
+        return v;
+    }
+    CMirovelDoc doc;
+};
+
+TEST_F(SelectionPick, NeighboursOfAPickAreSkippedWithoutAlignment) {
+    Add(100, 10);  // the best score: picked first
+    for (int s = 91; s <= 108; ++s)
+        if (s != 100) Add(s, 14);
+    Pairs aligned;
+    Pick(&aligned);
+
+    // 92..107 lie within 8 of the pick at 100; 91 and 108 are aligned (108 also against 91).
+    EXPECT_EQ(aligned, (Pairs{{91, 100}, {108, 100}, {108, 91}}));
+    EXPECT_EQ(KeptStarts(doc), (std::vector<int>{100, 91, 108}));
+}
+
+// A pick exactly dMinProbeDistance downstream of earlier picks leaves them picked.
+TEST_F(SelectionPick, PicksExactlyTheMinimumDistanceApartAllStay) {
+    Add(100);
+    Add(108);
+    Add(116);
+    Pick();
+    EXPECT_EQ(KeptStarts(doc), (std::vector<int>{100, 108, 116}));
+    // Distances to the nearest later pick, and the final scores rebuilt from them.
+    EXPECT_EQ(doc.vProbes[0].iPickDistance, 8);
+    EXPECT_EQ(doc.vProbes[1].iPickDistance, 8);
+    EXPECT_EQ(doc.vProbes[2].iPickDistance, INT_MAX);
+    EXPECT_DOUBLE_EQ(doc.vProbes[0].dScore, CombineFinalScore(doc, doc.vProbes[0].dSpecScore, DistanceScore(doc, 8)));
+    EXPECT_DOUBLE_EQ(doc.vProbes[2].dScore, CombineFinalScore(doc, doc.vProbes[2].dSpecScore, 1.0));
+}
+
+TEST_F(SelectionPick, MaxProbesPerTargetKeepsTheFirstInScoreOrder) {
+    const int contMatch[5] = {14, 10, 13, 11, 12};
+    for (int k = 0; k < 5; ++k) Add(80 * k, contMatch[k]);
+    doc.iMaxProbesPerTarget = 2;
+    Pick();
+    EXPECT_EQ(Starts(), (std::vector<int>{80, 240, 320, 160, 0}));
+    EXPECT_EQ(KeptStarts(doc), (std::vector<int>{80, 240}));
+}
+
+TEST_F(SelectionPick, RecordClearedByTmSelectionIsNeverPicked) {
+    doc.bTmBestRange = 0;
+    Add(100, 10).dTm = 80.0;  // best score but outside [85, 95]
+    Add(104, 14);
+    SelectByTm(doc);
+    Pairs aligned;
+    Pick(&aligned);
+    EXPECT_TRUE(aligned.empty());
+    EXPECT_EQ(KeptStarts(doc), (std::vector<int>{104}));
+}
+
+// Seven records (iMinDistance, dFreeEnergy, iMaxContMatch); r1 and r6 are equal in all three.
+TEST_F(SelectionPick, SortOrdersAreStableAndBreakTiesInTurn) {
+    struct Values {
+        int distance;
+        double energy;
+        int contMatch;
+    };
+    const Values values[7] = {{11, -5, 12}, {10, -5, 11}, {10, -2, 14}, {12, -9, 13},
+                              {8, -1, 11},  {12, -9, 10}, {10, -5, 11}};
+    const std::vector<std::pair<int, std::vector<int>>> cases = {
+        {0, {5, 3, 0, 2, 1, 6, 4}}, {1, {5, 3, 0, 1, 6, 2, 4}}, {2, {4, 2, 1, 6, 0, 5, 3}},
+        {3, {4, 2, 0, 1, 6, 5, 3}}, {4, {5, 1, 6, 4, 0, 3, 2}}, {5, {5, 4, 1, 6, 0, 3, 2}},
+        {6, {0, 1, 2, 3, 4, 5, 6}}, {-1, {0, 1, 2, 3, 4, 5, 6}},
+    };
+    doc.bCombinedScore = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        doc.vProbes.clear();
+        for (int k = 0; k < 7; ++k) {
+            ProbeRecord& r = Add(70 * k, values[k].contMatch);
+            r.iMinDistance = values[k].distance;
+            r.dFreeEnergy = values[k].energy;
+        }
+        doc.iSortOrder = c.first;
+        Pick();
+        std::vector<int> order;
+        for (int s : Starts()) order.push_back(s / 70);
+        EXPECT_EQ(order, c.second);
+        EXPECT_EQ(KeptStarts(doc).size(), 7u);
+    }
+}
+
+TEST_F(SelectionPick, AllWeightsZeroStillPicksInListOrder) {
+    doc.dFreeEnergyWeight = doc.dContMatchWeight = doc.dSimilarityWeight = doc.dDistanceWeight = 0.0;
+    for (int k = 0; k < 30; ++k) Add(18 * k, 10 + k % 5);
+    // A neighbouring gene's records outside the run stay where they are.
+    doc.vProbes.push_back(Probe(1, 0, 90.0));
+    PickProbes(doc, 0, 30, 0);
+    for (int k = 0; k < 30; ++k) {
+        EXPECT_EQ(doc.vProbes[k].iStart, 18 * k);
+        EXPECT_TRUE(std::isnan(doc.vProbes[k].dScore));
+    }
+    EXPECT_EQ(doc.vProbes[30].iGene, 1);
+    EXPECT_EQ(KeptStarts(doc).size(), 21u);  // 20 picks of gene 0, and gene 1's record untouched
+}
+
+}  // namespace
+}  // namespace mirovel
