@@ -164,12 +164,29 @@ void CEditAligner::Traceback() {
         }
     }
     for (AlignPath& path : vPaths) {
-        while (path.iRow > 1) {
-            AdmissibleSteps(path.iRow, path.iColumn, steps);
-            ApplyStep(path, steps[0]);
-        }
+        if (path.iRow > 1) FinishAlone(path);
         if (path.iRow == 1) ApplyStep(path, kFirstBase);
     }
+}
+
+// Walks a path down to row 1 taking the first admissible step each time (diagonal, else vertical,
+// else horizontal), without branching on the step kind.
+void CEditAligner::FinishAlone(AlignPath& path) const {
+    std::int32_t r = path.iRow;
+    std::int32_t k = path.iColumn;
+    while (r > 1) {
+        const bool bMatch = k > 0 && pProbe[r - 1] == pWindow[k - 1];
+        const EditColumnBits& bits = r > 64 ? vBlock2[k] : vBlock1[k];
+        const std::uint64_t bit = std::uint64_t{1} << ((r - 1) & 63);
+        const bool bDiagonal = bMatch || !(bits.D0 & bit);
+        const bool bVertical = !bDiagonal && (bits.VP & bit);
+        path.vCells.emplace_back(r, k);
+        path.vColumns.emplace_back(bDiagonal || bVertical ? r : -1, bVertical ? -1 : k);
+        r -= static_cast<std::int32_t>(bDiagonal || bVertical);
+        k -= static_cast<std::int32_t>(!bVertical);
+    }
+    path.iRow = r;
+    path.iColumn = k;
 }
 
 }  // namespace mirovel

@@ -45,6 +45,7 @@ private:
     enum : std::uint8_t { kDiagonal, kVertical, kHorizontal, kFirstBase };
     int AdmissibleSteps(std::int32_t r, std::int32_t k, std::uint8_t* steps) const;
     static void ApplyStep(AlignPath& path, std::uint8_t step);
+    void FinishAlone(AlignPath& path) const;
     AlignPath& NewPath();
     void ReleasePaths();
 
