@@ -13,7 +13,6 @@ namespace mirovel {
 
 class CMirovelDoc;
 class CWordIndex;
-struct GeneRecord;
 
 // The best target start of one gene and its score.
 struct WordHitBest {
