@@ -1,0 +1,90 @@
+// Whole design runs on the bundled example: the paralog families come out as groups, and every
+// group probe is checked against the genes with an independent edit distance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace mirovel {
+namespace {
+
+// Edit distance of the probe against the best-matching stretch of the text (free start and end).
+int PlainDistance(const BaseCode* probe, std::size_t m, const std::vector<BaseCode>& text) {
+    std::vector<int> prev(m + 1), cur(m + 1);
+    for (std::size_t i = 0; i <= m; ++i) prev[i] = static_cast<int>(i);
+    int best = prev[m];
+    for (BaseCode c : text) {
+        cur[0] = 0;
+        for (std::size_t i = 1; i <= m; ++i)
+            cur[i] = std::min({prev[i - 1] + (probe[i - 1] == c ? 0 : 1), prev[i] + 1, cur[i - 1] + 1});
+        best = std::min(best, cur[m]);
+        std::swap(prev, cur);
+    }
+    return best;
+}
+
+class GroupDesignTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(GroupDesignTest, ExampleFamiliesGetGroupProbes) {
+    test::CRecordingPlatform platform;
+    test::CScratchDir dir;
+    CMirovelDoc doc;
+    doc.SetPlatform(&platform);
+    ASSERT_TRUE(doc.OnOpenDocument(std::string(MIROVEL_SOURCE_DIR) + "/examples/genes.fa"));
+    doc.strOutputOverride = dir.File("genes.fa.out");
+    doc.bOptimal = static_cast<std::uint8_t>(GetParam());
+    doc.iThreads = 2;
+    ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
+    EXPECT_EQ(platform.vMessages, (std::vector<std::string>{"Probes designed."}));
+
+    const int L = doc.iProbeLength;
+    std::set<std::string> groupedFamilies;
+    std::set<int> groupedGenes;
+    int nProbes = 0;
+    for (std::size_t k = 0; k < doc.vGroups.size(); ++k) {
+        const GroupOligo& first = doc.vGroupCandidates[doc.vGroups[k]];
+        for (const GroupMember& member : first.vMembers) {
+            // Each gene in at most one group, and never one with unique probes.
+            EXPECT_TRUE(groupedGenes.insert(member.iGene).second);
+            EXPECT_FALSE(doc.vGenes[member.iGene].byProbeFlags & kHasUniqueProbe);
+            groupedFamilies.insert(doc.vGenes[member.iGene].strName.substr(0, 4));
+        }
+    }
+    for (int i = 0; i < doc.nGroupCandidates; ++i) {
+        const GroupOligo& c = doc.vGroupCandidates[i];
+        if (!c.bSelected) continue;
+        ++nProbes;
+        const BaseCode* probe = doc.vGenes[c.iGene1].vSequence.data() + c.iY1;
+        std::set<int> members;
+        for (const GroupMember& member : c.vMembers) members.insert(member.iGene);
+        for (int j = 0; j < static_cast<int>(doc.vGenes.size()); ++j) {
+            const int d = PlainDistance(probe, static_cast<std::size_t>(L), doc.vGenes[j].vSequence);
+            SCOPED_TRACE(doc.vGenes[c.iGene1].strName + " " + std::to_string(c.iY1) + " vs " + doc.vGenes[j].strName);
+            if (members.count(j)) {
+                EXPECT_LE(d, doc.iMinGroupDistance);
+            } else if (doc.bOptimal) {
+                EXPECT_GE(d, doc.dMinNonTargetDistance);
+            }
+        }
+    }
+    // Both near-identical families form a group of their own; the 90 % family is too far apart.
+    EXPECT_TRUE(groupedFamilies.count("FAMA"));
+    EXPECT_TRUE(groupedFamilies.count("FAMB"));
+    EXPECT_EQ(groupedFamilies.size(), 2u);
+    EXPECT_GT(nProbes, 0);
+    EXPECT_EQ(nProbes, doc.nGroupProbes);
+
+    const std::string report = test::ReadText(doc.strOutputOverride);
+    EXPECT_NE(report.find("\tGR_FAMA1\t3\tFAMA1\tFAMA2\tFAMA3\r\n"), std::string::npos);
+    EXPECT_NE(report.find("\tGR_FAMB1\t2\tFAMB1\tFAMB2\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, GroupDesignTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "Exhaustive" : "Screened"; });
+
+}  // namespace
+}  // namespace mirovel
