@@ -35,10 +35,7 @@ std::string Letters(const Codes& codes) {
 
 // Probes of m bases; windows of n bases, every other one holding a copy of a probe with about one
 // edit in ten, so that distances range from small to near m as in a design run.
-const Workload& MakeWorkload(std::int32_t m, std::int32_t n) {
-    static std::vector<std::pair<std::pair<std::int32_t, std::int32_t>, Workload>> cache;
-    for (auto& entry : cache)
-        if (entry.first == std::make_pair(m, n)) return entry.second;
+Workload MakeWorkload(std::int32_t m, std::int32_t n) {
     std::mt19937 rng(static_cast<unsigned>(m * 7919 + n));
     auto random = [&](std::int32_t len) {
         Codes codes(static_cast<std::size_t>(len));
@@ -67,8 +64,7 @@ const Workload& MakeWorkload(std::int32_t m, std::int32_t n) {
     }
     for (const Codes& p : w.vProbes) w.vProbeText.push_back(Letters(p));
     for (const Codes& x : w.vWindows) w.vWindowText.push_back(Letters(x));
-    cache.emplace_back(std::make_pair(m, n), std::move(w));
-    return cache.back().second;
+    return w;
 }
 
 void Label(benchmark::State& state, std::int64_t checksum) {
@@ -77,7 +73,7 @@ void Label(benchmark::State& state, std::int64_t checksum) {
 }
 
 void BM_Ours_Distance(benchmark::State& state) {
-    const Workload& w = MakeWorkload(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+    const Workload w = MakeWorkload(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
     mirovel::CEditAligner aligner;
     std::size_t i = 0;
     std::int64_t sum = 0;
@@ -95,7 +91,7 @@ void BM_Ours_Distance(benchmark::State& state) {
 
 // One probe against many windows, its match masks built once.
 void BM_Ours_DistanceSameProbe(benchmark::State& state) {
-    const Workload& w = MakeWorkload(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+    const Workload w = MakeWorkload(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
     mirovel::ProbeMasks masks;
     masks.Build(w.vProbes[0].data(), static_cast<std::int32_t>(w.vProbes[0].size()));
     std::size_t i = 0;
@@ -112,7 +108,7 @@ void BM_Ours_DistanceSameProbe(benchmark::State& state) {
 
 // One probe against a batch of windows through the many-windows helper; one item = one window.
 void BM_Ours_DistanceBatch(benchmark::State& state) {
-    const Workload& w = MakeWorkload(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+    const Workload w = MakeWorkload(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
     std::vector<const BaseCode*> pointers;
     std::vector<std::int32_t> lengths;
     for (const Codes& x : w.vWindows) {
@@ -136,7 +132,7 @@ void BM_Ours_DistanceBatch(benchmark::State& state) {
 }
 
 void BM_Ours_Paths(benchmark::State& state) {
-    const Workload& w = MakeWorkload(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+    const Workload w = MakeWorkload(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
     mirovel::CEditAligner aligner;
     std::size_t i = 0;
     std::int64_t sum = 0;
@@ -155,7 +151,7 @@ void BM_Ours_Paths(benchmark::State& state) {
 
 #ifdef MIROVEL_HAVE_EDLIB
 void RunEdlib(benchmark::State& state, EdlibAlignTask task) {
-    const Workload& w = MakeWorkload(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+    const Workload w = MakeWorkload(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
     const EdlibAlignConfig config = edlibNewAlignConfig(-1, EDLIB_MODE_HW, task, nullptr, 0);
     std::size_t i = 0;
     std::int64_t sum = 0;
