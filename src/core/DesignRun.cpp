@@ -1,6 +1,7 @@
 // The Design run: checks, range and thresholds, report header, word indexes, the unique and group
 // passes, selection, the report sections, summary and the final message, in this fixed order.
 #include <algorithm>
+#include <chrono>
 
 #include "core/MirovelDoc.h"
 #include "core/TimeText.h"
@@ -20,6 +21,21 @@ std::int32_t GroupCandidateCapacity(std::uint32_t iTotalLength, std::uint32_t N)
     const std::uint64_t capacity = static_cast<std::uint64_t>(N) * perGene;
     return static_cast<std::int32_t>(std::min<std::uint64_t>(capacity, 2000000u));
 }
+
+// Adds the wall time since the last call to one stage figure.
+class CStageClock {
+public:
+    explicit CStageClock(DesignStageTimes& times) : times(times), last(std::chrono::steady_clock::now()) {}
+    void Lap(double DesignStageTimes::*stage) {
+        const auto now = std::chrono::steady_clock::now();
+        times.*stage += std::chrono::duration<double>(now - last).count();
+        last = now;
+    }
+
+private:
+    DesignStageTimes& times;
+    std::chrono::steady_clock::time_point last;
+};
 
 }  // namespace
 
@@ -56,13 +72,17 @@ DesignOutcome CMirovelDoc::OnDesign() {
         return DesignOutcome::OutputFailed;
     }
 
+    stageTimes = DesignStageTimes();
+    CStageClock clock(stageTimes);
     try {
         // 6. Header and parameters.
         outputFile.WriteHeader();
+        clock.Lap(&DesignStageTimes::dReport);
 
         // 7-8. Word indexes and filter limits.
         BuildWordIndexes(*this);
         DeriveFilterLimits();
+        clock.Lap(&DesignStageTimes::dWordIndex);
 
         // 9. Clear the previous results.
         std::vector<ProbeRecord>().swap(vProbes);
@@ -79,7 +99,9 @@ DesignOutcome CMirovelDoc::OnDesign() {
 
         // 12-13. Unique pass.
         outputFile.WriteUniqueProbesHead();
+        clock.Lap(&DesignStageTimes::dReport);
         DesignGenes(*this, false);
+        clock.Lap(&DesignStageTimes::dUniquePass);
 
         // 14. Unique pass over.
         SetCurrentGene(N);
@@ -90,6 +112,7 @@ DesignOutcome CMirovelDoc::OnDesign() {
             DesignGenes(*this, true);
             Trace(Platform(), "Merging\n");
             MergeGroups(*this);
+            clock.Lap(&DesignStageTimes::dGroupPass);
         }
 
         // 16. Melting-temperature selection.
@@ -104,15 +127,18 @@ DesignOutcome CMirovelDoc::OnDesign() {
             PickProbes(*this, first, end, gene);
             first = end;
         }
+        clock.Lap(&DesignStageTimes::dSelection);
 
         // 18. Unique probes.
         outputFile.WriteUniqueProbes();
         outputFile.WriteUniqueProbesEnd();
+        clock.Lap(&DesignStageTimes::dReport);
 
         // 19. Group probes.
         if (bClusterGroups) {
             Trace(Platform(), "DesignGroups\n");
             DesignGroupProbes(*this);
+            clock.Lap(&DesignStageTimes::dGroupDesign);
             outputFile.WriteGroups();
             // The group pass left the counter on the last gene it visited; the groups are done now.
             SetCurrentGene(N + 1);
@@ -123,6 +149,7 @@ DesignOutcome CMirovelDoc::OnDesign() {
         outputFile.WriteSummary();
         outputFile.WriteGenesWithoutProbes();
         outputFile.Close();
+        clock.Lap(&DesignStageTimes::dReport);
     } catch (const ReportWriteError& error) {
         outputFile.Abandon();
         Platform().MessageBox(error.what());

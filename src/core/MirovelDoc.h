@@ -25,6 +25,16 @@ enum class DesignOutcome {
     WriteFailed,        // a write to the report failed; the previous report is untouched
 };
 
+// Wall time of each stage of the last Design run, in seconds (for the bench command).
+struct DesignStageTimes {
+    double dWordIndex = 0;
+    double dUniquePass = 0;
+    double dGroupPass = 0;    // group pass and merging
+    double dSelection = 0;    // Tm selection and per-gene picking
+    double dGroupDesign = 0;  // group probe design
+    double dReport = 0;       // writing the report (and summary)
+};
+
 class CMirovelDoc : public DesignParams {
 public:
     CMirovelDoc();
@@ -113,6 +123,7 @@ public:
     // Settings of this program beyond the design parameters.
     std::string strOutputOverride;  // report path chosen by the user; empty: next to the gene file
     int iThreads = 1;               // worker threads for the per-gene passes
+    DesignStageTimes stageTimes;    // filled by each Design run
 
 private:
     CSilentPlatform silentPlatform;
