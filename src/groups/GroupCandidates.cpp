@@ -177,15 +177,16 @@ void SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vect
         }
         if (minI < doc.iGroupMinMaxContMatch) continue;
 
-        // Free energies: the members and up to four outsiders.
+        // Free energies: the members must all bind strongly enough, and none of the next four
+        // ranks (the closest outsiders) too strongly. Each test stops at its first failure.
         double maxI = -DBL_MAX;
+        for (int r = 0; r <= k && maxI <= doc.dGroupMaxMinFreeEnergy; ++r)
+            maxI = std::max(maxI, RankFreeEnergy(doc, pProbe, r, work));
+        if (maxI > doc.dGroupMaxMinFreeEnergy) continue;
         double minO = DBL_MAX;
-        for (int r = 0; r <= k + 4 && r < N; ++r) {
-            const double dEnergy = RankFreeEnergy(doc, pProbe, r, work);
-            if (r <= k) maxI = std::max(maxI, dEnergy);
-            else minO = std::min(minO, dEnergy);
-        }
-        if (minO < doc.dMinFreeEnergy || maxI > doc.dGroupMaxMinFreeEnergy) continue;
+        for (int r = k + 1; r <= k + 4 && r < N && minO >= doc.dMinFreeEnergy; ++r)
+            minO = std::min(minO, RankFreeEnergy(doc, pProbe, r, work));
+        if (minO < doc.dMinFreeEnergy) continue;
 
         if (!bTmKnown) {
             dTm = doc.ProbeTm(g, s);
