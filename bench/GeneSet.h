@@ -1,0 +1,22 @@
+// Deterministic generator of realistic benchmark gene files: transcript-like lengths (about 500 to
+// 5,000 bases, mean near 1,500), GC between 40 and 60 %, paralog families of 2 to 6 genes at 85-99 %
+// identity with substitutions and small insertions and deletions, shared repeat elements,
+// low-complexity stretches and a few runs of N. The same size and seed give the same file on every
+// platform (own random generator, no standard-library distributions).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mirovel::bench {
+
+struct GeneSetSpec {
+    int nGenes = 200;
+    std::uint64_t iSeed = 20261212;
+    double dFamilyShare = 0.3;  // share of genes that belong to paralog families
+};
+
+// The gene file text (">name description" headers, 60 bases per line).
+std::string MakeGeneSet(const GeneSetSpec& spec);
+
+}  // namespace mirovel::bench
