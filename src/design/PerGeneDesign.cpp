@@ -75,10 +75,7 @@ void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, Gen
             if (!bGroupPass && bCandidate && ExhaustiveStage2(doc, iGene, hit, work.specificity, platform, outcome))
                 result.vProbes.push_back(MakeProbeRecord(doc, iGene, s, outcome));
         }
-        if (bGroupPass) {
-            // The search only reads the document; its signature asks for a mutable one.
-            SearchGroupCandidates(const_cast<CMirovelDoc&>(doc), iGene, s, row, work.groupSearch);
-        }
+        if (bGroupPass) SearchGroupCandidates(doc, iGene, s, row, work.groupSearch);
     }
     if (bGroupPass) result.vGroupCandidates.swap(work.groupSearch.vCandidates);
 }
