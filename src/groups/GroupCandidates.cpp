@@ -118,7 +118,8 @@ double RankFreeEnergy(const CMirovelDoc& doc, const BaseCode* pProbe, int r, CGr
     }
     work.aligner.Align(pProbe, L, pTarget, n);
     double dEnergy = 0.0, dDev = 0.0;
-    PathFreeEnergy(pProbe, L, pTarget, n, work.aligner.Paths(), work.aligner.iScore, doc.Platform(), dEnergy, dDev);
+    PathFreeEnergy(pProbe, L, pTarget, n, work.aligner.Paths(), work.aligner.iScore,
+                   work.pPlatform ? *work.pPlatform : doc.Platform(), dEnergy, dDev);
     work.vRankEnergy[r] = dEnergy;
     work.vRankEnergyDone[r] = 1;
     return dEnergy;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compare/EditAligner.h"
+#include "core/Platform.h"
 #include "core/Records.h"
 
 namespace mirovel {
@@ -20,6 +21,9 @@ public:
     // Candidates found, in position order and, per position, by increasing member count. The
     // per-gene loop hands them to AppendGroupCandidates once the gene is done.
     std::vector<GroupOligo> vCandidates;
+    // Where the free-energy diagnostics go; the document's platform when null (a worker thread
+    // may point it at its own).
+    CPlatform* pPlatform = nullptr;
 
     // Buffers of the search, reused from one position to the next.
     CEditAligner aligner;
