@@ -76,8 +76,8 @@ public:
     std::vector<GroupOligo> vGroupCandidates;
     std::int32_t nGroupCandidates = 0;
     std::vector<std::int32_t> vGroups;
-    // Number of group candidates the run makes room for; candidates beyond it are dropped with
-    // one "Too many" notice. Records are allocated only as candidates are found.
+    // Number of group candidates the run makes room for; candidates beyond it are still kept, and
+    // the run says "Too many" once. Records are allocated only as candidates are found.
     std::int32_t nGroupCandidateCapacity = 0;
     // 10: summary statistics
     std::int32_t nGenes = 0;
