@@ -55,6 +55,7 @@ void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, Gen
 
     std::vector<HitRecord>& row = work.vRow;
     work.groupSearch.vCandidates.clear();
+    work.groupSearch.pPlatform = &platform;
     SpecificityOutcome outcome;
     // Each examined position is taken through both stages (and the group search) before the next
     // one: stage 2 and the search read only that position's row, so one row is kept at a time and
