@@ -22,6 +22,13 @@ std::int32_t GroupCandidateCapacity(std::uint32_t iTotalLength, std::uint32_t N)
     return static_cast<std::int32_t>(std::min<std::uint64_t>(capacity, 2000000u));
 }
 
+void RunGenePass(CMirovelDoc& doc, bool bGroupPass) {
+    if (doc.fnDesignGenes)
+        doc.fnDesignGenes(doc, bGroupPass);
+    else
+        DesignGenes(doc, bGroupPass);
+}
+
 // Adds the wall time since the last call to one stage figure.
 class CStageClock {
 public:
@@ -100,7 +107,7 @@ DesignOutcome CMirovelDoc::OnDesign() {
         // 12-13. Unique pass.
         outputFile.WriteUniqueProbesHead();
         clock.Lap(&DesignStageTimes::dReport);
-        DesignGenes(*this, false);
+        RunGenePass(*this, false);
         clock.Lap(&DesignStageTimes::dUniquePass);
 
         // 14. Unique pass over.
@@ -109,7 +116,7 @@ DesignOutcome CMirovelDoc::OnDesign() {
         // 15. Group pass and merging.
         if (bClusterGroups) {
             Trace(Platform(), "Group\n");
-            DesignGenes(*this, true);
+            RunGenePass(*this, true);
             Trace(Platform(), "Merging\n");
             MergeGroups(*this);
             clock.Lap(&DesignStageTimes::dGroupPass);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,11 @@ public:
     std::string strOutputOverride;  // report path chosen by the user; empty: next to the gene file
     int iThreads = 1;               // worker threads for the per-gene passes
     DesignStageTimes stageTimes;    // filled by each Design run
+    // Runs one per-gene pass (false: unique, true: group) in place of the local one, e.g. spread
+    // over the ranks of a cluster run. Empty: the genes are designed here.
+    std::function<void(CMirovelDoc&, bool)> fnDesignGenes;
+    // Reference method for the bench command: the dense best-start scan of the word-hit scores.
+    bool bDenseHitScan = false;
 
 private:
     CSilentPlatform silentPlatform;
