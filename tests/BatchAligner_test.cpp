@@ -177,13 +177,14 @@ INSTANTIATE_TEST_SUITE_P(Kernels, BatchKernelTest,
 
 TEST(BatchAligner, LoadRejectsLengthsAndCountsOutsideTheLimitsAndKeepsTheBatch) {
     const Codes probe(129, kBaseA);
-    std::vector<const BaseCode*> pointers(17, probe.data());
+    const std::size_t tooMany = CBatchAligner::kMaxProbes + 1;
+    std::vector<const BaseCode*> pointers(tooMany, probe.data());
     CBatchAligner batch(SimdKernel::Auto);
     ASSERT_TRUE(batch.Load(pointers.data(), 2, 10));
     EXPECT_FALSE(batch.Load(pointers.data(), 2, 0));
     EXPECT_FALSE(batch.Load(pointers.data(), 2, 129));
     EXPECT_FALSE(batch.Load(pointers.data(), 0, 10));
-    EXPECT_FALSE(batch.Load(pointers.data(), 17, 10));
+    EXPECT_FALSE(batch.Load(pointers.data(), tooMany, 10));
     EXPECT_EQ(batch.Count(), 2u);
     EXPECT_EQ(batch.Length(), 10);
     const Codes window = {kBaseT, kBaseA, kBaseA};  // the probe of ten A's against its best part AA

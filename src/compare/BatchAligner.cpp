@@ -78,9 +78,11 @@ const char* SimdKernelName(SimdKernel kernel) {
 CBatchAligner::CBatchAligner(SimdKernel kernel) : eKernel(ResolveSimdKernel(kernel)) {}
 
 std::size_t CBatchAligner::Lanes() const {
+    // Four vectors side by side: one column's recurrence is a chain of dependent operations, and
+    // fewer independent chains leave the vector units idle (measured on whole genes).
     switch (eKernel) {
-        case SimdKernel::Avx512: return 16;  // two vectors of 8 lanes run side by side
-        case SimdKernel::Avx2: return 8;     // two vectors of 4 lanes
+        case SimdKernel::Avx512: return 32;  // four vectors of 8 lanes
+        case SimdKernel::Avx2: return 16;    // four vectors of 4 lanes
         default: return 4;
     }
 }

@@ -11,7 +11,7 @@
 namespace mirovel {
 
 // Most probes one batch holds.
-constexpr std::size_t kBatchMaxLanes = 16;
+constexpr std::size_t kBatchMaxLanes = 32;
 
 // Best ends of one probe against one window.
 struct BatchEnds {

@@ -1,4 +1,4 @@
-// AVX2 batch kernel: four probes per 256-bit vector, two vectors side by side. Compiled for AVX2
+// AVX2 batch kernel: four probes per 256-bit vector, four vectors side by side. Compiled for AVX2
 // through function attributes only, so the rest of the program keeps the baseline instruction set;
 // it runs only where the CPU reports AVX2.
 #include "compare/BatchKernel.h"
@@ -17,6 +17,7 @@ namespace avx2_kernel {
 struct Avx2 {
     using V = __m256i;
     static constexpr std::size_t kLanes = 4;
+    static constexpr int kVectors = 4;  // vectors run side by side
     MIROVEL_BATCH_OP V Load(const std::uint64_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
     MIROVEL_BATCH_OP void Store(std::uint64_t* p, V a) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), a); }
     MIROVEL_BATCH_OP V Set1(std::uint64_t x) { return _mm256_set1_epi64x(static_cast<long long>(x)); }

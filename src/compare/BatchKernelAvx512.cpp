@@ -1,4 +1,4 @@
-// AVX-512 batch kernel: eight probes per 512-bit vector, two vectors side by side, with three-input
+// AVX-512 batch kernel: eight probes per 512-bit vector, four vectors side by side, with three-input
 // logic in one instruction. Needs only AVX-512F; compiled for it through function attributes and
 // run only where the CPU reports it.
 #include "compare/BatchKernel.h"
@@ -17,6 +17,7 @@ namespace avx512_kernel {
 struct Avx512 {
     using V = __m512i;
     static constexpr std::size_t kLanes = 8;
+    static constexpr int kVectors = 4;  // vectors run side by side
     static constexpr __mmask8 kAll = 0xFF;
     MIROVEL_BATCH_OP V Load(const std::uint64_t* p) { return _mm512_load_si512(p); }
     MIROVEL_BATCH_OP void Store(std::uint64_t* p, V a) { _mm512_store_si512(p, a); }

@@ -92,27 +92,30 @@ MIROVEL_BATCH_TARGET void RunGroup(const BatchMasks& M, std::size_t lane0, std::
     }
 }
 
+// Runs the lanes [l, l + lanes) with as many vectors as they need, up to T::kVectors.
+template <class T, int NV, bool kTwo, bool kEnds>
+MIROVEL_BATCH_TARGET void RunVectors(const BatchMasks& M, std::size_t l, std::size_t lanes, const BaseCode* w,
+                                     std::int32_t n, BatchEnds* ends) {
+    if constexpr (NV > 1) {
+        if (lanes <= (NV - 1) * T::kLanes) return RunVectors<T, NV - 1, kTwo, kEnds>(M, l, lanes, w, n, ends);
+    }
+    RunGroup<T, NV, kTwo, kEnds>(M, l, lanes, w, n, ends);
+}
+
 template <class T, bool kTwo, bool kEnds>
 MIROVEL_BATCH_TARGET void RunBatch(const BatchMasks& M, const BaseCode* w, std::int32_t n, BatchEnds* ends) {
-    constexpr std::size_t W = T::kLanes;
+    constexpr std::size_t kGroup = T::kVectors * T::kLanes;
     const std::size_t count = static_cast<std::size_t>(M.count);
-    for (std::size_t l = 0; l < count;) {
+    for (std::size_t l = 0; l < count; l += kGroup) {
         const std::size_t rest = count - l;
-        if (rest > W) {
-            const std::size_t lanes = rest < 2 * W ? rest : 2 * W;
-            RunGroup<T, 2, kTwo, kEnds>(M, l, lanes, w, n, ends);
-            l += 2 * W;
-        } else {
-            RunGroup<T, 1, kTwo, kEnds>(M, l, rest, w, n, ends);
-            l += W;
-        }
+        RunVectors<T, T::kVectors, kTwo, kEnds>(M, l, rest < kGroup ? rest : kGroup, w, n, ends);
     }
 }
 
 template <class T>
 MIROVEL_BATCH_TARGET void RunKernel(const BatchMasks& M, const BaseCode* w, std::int32_t n, bool bEnds,
                                     BatchEnds* ends) {
-    static_assert(kBatchMaxLanes % (2 * T::kLanes) == 0, "a batch is a whole number of vector pairs");
+    static_assert(kBatchMaxLanes % (T::kVectors * T::kLanes) == 0, "a batch is a whole number of vector groups");
     if (M.m > 64) {
         bEnds ? RunBatch<T, true, true>(M, w, n, ends) : RunBatch<T, true, false>(M, w, n, ends);
     } else {
