@@ -1,6 +1,7 @@
 #include "GeneSet.h"
 
-#include <cmath>
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace mirovel::bench {
@@ -16,6 +17,7 @@ public:
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     }
+    // Uniform in [0, 1) with 53 random bits: exact in IEEE double arithmetic.
     double Uniform() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
     int Range(int lo, int hi) {  // inclusive
         return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1));
@@ -24,6 +26,10 @@ public:
 private:
     std::uint64_t state;
 };
+
+constexpr char kBases[4] = {'A', 'C', 'G', 'T'};
+
+bool Strong(char c) { return c == 'G' || c == 'C'; }
 
 std::string RandomBases(Rng& rng, int n, double gc) {
     std::string s(static_cast<std::size_t>(n), 'A');
@@ -35,19 +41,26 @@ std::string RandomBases(Rng& rng, int n, double gc) {
     return s;
 }
 
-// Transcript-like length: log-normal around 1,300, clipped to 500..5,000 (mean near 1,500).
+// Transcript-like length: a log-normal distribution (median 1,270, shape 0.55) cut to 512..4,560
+// bases, given by 33 of its quantiles and linear steps between them, so that only exact arithmetic
+// is used. The mean is near 1,500; the features inserted later keep every gene within 500..5,000.
 int TranscriptLength(Rng& rng) {
-    const double u1 = std::max(rng.Uniform(), 1e-12), u2 = rng.Uniform();
-    const double normal = std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
-    const double len = std::exp(std::log(1300.0) + 0.55 * normal);
-    return static_cast<int>(std::min(5000.0, std::max(500.0, len)));
+    static constexpr int kQuantiles[33] = {512,  584,  643,  697,  747,  794,  840,  884,  929,  973,  1018,
+                                           1063, 1109, 1156, 1204, 1254, 1306, 1360, 1417, 1478, 1542, 1611,
+                                           1686, 1768, 1858, 1960, 2077, 2214, 2380, 2592, 2885, 3359, 4560};
+    const std::uint64_t u = rng.Next() >> 32;  // 32 random bits: 5 pick the step, 27 the place in it
+    const int step = static_cast<int>(u >> 27);
+    const std::uint64_t frac = u & ((1u << 27) - 1u);
+    const int lo = kQuantiles[step], hi = kQuantiles[step + 1];
+    return lo + static_cast<int>((static_cast<std::uint64_t>(hi - lo) * frac) >> 27);
 }
 
-std::string Mutate(Rng& rng, const std::string& seq, double identity, int indels, double gc) {
-    static const char kBases[4] = {'A', 'C', 'G', 'T'};
+// Substitutes each base with probability divergence, then makes a few 1..4-base insertions or
+// deletions away from the ends.
+std::string Mutate(Rng& rng, const std::string& seq, double divergence, int indels, double gc) {
     std::string s = seq;
     for (char& c : s) {
-        if (rng.Uniform() < identity || c == 'N') continue;
+        if (rng.Uniform() >= divergence || c == 'N') continue;
         char b;
         do b = kBases[rng.Next() % 4]; while (b == c);
         c = b;
@@ -63,8 +76,52 @@ std::string Mutate(Rng& rng, const std::string& seq, double identity, int indels
     return s;
 }
 
-void Insert(std::string& s, std::size_t pos, const std::string& piece) {
-    s.insert(std::min(pos, s.size()), piece);
+struct Gene {
+    std::string name, desc, seq;
+    std::vector<std::pair<std::size_t, std::size_t>> vKeep;  // inserted features [begin, end)
+};
+
+void Insert(Rng& rng, Gene& gene, const std::string& piece) {
+    const std::size_t pos = static_cast<std::size_t>(rng.Range(0, static_cast<int>(gene.seq.size())));
+    gene.seq.insert(pos, piece);
+    for (auto& range : gene.vKeep) {
+        if (range.first >= pos) range.first += piece.size();
+        if (range.second > pos) range.second += piece.size();
+    }
+    gene.vKeep.emplace_back(pos, pos + piece.size());
+}
+
+bool Kept(const Gene& gene, std::size_t pos) {
+    for (const auto& range : gene.vKeep)
+        if (pos >= range.first && pos < range.second) return true;
+    return false;
+}
+
+// Brings the GC share of the known bases into 41..59 % by turning random bases outside the inserted
+// features from the over-represented class into the other one.
+void BoundGC(Rng& rng, Gene& gene) {
+    std::string& s = gene.seq;
+    long known = 0, gc = 0, free = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == 'N') continue;
+        ++known;
+        gc += Strong(s[i]) ? 1 : 0;
+        free += Kept(gene, i) ? 0 : 1;
+    }
+    if (known == 0 || free == 0) return;
+    const long lo = (known * 41 + 99) / 100, hi = (known * 59) / 100;
+    for (long tries = 0; (gc < lo || gc > hi) && tries < 50 * known; ++tries) {
+        const std::size_t i = static_cast<std::size_t>(rng.Next() % s.size());
+        if (s[i] == 'N' || Kept(gene, i) || Strong(s[i]) != (gc > hi)) continue;
+        const bool second = (rng.Next() & 1u) != 0;
+        if (gc > hi) {
+            s[i] = second ? 'A' : 'T';
+            --gc;
+        } else {
+            s[i] = second ? 'G' : 'C';
+            ++gc;
+        }
+    }
 }
 
 }  // namespace
@@ -73,18 +130,16 @@ std::string MakeGeneSet(const GeneSetSpec& spec) {
     Rng rng(spec.iSeed);
     // Shared repeat elements (each inserted, slightly mutated, into a few per cent of genes).
     std::vector<std::string> repeats;
-    for (int i = 0; i < 4; ++i) repeats.push_back(RandomBases(rng, rng.Range(150, 320), 0.5));
+    for (int i = 0; i < 4; ++i) repeats.push_back(RandomBases(rng, rng.Range(150, 300), 0.5));
 
-    struct Gene {
-        std::string name, desc, seq;
-    };
     std::vector<Gene> genes;
     int family = 0;
     while (static_cast<int>(genes.size()) < spec.nGenes) {
-        const double gc = 0.4 + 0.2 * rng.Uniform();
+        const double gc = 0.42 + 0.16 * rng.Uniform();
         const int left = spec.nGenes - static_cast<int>(genes.size());
         if (rng.Uniform() < spec.dFamilyShare / 3.0 && left >= 2) {
-            // A paralog family of 2..6 members around one ancestor.
+            // A paralog family of 2..6 members around one ancestor. Each member diverges from the
+            // ancestor by about half the family's divergence, so members are about `identity` alike.
             ++family;
             const int members = std::min(left, rng.Range(2, 6));
             const double identity = 0.85 + 0.14 * rng.Uniform();
@@ -92,33 +147,33 @@ std::string MakeGeneSet(const GeneSetSpec& spec) {
             for (int m = 0; m < members; ++m) {
                 char name[64], desc[96];
                 std::snprintf(name, sizeof name, "FAM%04d_%d", family, m + 1);
-                std::snprintf(desc, sizeof desc, "paralog family %d, %.0f%% identity", family, identity * 100);
-                const double own = identity + (1.0 - identity) * 0.5 * rng.Uniform();
-                genes.push_back({name, desc, Mutate(rng, ancestor, own, rng.Range(0, 3), gc)});
+                std::snprintf(desc, sizeof desc, "paralog family %d, %d%% identity", family,
+                              static_cast<int>(identity * 100 + 0.5));
+                const double divergence = (1.0 - identity) * (0.4 + 0.2 * rng.Uniform());
+                genes.push_back({name, desc, Mutate(rng, ancestor, divergence, rng.Range(0, 3), gc), {}});
             }
             continue;
         }
         char name[64];
         std::snprintf(name, sizeof name, "GENE%05d", static_cast<int>(genes.size()) + 1);
-        genes.push_back({name, "single copy", RandomBases(rng, TranscriptLength(rng), gc)});
+        genes.push_back({name, "single copy", RandomBases(rng, TranscriptLength(rng), gc), {}});
     }
     for (Gene& gene : genes) {
-        std::string& s = gene.seq;
-        const double roll = rng.Uniform();
-        if (roll < 0.06) {  // a shared repeat element
+        if (rng.Uniform() < 0.08) {  // a shared repeat element
             const std::string& rep = repeats[rng.Next() % repeats.size()];
-            Insert(s, static_cast<std::size_t>(rng.Range(0, static_cast<int>(s.size()))),
-                   Mutate(rng, rep, 0.88 + 0.1 * rng.Uniform(), 1, 0.5));
-        } else if (roll < 0.12) {  // low complexity: a microsatellite or a poly-A stretch
-            std::string low;
-            const int kind = rng.Range(0, 2);
-            const int n = rng.Range(20, 60);
-            for (int i = 0; i < n; ++i) low += kind == 0 ? "A" : (kind == 1 ? "CA" : "GGC");
-            Insert(s, static_cast<std::size_t>(rng.Range(0, static_cast<int>(s.size()))), low);
-        } else if (roll < 0.14) {  // a run of unknown bases
-            Insert(s, static_cast<std::size_t>(rng.Range(0, static_cast<int>(s.size()))),
-                   std::string(static_cast<std::size_t>(rng.Range(5, 40)), 'N'));
+            Insert(rng, gene, Mutate(rng, rep, 0.02 + 0.1 * rng.Uniform(), 1, 0.5));
         }
+        if (rng.Uniform() < 0.08) {  // low complexity: a poly-A stretch or a microsatellite
+            static const char* const kUnits[4] = {"A", "CA", "GGC", "TTA"};
+            const char* unit = kUnits[rng.Next() % 4];
+            const std::size_t want = static_cast<std::size_t>(rng.Range(20, 80));
+            std::string low;
+            while (low.size() < want) low += unit;
+            Insert(rng, gene, low);
+        }
+        if (rng.Uniform() < 0.03)  // a run of unknown bases
+            Insert(rng, gene, std::string(static_cast<std::size_t>(rng.Range(5, 40)), 'N'));
+        BoundGC(rng, gene);
     }
     std::string out;
     for (const Gene& gene : genes) {

@@ -1,5 +1,5 @@
-// Deterministic generator of realistic benchmark gene files: transcript-like lengths (about 500 to
-// 5,000 bases, mean near 1,500), GC between 40 and 60 %, paralog families of 2 to 6 genes at 85-99 %
+// Deterministic generator of realistic benchmark gene files: transcript-like lengths (500 to
+// 5,000 bases, mean near 1,500), GC between 41 and 59 %, paralog families of 2 to 6 genes at 85-99 %
 // identity with substitutions and small insertions and deletions, shared repeat elements,
 // low-complexity stretches and a few runs of N. The same size and seed give the same file on every
 // platform (own random generator, no standard-library distributions).
