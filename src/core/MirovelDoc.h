@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/BatchAligner.h"
 #include "compare/WordIndex.h"
 #include "core/DesignParams.h"
 #include "core/Platform.h"
@@ -130,6 +131,8 @@ public:
     std::function<void(CMirovelDoc&, bool)> fnDesignGenes;
     // Reference method for the bench command: the dense best-start scan of the word-hit scores.
     bool bDenseHitScan = false;
+    // Vector kernel of the batched aligner (Auto: the widest the processor has).
+    SimdKernel eSimdKernel = SimdKernel::Auto;
 
 private:
     CSilentPlatform silentPlatform;
