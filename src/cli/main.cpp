@@ -3,179 +3,14 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <map>
-#include <set>
-#include <thread>
 
 #include "cli/ConsolePlatform.h"
+#include "cli/DesignOptions.h"
 #include "core/MirovelDoc.h"
-#include "core/ParamTable.h"
 #include "input/MeltingTemp.h"
 
 namespace mirovel {
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitRunFailed = 1;
-constexpr int kExitUsage = 2;
-
-// Fields edited through a pair option or a radio option rather than an option of their own.
-const std::set<std::string> kPairedFields = {"iFirstSequence", "iLastSequence", "dMinGC",
-                                             "dMaxGC",         "dMinTm",        "dMaxTm", "dTmRange"};
-
-struct DesignOptions {
-    std::string strGeneFile;
-    std::string strOutput;
-    int iThreads = 0;
-    bool bQuiet = false;
-    bool bVerbose = false;
-    std::map<std::string, std::string> mapRaw;  // field key -> text as given
-    std::vector<std::string> vSequences, vGC, vAbsolute;
-    std::string strTmRange;
-    std::string strSortOrder;
-    bool bOptimal = false, bSuboptimal = false;
-    bool bGroups = false, bNoGroups = false;
-    bool bAllSequences = false;
-    bool bCombined = false;
-    bool bAverage = false, bMinimum = false;
-};
-
-std::string Dashed(const char* szOption) { return std::string("--") + szOption; }
-
-void AddDesignOptions(CLI::App& design, DesignOptions& o) {
-    const DesignParams defaults;
-    design.add_option("genefile", o.strGeneFile, "gene file of '>'-headed entries")->required();
-    design.add_option("-o,--output", o.strOutput, "report path (default: the gene file's name + \".out\")");
-    design.add_option("--threads", o.iThreads, "worker threads (default: all cores)")->check(CLI::NonNegativeNumber);
-    design.add_flag("--quiet", o.bQuiet, "no progress display");
-    design.add_flag("--verbose", o.bVerbose, "show diagnostic traces");
-
-    for (const ParamField& field : ParamFields()) {
-        if (kPairedFields.count(field.szKey)) continue;
-        const std::string help = std::string(field.szHelp) + " (default: " + FormatShown(field, defaults) + ")";
-        design.add_option_function<std::string>(
-            Dashed(field.szOption), [&o, key = std::string(field.szKey)](const std::string& v) { o.mapRaw[key] = v; },
-            help)->type_name("VALUE");
-    }
-    const auto shown = [&](const char* key) { return FormatShown(*FindParamField(key), defaults); };
-    design.add_option("--sequences", o.vSequences, "design only for genes FIRST to LAST (counted from 1)")
-        ->expected(2)->type_name("FIRST LAST");
-    design.add_flag("--all-sequences", o.bAllSequences, "design for all genes (default)");
-    design.add_option("--gc-content", o.vGC,
-                      "GC content of a probe from FROM to TO % (default: " + shown("dMinGC") + " " + shown("dMaxGC") + ")")
-        ->expected(2)->type_name("FROM TO");
-    design.add_option("--best-within-a-range-of", o.strTmRange,
-                      "keep the best melting-temperature window of this width in degrees C (default: " +
-                          shown("dTmRange") + ")")->type_name("DEGREES");
-    design.add_option("--absolute", o.vAbsolute,
-                      "keep melting temperatures from FROM to TO degrees C (default bounds: " + shown("dMinTm") + " " +
-                          shown("dMaxTm") + ")")->expected(2)->type_name("FROM TO");
-    design.add_flag("--optimal", o.bOptimal, "exhaustive similarity calculation against every gene");
-    design.add_flag("--suboptimal", o.bSuboptimal, "screened similarity calculation by word index (default)");
-    design.add_flag("--clustering-groups", o.bGroups, "design group probes (default)");
-    design.add_flag("--no-clustering-groups", o.bNoGroups, "no group probes");
-    design.add_flag("--pick-by-combined-score", o.bCombined, "pick probes by combined score (default)");
-    design.add_option("--pick-by-sorting-order", o.strSortOrder,
-                      "pick probes by sorting order: 0-5, or three of similarity, free-energy, contiguous-match "
-                      "separated by commas (default order: 0 = similarity,free-energy,contiguous-match)")
-        ->type_name("ORDER");
-    design.add_flag("--score-average", o.bAverage, "combine scores as a weighted mean (default)");
-    design.add_flag("--score-minimum", o.bMinimum, "combine scores by their minimum");
-}
-
-// Parses a sort order given as 0..5 or as three criterion names; -1 when invalid.
-int ParseSortOrder(const std::string& text) {
-    if (text.size() == 1 && text[0] >= '0' && text[0] <= '5') return text[0] - '0';
-    static const char* const names[3] = {"similarity", "free-energy", "contiguous-match"};
-    int permutation[3];
-    std::size_t pos = 0;
-    for (int row = 0; row < 3; ++row) {
-        const std::size_t comma = text.find(',', pos);
-        const std::string word = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        permutation[row] = -1;
-        for (int c = 0; c < 3; ++c)
-            if (word == names[c]) permutation[row] = c;
-        if (permutation[row] < 0) return -1;
-        if (row < 2 && comma == std::string::npos) return -1;
-        pos = comma + 1;
-        if (row == 2 && comma != std::string::npos) return -1;
-    }
-    return SortOrderOf(permutation);
-}
-
-// Applies the options to the document's parameters, in the order the Settings dialog reads its
-// controls; returns the first failure as "--option: message", or empty.
-std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc) {
-    if (o.vSequences.size() == 2) {
-        o.mapRaw["iFirstSequence"] = o.vSequences[0];
-        o.mapRaw["iLastSequence"] = o.vSequences[1];
-    }
-    if (o.vGC.size() == 2) {
-        o.mapRaw["dMinGC"] = o.vGC[0];
-        o.mapRaw["dMaxGC"] = o.vGC[1];
-    }
-    if (o.vAbsolute.size() == 2) {
-        o.mapRaw["dMinTm"] = o.vAbsolute[0];
-        o.mapRaw["dMaxTm"] = o.vAbsolute[1];
-    }
-    if (!o.strTmRange.empty()) o.mapRaw["dTmRange"] = o.strTmRange;
-
-    bool scoreGiven = o.bAverage || o.bMinimum;
-    for (const ParamField& field : ParamFields()) {
-        const auto it = o.mapRaw.find(field.szKey);
-        if (it == o.mapRaw.end()) continue;
-        std::string option = Dashed(field.szOption);
-        if (std::string(field.szKey) == "iFirstSequence" || std::string(field.szKey) == "iLastSequence")
-            option = "--sequences";
-        else if (std::string(field.szKey) == "dMinGC" || std::string(field.szKey) == "dMaxGC")
-            option = "--gc-content";
-        else if (std::string(field.szKey) == "dMinTm" || std::string(field.szKey) == "dMaxTm")
-            option = "--absolute";
-        else if (std::string(field.szKey) == "dTmRange")
-            option = "--best-within-a-range-of";
-        double value = 0;
-        std::string error;
-        if (!ParseShown(field, it->second, value, error)) return option + ": " + error;
-        field.pStore(doc, value);
-        if (field.dialog == ParamDialog::ProbeScore) scoreGiven = true;
-    }
-
-    const auto exclusive = [](bool a, bool b, const char* x, const char* y) -> std::string {
-        return a && b ? std::string(x) + " and " + y + " exclude each other." : std::string();
-    };
-    for (const std::string& clash :
-         {exclusive(o.bOptimal, o.bSuboptimal, "--optimal", "--suboptimal"),
-          exclusive(o.bGroups, o.bNoGroups, "--clustering-groups", "--no-clustering-groups"),
-          exclusive(o.bAllSequences, !o.vSequences.empty(), "--all-sequences", "--sequences"),
-          exclusive(!o.strTmRange.empty(), !o.vAbsolute.empty(), "--best-within-a-range-of", "--absolute"),
-          exclusive(o.bCombined, !o.strSortOrder.empty(), "--pick-by-combined-score", "--pick-by-sorting-order"),
-          exclusive(o.bAverage, o.bMinimum, "--score-average", "--score-minimum")})
-        if (!clash.empty()) return clash;
-
-    if (o.bOptimal) doc.bOptimal = 1;
-    if (o.bSuboptimal) doc.bOptimal = 0;
-    if (o.bGroups) doc.bClusterGroups = 1;
-    if (o.bNoGroups) doc.bClusterGroups = 0;
-    if (o.bAllSequences) doc.bAllSequences = 1;
-    if (!o.vSequences.empty()) doc.bAllSequences = 0;
-    if (!o.strTmRange.empty()) doc.bTmBestRange = 1;
-    if (!o.vAbsolute.empty()) doc.bTmBestRange = 0;
-    if (o.bCombined) doc.bCombinedScore = 1;
-    if (!o.strSortOrder.empty()) {
-        const int order = ParseSortOrder(o.strSortOrder);
-        if (order < 0)
-            return "--pick-by-sorting-order: give 0 to 5, or similarity, free-energy and contiguous-match in "
-                   "the wanted order, separated by commas.";
-        doc.bCombinedScore = 0;
-        doc.iSortOrder = order;
-    }
-    if (o.bAverage) doc.bScoreAverage = 1;
-    if (o.bMinimum) doc.bScoreAverage = 0;
-
-    std::string error = CheckSettingsOrder(doc);
-    if (error.empty() && scoreGiven) error = CheckScoreOrder(doc, FairValues(doc));
-    return error;
-}
 
 int RunDesign(DesignOptions& o) {
     CConsolePlatform platform(o.bQuiet, o.bVerbose);
@@ -186,8 +21,7 @@ int RunDesign(DesignOptions& o) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitUsage;
     }
-    doc.iThreads = o.iThreads > 0 ? o.iThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    doc.strOutputOverride = o.strOutput;
+    ApplyRunSettings(o, doc);
     if (!doc.OnOpenDocument(o.strGeneFile)) return kExitRunFailed;
     platform.SetGeneCount(static_cast<int>(doc.vGenes.size()));
     const DesignOutcome outcome = doc.OnDesign();

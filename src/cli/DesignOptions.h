@@ -1,0 +1,51 @@
+// The options of the design command, shared by `mirovel design` and the cluster program: the
+// option table (every design parameter, the pair and radio options, run settings) and the step
+// that applies the parsed options to a document's parameters.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace mirovel {
+
+class CMirovelDoc;
+
+// Exit statuses of the design command.
+constexpr int kExitOk = 0;
+constexpr int kExitRunFailed = 1;
+constexpr int kExitUsage = 2;
+
+struct DesignOptions {
+    std::string strGeneFile;
+    std::string strOutput;
+    int iThreads = 0;
+    bool bQuiet = false;
+    bool bVerbose = false;
+    std::map<std::string, std::string> mapRaw;  // field key -> text as given
+    std::vector<std::string> vSequences, vGC, vAbsolute;
+    std::string strTmRange;
+    std::string strSortOrder;
+    bool bOptimal = false, bSuboptimal = false;
+    bool bGroups = false, bNoGroups = false;
+    bool bAllSequences = false;
+    bool bCombined = false;
+    bool bAverage = false, bMinimum = false;
+};
+
+// Adds the gene file argument and every design option to the (sub)command design, storing into o.
+void AddDesignOptions(CLI::App& design, DesignOptions& o);
+
+// Applies the options to the document's parameters, in the order the Settings dialog reads its
+// controls; returns the first failure as "--option: message", or empty.
+std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc);
+
+// Sets the run settings beyond the parameters: worker threads (all cores when not given) and the
+// report path chosen with --output.
+void ApplyRunSettings(const DesignOptions& o, CMirovelDoc& doc);
+
+}  // namespace mirovel
