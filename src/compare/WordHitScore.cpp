@@ -4,12 +4,13 @@
 #include <climits>
 #include <cstdlib>
 
+#include "compare/SparseHitScore.h"
 #include "compare/WordIndex.h"
 #include "core/MirovelDoc.h"
 
 namespace mirovel {
 
-CWordHitScores::CWordHitScores(const CMirovelDoc& doc, std::int32_t iGene)
+CWordHitScores::CWordHitScores(const CMirovelDoc& doc, std::int32_t iGene, HitScoreMethod method)
     : wordIndex(doc.vWordIndex), iQuery(iGene) {
     const std::vector<GeneRecord>& genes = doc.vGenes;
     const GeneRecord& query = genes[static_cast<std::size_t>(iGene)];
@@ -26,7 +27,20 @@ CWordHitScores::CWordHitScores(const CMirovelDoc& doc, std::int32_t iGene)
         vMaxStart[j] = static_cast<std::int32_t>(genes[j].vSequence.size()) - iL;
         total += static_cast<std::int64_t>(genes[j].vSequence.size());
     }
+    if (method == HitScoreMethod::kSparse) {
+        pSparse = std::make_unique<CSparseHitScores>(doc, iGene);
+        return;
+    }
     vCounters.assign(static_cast<std::size_t>(total + static_cast<std::int64_t>(nGenes) * (n + 1)), 0);
+}
+
+CWordHitScores::~CWordHitScores() = default;
+CWordHitScores::CWordHitScores(CWordHitScores&&) noexcept = default;
+
+std::int32_t CWordHitScores::Position() const { return pSparse ? pSparse->Position() : iPos; }
+
+const std::vector<std::int32_t>& CWordHitScores::Counters() const {
+    return pSparse ? pSparse->Counters() : vCounters;
 }
 
 void CWordHitScores::ApplyWord(std::int32_t x, std::int32_t s, std::int32_t uLo, std::int32_t uHi,
@@ -68,6 +82,10 @@ void CWordHitScores::Step(std::int32_t s) {
 }
 
 void CWordHitScores::AdvanceTo(std::int32_t s) {
+    if (pSparse) {
+        pSparse->AdvanceTo(s);
+        return;
+    }
     if (s < 0 || s > n - iL) return;
     if (iPos < 0 || s < iPos) {
         iPos = 0;
@@ -81,6 +99,7 @@ void CWordHitScores::AdvanceTo(std::int32_t s) {
 }
 
 WordHitBest CWordHitScores::BestStart(std::int32_t j) const {
+    if (pSparse) return pSparse->BestStart(j);
     if (j == iQuery) return WordHitBest{INT_MAX, -1};
     const std::int32_t last = vMaxStart[j] - 1;
     if (last < 0) return WordHitBest{INT_MIN, -1};
@@ -100,6 +119,10 @@ WordHitBest CWordHitScores::BestStart(std::int32_t j) const {
 }
 
 void CWordHitScores::FillHitRow(HitRecord* pRow) const {
+    if (pSparse) {
+        pSparse->FillHitRow(pRow);
+        return;
+    }
     const std::int32_t nGenes = static_cast<std::int32_t>(vBase.size());
     for (std::int32_t j = 0; j < nGenes; ++j) {
         const WordHitBest best = BestStart(j);

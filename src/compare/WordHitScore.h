@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Records.h"
@@ -13,6 +14,12 @@ namespace mirovel {
 
 class CMirovelDoc;
 class CWordIndex;
+class CSparseHitScores;
+
+// How the best target starts are found. kDense scans every counter of every other gene at each
+// read (the plain reference); kSparse keeps each gene's best up to date from the counters that
+// change (CSparseHitScores), so a read costs no scan of the file. Both give the same values.
+enum class HitScoreMethod { kDense, kSparse };
 
 // The best target start of one gene and its score.
 struct WordHitBest {
@@ -28,23 +35,32 @@ struct WordHitBest {
 // the window at offset o (0 .. L - W) that has a code, and every hit (j, p) of that code, of
 // L - 10 * |u - o| with u = p - t, counted when 0 <= u <= L - W and |u - o| <= 3. Hits in the
 // query gene do not count; target starts beyond length(j) - L are not kept.
+//
+// The method is chosen at construction (sparse by default); every read gives the same values with
+// either. With kSparse the counters and best starts live in a CSparseHitScores that this object
+// forwards to.
 class CWordHitScores {
 public:
     // Table for the query gene iGene, probe length doc.iProbeLength and word length
     // doc.iWordLength; the word index and the genes' vWordCode and iSeqOffset must be current.
-    CWordHitScores(const CMirovelDoc& doc, std::int32_t iGene);
+    CWordHitScores(const CMirovelDoc& doc, std::int32_t iGene, HitScoreMethod method = HitScoreMethod::kSparse);
+    ~CWordHitScores();
+    CWordHitScores(CWordHitScores&&) noexcept;
+    CWordHitScores& operator=(CWordHitScores&&) = delete;
+
+    HitScoreMethod Method() const { return pSparse ? HitScoreMethod::kSparse : HitScoreMethod::kDense; }
 
     // Brings the table to probe start s (0 .. n - L): filled from scratch at the first call (or
     // when s goes back), then updated one start at a time.
     void AdvanceTo(std::int32_t s);
 
     // The probe start the table currently holds; -1 before the first AdvanceTo.
-    std::int32_t Position() const { return iPos; }
+    std::int32_t Position() const;
     std::int32_t QueryGene() const { return iQuery; }
 
     // Score of target start t (any t with 0 <= t <= length(j) - L) of gene j at the current start.
     std::int32_t Score(std::int32_t j, std::int32_t t) const {
-        return vCounters[static_cast<std::size_t>(vBase[j] + t - CurrentStart())];
+        return Counters()[static_cast<std::size_t>(SlotBase(j) + t - CurrentStart())];
     }
 
     // The best target start of gene j at the current start: the highest score over
@@ -59,10 +75,13 @@ public:
     // First counter of gene j: (n + 1) * (j + 1) + iSeqOffset(j); the counter of target start t
     // at probe start s is SlotBase(j) + t - s.
     std::int64_t SlotBase(std::int32_t j) const { return vBase[j]; }
-    const std::vector<std::int32_t>& Counters() const { return vCounters; }
+    const std::vector<std::int32_t>& Counters() const;
 
 private:
-    std::int32_t CurrentStart() const { return iPos < 0 ? 0 : iPos; }
+    std::int32_t CurrentStart() const {
+        const std::int32_t s = Position();
+        return s < 0 ? 0 : s;
+    }
     // Adds iSign times the contributions of the word at position x of the query gene (offset
     // o = x - s in the window at s) for the target offsets u = uLo .. uHi.
     void ApplyWord(std::int32_t x, std::int32_t s, std::int32_t uLo, std::int32_t uHi, std::int32_t iSign);
@@ -78,7 +97,8 @@ private:
     std::int32_t iPos = -1;
     std::vector<std::int64_t> vBase;      // per gene: SlotBase
     std::vector<std::int32_t> vMaxStart;  // per gene: length - L, the last kept target start
-    std::vector<std::int32_t> vCounters;
+    std::vector<std::int32_t> vCounters;   // dense method only
+    std::unique_ptr<CSparseHitScores> pSparse;  // sparse method only
 };
 
 }  // namespace mirovel

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "GeneSet.h"
+#include "TestSupport.h"
+#include "compare/SparseHitScore.h"
+#include "compare/WordHitScore.h"
+#include "compare/WordIndex.h"
+#include "core/MirovelDoc.h"
+
+// The sparse best-start method against the dense scan kept as its reference: at every probe start
+// read, every gene's best score and start (the whole HitRecord row the design sorts and screens)
+// and every kept counter must be the same.
+
+namespace mirovel {
+namespace {
+
+using Codes = std::vector<BaseCode>;
+
+Codes Random(std::size_t n, unsigned seed, int nEvery = 0) {
+    Codes codes = test::RandomBases(n, seed);
+    if (nEvery > 0) {
+        std::mt19937 rng(seed * 31u + 7u);
+        for (BaseCode& b : codes)
+            if (static_cast<int>(rng() % static_cast<unsigned>(nEvery)) == 0) b = kBaseN;
+    }
+    return codes;
+}
+
+Codes Repeat(const std::string& unit, std::size_t n) {
+    Codes codes;
+    while (codes.size() < n) codes.push_back(EncodeBase(unit[codes.size() % unit.size()]));
+    return codes;
+}
+
+// Copies src[from, from + len) over dst at at, changing every nth base of the copy (0: none).
+void Plant(Codes& dst, std::size_t at, const Codes& src, std::size_t from, std::size_t len, int nth = 0) {
+    for (std::size_t i = 0; i < len && at + i < dst.size() && from + i < src.size(); ++i) {
+        BaseCode b = src[from + i];
+        if (nth > 0 && i % static_cast<std::size_t>(nth) == static_cast<std::size_t>(nth / 2)) b = (b + 1) & 3;
+        dst[at + i] = b;
+    }
+}
+
+void Build(CMirovelDoc& doc, const std::vector<Codes>& seqs, int W, int L) {
+    doc.vGenes.clear();
+    for (const Codes& s : seqs) {
+        GeneRecord gene;
+        gene.vSequence = s;
+        doc.vGenes.push_back(gene);
+    }
+    doc.iWordLength = W;
+    doc.iProbeLength = L;
+    BuildWordIndexes(doc);
+}
+
+// How often the rows compared showed the cases that only short probes and repeats give.
+struct Coverage {
+    long nNegative = 0;     // best score below 0
+    long nZeroLater = 0;    // best score 0 at a start above 0
+    long nPositive = 0;
+    long nNoStart = 0;      // gene without a scanned start
+    void Count(const HitRecord& r) {
+        if (r.iWordScore == INT_MIN) ++nNoStart;
+        else if (r.iWordScore < 0) ++nNegative;
+        else if (r.iWordScore == 0 && r.iPosition > 0) ++nZeroLater;
+        else if (r.iWordScore > 0) ++nPositive;
+    }
+};
+
+// Brings both methods for gene g through the probe starts in order and compares, at each, the
+// whole row, BestStart of every gene and (with bCounters) every kept counter.
+testing::AssertionResult SameWalk(const CMirovelDoc& doc, int g, const std::vector<int>& starts, bool bCounters,
+                                  Coverage* pCoverage = nullptr) {
+    const int nGenes = static_cast<int>(doc.vGenes.size());
+    const int L = doc.iProbeLength;
+    CWordHitScores dense(doc, g, HitScoreMethod::kDense);
+    CSparseHitScores sparse(doc, g);
+    std::vector<HitRecord> want(static_cast<std::size_t>(nGenes), HitRecord{5, 5, 5, 77});
+    std::vector<HitRecord> got(static_cast<std::size_t>(nGenes), HitRecord{9, 9, 9, 77});
+    for (int s : starts) {
+        dense.AdvanceTo(s);
+        sparse.AdvanceTo(s);
+        if (sparse.Position() != dense.Position())
+            return testing::AssertionFailure() << "position " << sparse.Position() << " != " << dense.Position();
+        dense.FillHitRow(want.data());
+        sparse.FillHitRow(got.data());
+        for (int j = 0; j < nGenes; ++j) {
+            const HitRecord& a = want[static_cast<std::size_t>(j)];
+            const HitRecord& b = got[static_cast<std::size_t>(j)];
+            const WordHitBest best = sparse.BestStart(j);
+            if (a.iWordScore != b.iWordScore || a.iPosition != b.iPosition || a.iOtherGene != b.iOtherGene ||
+                b.iDistance != 77 || best.iScore != a.iWordScore || best.iStart != a.iPosition)
+                return testing::AssertionFailure()
+                       << "g=" << g << " s=" << s << " j=" << j << ": dense (" << a.iWordScore << ", " << a.iPosition
+                       << ") sparse (" << b.iWordScore << ", " << b.iPosition << ", gene " << b.iOtherGene << ")";
+            if (pCoverage && j != g) pCoverage->Count(a);
+            if (!bCounters) continue;
+            const int maxStart = static_cast<int>(doc.vGenes[static_cast<std::size_t>(j)].vSequence.size()) - L;
+            for (int t = 0; t <= maxStart; ++t)
+                if (dense.Score(j, t) != sparse.Score(j, t))
+                    return testing::AssertionFailure() << "g=" << g << " s=" << s << " j=" << j << " t=" << t
+                                                       << ": counter " << sparse.Score(j, t) << " != " << dense.Score(j, t);
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+std::vector<int> AllStarts(const CMirovelDoc& doc, int g) {
+    std::vector<int> starts;
+    const int last = static_cast<int>(doc.vGenes[static_cast<std::size_t>(g)].vSequence.size()) - doc.iProbeLength - 1;
+    for (int s = 0; s <= last; ++s) starts.push_back(s);
+    return starts;
+}
+
+// Random starts in increasing order, as the examined positions of a gene, with a step back now and
+// then (which refills the table).
+std::vector<int> SomeStarts(const CMirovelDoc& doc, int g, unsigned seed) {
+    std::vector<int> starts;
+    std::mt19937 rng(seed);
+    for (int s : AllStarts(doc, g)) {
+        if (rng() % 3 == 0) starts.push_back(s);
+        if (rng() % 97 == 0 && s > 10) starts.push_back(s - 1 - static_cast<int>(rng() % 10));
+    }
+    return starts;
+}
+
+// Genes with shared stretches (exact, with substitutions, and a tandem copy), runs of N, repeats,
+// and genes too short for a scanned start.
+std::vector<Codes> MixedGenes(unsigned seed, int L) {
+    std::vector<Codes> seqs = {Random(260, seed, 40), Random(190, seed + 1), Random(230, seed + 2, 25),
+                               Random(140, seed + 3), Repeat("A", 90), Repeat("CA", 120), Repeat("GGC", 100),
+                               Random(static_cast<std::size_t>(L) + 1, seed + 4), Random(static_cast<std::size_t>(L), seed + 5),
+                               Random(5, seed + 6)};
+    Plant(seqs[1], 20, seqs[0], 30, 90);
+    Plant(seqs[1], 120, seqs[0], 30, 60, 7);
+    Plant(seqs[2], 0, seqs[0], 100, 80, 11);
+    Plant(seqs[2], 150, seqs[0], 100, 60);
+    Plant(seqs[3], 40, seqs[2], 10, 30);
+    Plant(seqs[3], 43, seqs[2], 10, 30);  // overlapping copy: words recur three bases apart
+    Plant(seqs[0], 200, Repeat("A", 40), 0, 40);
+    Plant(seqs[3], 100, Repeat("CA", 30), 0, 30);
+    Plant(seqs[7], 0, seqs[0], 0, static_cast<std::size_t>(L) + 1);
+    return seqs;
+}
+
+struct Shape {
+    int L, W;
+};
+
+// Probe and word lengths: the defaults, short probes whose far word pairs weigh less than nothing
+// (L < 30), long words, windows holding fewer than four words (L - W < 3), a window of exactly
+// one word, and words longer than the probe.
+const Shape kShapes[] = {{50, 5}, {20, 5}, {8, 3}, {9, 4}, {8, 6}, {10, 5}, {12, 11}, {13, 11}, {11, 11},
+                         {10, 11}, {8, 11},  {25, 8}, {29, 11}, {30, 3}, {40, 11}, {60, 7}, {14, 3}};
+
+TEST(SparseHitScoreTest, SameRowsAsDenseAtEveryStart) {
+    Coverage coverage;
+    for (unsigned seed : {1u, 2u}) {
+        for (const Shape& shape : kShapes) {
+            SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W << " seed=" << seed);
+            CMirovelDoc doc;
+            Build(doc, MixedGenes(seed, shape.L), shape.W, shape.L);
+            for (int g = 0; g < static_cast<int>(doc.vGenes.size()); ++g)
+                ASSERT_TRUE(SameWalk(doc, g, AllStarts(doc, g), true, &coverage));
+        }
+    }
+    // The walks met every kind of best the bookkeeping tells apart.
+    EXPECT_GT(coverage.nNegative, 0);
+    EXPECT_GT(coverage.nZeroLater, 0);
+    EXPECT_GT(coverage.nPositive, 0);
+    EXPECT_GT(coverage.nNoStart, 0);
+}
+
+TEST(SparseHitScoreTest, SameRowsWhenStartsAreSkippedOrRevisited) {
+    for (const Shape& shape : {Shape{50, 5}, Shape{18, 4}, Shape{9, 3}, Shape{24, 11}}) {
+        SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W);
+        CMirovelDoc doc;
+        Build(doc, MixedGenes(9, shape.L), shape.W, shape.L);
+        for (int g = 0; g < static_cast<int>(doc.vGenes.size()); ++g)
+            ASSERT_TRUE(SameWalk(doc, g, SomeStarts(doc, g, 100u + static_cast<unsigned>(g)), true));
+    }
+}
+
+// Many short random genes drawn from a few ancestors, so that every gene shares words with many
+// others at many diagonals.
+TEST(SparseHitScoreTest, SameRowsOnRandomFamilies) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 6; ++round) {
+        const int L = 8 + static_cast<int>(rng() % 40);
+        const int W = 3 + static_cast<int>(rng() % 9);
+        SCOPED_TRACE(testing::Message() << "round " << round << " L=" << L << " W=" << W);
+        std::vector<Codes> ancestors;
+        for (int a = 0; a < 3; ++a) ancestors.push_back(Random(150, 500u + static_cast<unsigned>(round * 10 + a)));
+        std::vector<Codes> seqs;
+        const int nGenes = 12 + static_cast<int>(rng() % 10);
+        for (int i = 0; i < nGenes; ++i) {
+            Codes gene = Random(static_cast<std::size_t>(L) + static_cast<std::size_t>(rng() % 120),
+                                900u + static_cast<unsigned>(round * 100 + i), i % 4 == 0 ? 30 : 0);
+            const Codes& from = ancestors[rng() % ancestors.size()];
+            const std::size_t at = rng() % gene.size();
+            Plant(gene, at, from, rng() % 60, 20 + rng() % 80, static_cast<int>(rng() % 9));
+            seqs.push_back(gene);
+        }
+        CMirovelDoc doc;
+        Build(doc, seqs, W, L);
+        for (int g = 0; g < nGenes; ++g) ASSERT_TRUE(SameWalk(doc, g, AllStarts(doc, g), true));
+    }
+}
+
+TEST(SparseHitScoreTest, SingleGeneAndNoWords) {
+    CMirovelDoc doc;
+    Build(doc, {Random(120, 3)}, 5, 30);
+    ASSERT_TRUE(SameWalk(doc, 0, AllStarts(doc, 0), true));
+    // Every base N: no word anywhere, every scanned start scores 0 and the first one is kept.
+    Build(doc, {Random(80, 4), Codes(90, kBaseN), Random(70, 5)}, 5, 20);
+    for (int g = 0; g < 3; ++g) ASSERT_TRUE(SameWalk(doc, g, AllStarts(doc, g), true));
+    CSparseHitScores none(doc, 1);
+    none.AdvanceTo(10);
+    EXPECT_EQ(none.BestStart(0).iScore, 0);
+    EXPECT_EQ(none.BestStart(0).iStart, 0);
+}
+
+// Generated files with paralog families, repeat elements, low-complexity stretches and N runs.
+TEST(SparseHitScoreTest, SameRowsOnGeneratedFile) {
+    bench::GeneSetSpec spec;
+    spec.nGenes = 50;
+    spec.iSeed = 4242;
+    spec.dFamilyShare = 0.6;
+    const std::vector<GeneRecord> genes = test::GenesFromText(bench::MakeGeneSet(spec));
+    ASSERT_EQ(static_cast<int>(genes.size()), spec.nGenes);
+    for (const Shape& shape : {Shape{50, 5}, Shape{22, 8}, Shape{36, 11}, Shape{12, 4}}) {
+        SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W);
+        CMirovelDoc doc;
+        doc.vGenes = genes;
+        doc.iWordLength = shape.W;
+        doc.iProbeLength = shape.L;
+        BuildWordIndexes(doc);
+        // Family members first (they share the most), then single-copy genes.
+        int walked = 0;
+        for (int g = 0; g < spec.nGenes && walked < 4; ++g) {
+            if (doc.vGenes[static_cast<std::size_t>(g)].strName.rfind("FAM", 0) != 0 && walked < 3) continue;
+            ++walked;
+            ASSERT_TRUE(SameWalk(doc, g, SomeStarts(doc, g, 7u + static_cast<unsigned>(g)), false));
+        }
+        ASSERT_TRUE(SameWalk(doc, spec.nGenes - 1, AllStarts(doc, spec.nGenes - 1), false));
+    }
+}
+
+// The table the design builds (no method named) is the sparse one and reads like the dense one,
+// counters included.
+TEST(SparseHitScoreTest, DesignTableIsSparseAndMatchesDense) {
+    CMirovelDoc doc;
+    Build(doc, MixedGenes(5, 50), 5, 50);
+    CWordHitScores table(doc, 1);
+    EXPECT_EQ(table.Method(), HitScoreMethod::kSparse);
+    CWordHitScores dense(doc, 1, HitScoreMethod::kDense);
+    const int nGenes = static_cast<int>(doc.vGenes.size());
+    std::vector<HitRecord> a(static_cast<std::size_t>(nGenes)), b(static_cast<std::size_t>(nGenes));
+    for (int s : {0, 1, 5, 60, 61, 139, 30}) {
+        table.AdvanceTo(s);
+        dense.AdvanceTo(s);
+        ASSERT_EQ(table.Position(), s);
+        table.FillHitRow(a.data());
+        dense.FillHitRow(b.data());
+        for (int j = 0; j < nGenes; ++j) {
+            ASSERT_EQ(a[static_cast<std::size_t>(j)].iWordScore, b[static_cast<std::size_t>(j)].iWordScore) << s << " " << j;
+            ASSERT_EQ(a[static_cast<std::size_t>(j)].iPosition, b[static_cast<std::size_t>(j)].iPosition) << s << " " << j;
+            ASSERT_EQ(table.BestStart(j).iScore, dense.BestStart(j).iScore);
+            const int maxStart = static_cast<int>(doc.vGenes[static_cast<std::size_t>(j)].vSequence.size()) - 50;
+            for (int t = 0; t <= maxStart; ++t) ASSERT_EQ(table.Score(j, t), dense.Score(j, t)) << s << " " << j << " " << t;
+        }
+    }
+    // The planted copy of gene 0 in gene 1 makes gene 0 the best at the copied window.
+    table.AdvanceTo(40);
+    EXPECT_EQ(table.BestStart(0).iStart, 50);
+    EXPECT_GT(table.BestStart(0).iScore, 20 * 50);
+}
+
+}  // namespace
+}  // namespace mirovel
