@@ -1,7 +1,13 @@
 #include "design/PerGeneDesign.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 
 #include "compare/WordHitScore.h"
 #include "core/MirovelDoc.h"
@@ -50,7 +56,7 @@ void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, Gen
     if (nPositions <= 0) return;
 
     const bool bScreened = doc.bOptimal == 0;
-    std::optional<CWordHitScores> scores;
+    std::optional<CWordHitScores> scores;  // the gene's word-hit score table: built here only
     if (bScreened) scores.emplace(doc, iGene);
 
     std::vector<HitRecord>& row = work.vRow;
@@ -81,31 +87,202 @@ void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, Gen
     if (bGroupPass) result.vGroupCandidates.swap(work.groupSearch.vCandidates);
 }
 
-void DesignGenes(CMirovelDoc& doc, bool bGroupPass) {
+namespace {
+
+// One thing a gene's design told its platform, kept for replay on the calling thread.
+struct PlatformEvent {
+    enum class Kind : std::uint8_t { kMessage, kRefresh, kTrace };
+    Kind kind = Kind::kTrace;
+    int iCurrentGene = 0;
+    std::string strText;
+};
+
+// A worker's platform: keeps the messages, refreshes and traces of the gene being designed, in
+// the order they are raised, until the calling thread replays them in gene order.
+class CBufferedPlatform final : public CPlatform {
+public:
+    void MessageBox(const std::string& strText) override {
+        vEvents.push_back({PlatformEvent::Kind::kMessage, 0, strText});
+    }
+    void RefreshViews(int iCurrentGene) override {
+        vEvents.push_back({PlatformEvent::Kind::kRefresh, iCurrentGene, std::string()});
+    }
+    void Trace(const std::string& strText) override {
+        vEvents.push_back({PlatformEvent::Kind::kTrace, 0, strText});
+    }
+    std::vector<PlatformEvent> vEvents;
+};
+
+void Replay(const std::vector<PlatformEvent>& vEvents, CPlatform& platform) {
+    for (const PlatformEvent& event : vEvents) {
+        switch (event.kind) {
+        case PlatformEvent::Kind::kMessage: platform.MessageBox(event.strText); break;
+        case PlatformEvent::Kind::kRefresh: platform.RefreshViews(event.iCurrentGene); break;
+        case PlatformEvent::Kind::kTrace: platform.Trace(event.strText); break;
+        }
+    }
+}
+
+// The genes of the range that the pass designs. A pass changes byProbeFlags only of the gene it
+// merges, so the list is fixed before the pass starts.
+std::vector<std::int32_t> GenesToDesign(const CMirovelDoc& doc) {
     const std::int32_t nGenes = static_cast<std::int32_t>(doc.vGenes.size());
     const std::int32_t first = std::max(doc.iFirstGeneIndex, 0);
     const std::int32_t end = std::min(doc.iEndGeneIndex, nGenes);
-    GeneDesignWork work;
-    GeneDesignResult result;
-    for (std::int32_t g = first; g < end; ++g) {
-        if (doc.vGenes[static_cast<std::size_t>(g)].byProbeFlags != 0) continue;
-        doc.SetCurrentGene(g);
-        if (doc.bOptimal) Trace(doc.Platform(), "G1=%d", g);
+    std::vector<std::int32_t> vGenes;
+    for (std::int32_t g = first; g < end; ++g)
+        if (doc.vGenes[static_cast<std::size_t>(g)].byProbeFlags == 0) vGenes.push_back(g);
+    return vGenes;
+}
 
-        DesignGene(doc, g, bGroupPass, work, doc.Platform(), result);
+// Progress before a gene's design: the view shows it, and the exhaustive variant traces it.
+void ShowGene(CMirovelDoc& doc, std::int32_t g) {
+    doc.SetCurrentGene(g);
+    if (doc.bOptimal) Trace(doc.Platform(), "G1=%d", g);
+}
 
-        GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(g)];
-        if (result.bFiltered) {
-            gene.vbLocalPass.swap(result.vbLocalPass);
-            gene.vbCrossPass.swap(result.vbCrossPass);
+// Takes one gene's result into the document (genes in table order).
+void MergeResult(CMirovelDoc& doc, bool bGroupPass, GeneDesignResult& result) {
+    GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(result.iGene)];
+    if (result.bFiltered) {
+        gene.vbLocalPass.swap(result.vbLocalPass);
+        gene.vbCrossPass.swap(result.vbCrossPass);
+    }
+    if (!result.vProbes.empty()) {
+        doc.vProbes.insert(doc.vProbes.end(), result.vProbes.begin(), result.vProbes.end());
+        gene.byProbeFlags |= kHasUniqueProbe;
+    }
+    if (bGroupPass && !result.vGroupCandidates.empty())
+        AppendGroupCandidates(doc, std::move(result.vGroupCandidates));
+}
+
+// Designs the genes on nWorkers threads, handed out one at a time as workers get free (long
+// genes cost more), while the calling thread shows, replays and merges them in list order. A
+// worker takes gene k only while k is less than the merged count plus the window, so at most a
+// window of finished results waits for the merge.
+//
+// A worker that fails (e.g. out of memory) records its exception; genes after the first failing
+// one are not designed, those before it are merged and the failing one is shown, as one thread
+// would have done, then the exception is rethrown here once every worker has ended.
+void DesignGenesInParallel(CMirovelDoc& doc, bool bGroupPass, const std::vector<std::int32_t>& vGenes,
+                           std::size_t nWorkers, const GeneDesigner& fnDesign) {
+    const CMirovelDoc& readDoc = doc;  // what the workers see; only this thread writes
+    const std::size_t nCount = vGenes.size();
+    const std::size_t nWindow = kMergeWindowPerWorker * nWorkers;
+    struct Slot {
+        bool bDone = false;
+        GeneDesignResult result;
+        std::vector<PlatformEvent> vEvents;
+    };
+    std::vector<Slot> vSlots(nWindow);  // gene k in slot k % nWindow while it is unmerged
+
+    std::atomic<std::size_t> iNext{0};
+    std::mutex mutex;
+    std::condition_variable cvDone;  // a slot was filled, or a worker failed
+    std::condition_variable cvRoom;  // the merge moved on, or the pass stops
+    // Guarded by mutex:
+    std::size_t nMerged = 0;
+    bool bAbort = false;  // the calling thread failed: workers stop at once
+    std::size_t iFailed = nCount;  // the first gene whose design threw
+    std::exception_ptr failure;
+
+    auto work = [&]() {
+        GeneDesignWork geneWork;
+        CBufferedPlatform platform;
+        GeneDesignResult result;
+        for (;;) {
+            const std::size_t k = iNext.fetch_add(1);
+            if (k >= nCount) return;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                cvRoom.wait(lock, [&] { return bAbort || k >= iFailed || k < nMerged + nWindow; });
+                if (bAbort || k >= iFailed) return;
+            }
+            platform.vEvents.clear();
+            try {
+                fnDesign(readDoc, vGenes[k], bGroupPass, geneWork, platform, result);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (k < iFailed) {
+                    iFailed = k;
+                    failure = std::current_exception();
+                }
+                cvDone.notify_all();
+                cvRoom.notify_all();
+                return;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            Slot& slot = vSlots[k % nWindow];
+            std::swap(slot.result, result);
+            slot.vEvents.swap(platform.vEvents);
+            slot.bDone = true;
+            cvDone.notify_all();
         }
-        if (!result.vProbes.empty()) {
-            doc.vProbes.insert(doc.vProbes.end(), result.vProbes.begin(), result.vProbes.end());
-            gene.byProbeFlags |= kHasUniqueProbe;
+    };
+
+    std::vector<std::thread> vThreads;
+    auto stopAndJoin = [&](bool bStopNow) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (bStopNow) bAbort = true;
         }
-        if (bGroupPass && !result.vGroupCandidates.empty())
-            AppendGroupCandidates(doc, std::move(result.vGroupCandidates));
+        cvRoom.notify_all();
+        for (std::thread& thread : vThreads)
+            if (thread.joinable()) thread.join();
+    };
+
+    try {
+        vThreads.reserve(nWorkers);
+        for (std::size_t t = 0; t < nWorkers; ++t) vThreads.emplace_back(work);
+
+        GeneDesignResult result;
+        std::vector<PlatformEvent> vEvents;
+        for (std::size_t k = 0; k < nCount; ++k) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                Slot& slot = vSlots[k % nWindow];
+                cvDone.wait(lock, [&] { return slot.bDone || k >= iFailed; });
+                if (!slot.bDone) break;  // gene k failed; the genes before it are merged
+                std::swap(result, slot.result);
+                vEvents.swap(slot.vEvents);
+                slot.bDone = false;
+                ++nMerged;
+            }
+            cvRoom.notify_all();
+            ShowGene(doc, vGenes[k]);
+            Replay(vEvents, doc.Platform());
+            MergeResult(doc, bGroupPass, result);
+        }
+    } catch (...) {
+        stopAndJoin(true);
+        throw;
+    }
+    stopAndJoin(false);
+    if (failure) {
+        // One thread shows the failing gene before its design throws.
+        ShowGene(doc, vGenes[iFailed]);
+        std::rethrow_exception(failure);
     }
 }
+
+}  // namespace
+
+void DesignGenes(CMirovelDoc& doc, bool bGroupPass, const GeneDesigner& fnDesign) {
+    const std::vector<std::int32_t> vGenes = GenesToDesign(doc);
+    const std::size_t nWorkers = std::min<std::size_t>(static_cast<std::size_t>(std::max(doc.iThreads, 1)), vGenes.size());
+    if (nWorkers > 1) {
+        DesignGenesInParallel(doc, bGroupPass, vGenes, nWorkers, fnDesign);
+        return;
+    }
+    GeneDesignWork work;
+    GeneDesignResult result;
+    for (const std::int32_t g : vGenes) {
+        ShowGene(doc, g);
+        fnDesign(doc, g, bGroupPass, work, doc.Platform(), result);
+        MergeResult(doc, bGroupPass, result);
+    }
+}
+
+void DesignGenes(CMirovelDoc& doc, bool bGroupPass) { DesignGenes(doc, bGroupPass, DesignGene); }
 
 }  // namespace mirovel

@@ -2,7 +2,9 @@
 // pass over the genes of the range that got no unique candidate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/Records.h"
@@ -43,6 +45,26 @@ void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, Gen
 // bGroupPass false: appends the unique probe candidates of every gene of the range to vProbes and
 // sets kHasUniqueProbe on their genes. bGroupPass true: collects group candidates for the genes
 // of the range whose byProbeFlags is 0. Each designed gene is shown as the current gene first.
+//
+// With doc.iThreads above 1 the genes are designed on that many worker threads (DesignGene on a
+// read-only document); this thread shows each gene, replays the messages and traces its design
+// raised and merges its result, in gene order, so the document, the report and the sequence of
+// platform calls are the same for every thread count. With doc.iThreads of 1 or less no thread
+// is started. An exception from a worker is rethrown here after every worker has ended.
 void DesignGenes(CMirovelDoc& doc, bool bGroupPass);
+
+// Designs one gene; DesignGene's signature.
+using GeneDesigner = std::function<void(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass,
+                                        GeneDesignWork& work, CPlatform& platform, GeneDesignResult& result)>;
+
+// Workers run ahead of the in-order merge by at most this many genes per worker, so finished but
+// unmerged results stay few.
+constexpr std::size_t kMergeWindowPerWorker = 4;
+
+// DesignGenes with fnDesign in place of DesignGene: the same genes, threads, progress, replay of
+// each gene's platform calls and merge. fnDesign runs on the worker threads when doc.iThreads is
+// above 1, and must then only read the document. Genes after the first one whose fnDesign throws
+// are not merged; that exception is rethrown once every worker has ended.
+void DesignGenes(CMirovelDoc& doc, bool bGroupPass, const GeneDesigner& fnDesign);
 
 }  // namespace mirovel

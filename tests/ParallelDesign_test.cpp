@@ -1,0 +1,229 @@
+// Designing genes on several threads: whole runs on generated gene files with paralog families
+// give the same report, progress, messages and traces for 1, 2 and 8 threads in both variants;
+// and the threading itself keeps every gene's platform calls in gene order, bounds how far the
+// workers run ahead of the merge, and carries exceptions to the calling thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GeneSet.h"
+#include "TestSupport.h"
+#include "design/PerGeneDesign.h"
+
+namespace mirovel {
+namespace {
+
+// The report with the three time lines (which name the wall-clock time) blanked out.
+std::string WithoutTimes(const std::string& report) {
+    std::istringstream in(report);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        for (const char* key : {"Creation Time\t", "Time Started\t", "Time Finished\t"})
+            if (line.rfind(key, 0) == 0) line = key;
+        out += line + "\n";
+    }
+    return out;
+}
+
+struct RunRecord {
+    std::string report;
+    test::CRecordingPlatform platform;
+    std::vector<std::vector<bool>> vLocal, vCross;
+    std::int32_t nProbes = 0, nGroups = 0;
+};
+
+void RunDesign(const std::string& genePath, int variant, int threads, RunRecord& run) {
+    test::CScratchDir dir;
+    CMirovelDoc doc;
+    doc.SetPlatform(&run.platform);
+    ASSERT_TRUE(doc.OnOpenDocument(genePath));
+    doc.strOutputOverride = dir.File("genes.out");
+    doc.bOptimal = static_cast<std::uint8_t>(variant);
+    doc.iThreads = threads;
+    ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
+    run.report = WithoutTimes(test::ReadText(dir.File("genes.out")));
+    for (const GeneRecord& gene : doc.vGenes) {
+        run.vLocal.push_back(gene.vbLocalPass);
+        run.vCross.push_back(gene.vbCrossPass);
+    }
+    run.nProbes = doc.nUniqueProbes;
+    run.nGroups = doc.nGroups;
+}
+
+class ParallelDesignTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ParallelDesignTest, RunsMatchOneThreadOnGeneratedFamilies) {
+    const int variant = GetParam();
+    bench::GeneSetSpec spec;
+    // Sets with several paralog families; the exhaustive variant aligns every position against
+    // the whole file, so it gets the smaller one.
+    spec.iSeed = 7001;
+    spec.nGenes = variant ? 16 : 32;
+    spec.dFamilyShare = variant ? 0.6 : 0.9;
+    test::CScratchDir dir;
+    const std::string genePath = dir.File("genes.fa");
+    test::WriteText(genePath, bench::MakeGeneSet(spec));
+
+    RunRecord single;
+    RunDesign(genePath, variant, 1, single);
+    // Both passes have work to do: unique probes and groups of paralogs.
+    EXPECT_GT(single.nProbes, 0);
+    EXPECT_GT(single.nGroups, 0);
+
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        RunRecord run;
+        RunDesign(genePath, variant, threads, run);
+        EXPECT_EQ(run.report, single.report);
+        EXPECT_EQ(run.platform.vRefreshes, single.platform.vRefreshes);
+        EXPECT_EQ(run.platform.vMessages, single.platform.vMessages);
+        EXPECT_EQ(run.platform.vTraces, single.platform.vTraces);
+        EXPECT_EQ(run.vLocal, single.vLocal);
+        EXPECT_EQ(run.vCross, single.vCross);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ParallelDesignTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param ? "Exhaustive" : "Screened");
+                         });
+
+// A platform that records every call in one sequence and can fail on a chosen refresh.
+class CSequencePlatform : public CPlatform {
+public:
+    void MessageBox(const std::string& strText) override { vCalls.push_back("M " + strText); }
+    void RefreshViews(int iGene) override {
+        if (iGene == iFailAt) throw std::runtime_error("refresh failed");
+        vCalls.push_back("R " + std::to_string(iGene));
+        nRefreshes.fetch_add(1);
+    }
+    void Trace(const std::string& strText) override { vCalls.push_back("T " + strText); }
+    std::vector<std::string> vCalls;
+    std::atomic<int> nRefreshes{0};
+    int iFailAt = -1;
+};
+
+// A document of nGenes unnamed genes (the designers below never read them) over the whole range.
+void PrepareDoc(CMirovelDoc& doc, CPlatform& platform, int nGenes, int threads) {
+    doc.SetPlatform(&platform);
+    doc.vGenes.resize(static_cast<std::size_t>(nGenes));
+    doc.iFirstGeneIndex = 0;
+    doc.iEndGeneIndex = nGenes;
+    doc.iThreads = threads;
+}
+
+// Each gene raises its own messages and traces, takes a gene-dependent time so that workers
+// finish out of order, and gives one record: the calls and the records come out in gene order,
+// genes with flags are skipped, and the bits and flags land on the right genes.
+TEST(ParallelDesignMechanics, EachGenesCallsAndRecordsAreMergedInGeneOrder) {
+    const int nGenes = 40;
+    auto designer = [](const CMirovelDoc&, std::int32_t g, bool, GeneDesignWork&, CPlatform& platform,
+                       GeneDesignResult& result) {
+        std::this_thread::sleep_for(std::chrono::microseconds(((g * 7919) % 13) * 300));
+        Trace(platform, "start %d", g);
+        if (g % 3 == 0) platform.MessageBox("note " + std::to_string(g));
+        Trace(platform, "end %d", g);
+        result = GeneDesignResult();
+        result.iGene = g;
+        result.bFiltered = true;
+        result.vbLocalPass.assign(static_cast<std::size_t>(g + 1), true);
+        result.vbCrossPass.assign(static_cast<std::size_t>(g + 2), false);
+        if (g % 2 == 0) {
+            ProbeRecord record;
+            record.iGene = g;
+            record.iStart = g * 10;
+            result.vProbes.push_back(record);
+        }
+    };
+    std::vector<std::string> expected;
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        CSequencePlatform platform;
+        CMirovelDoc doc;
+        PrepareDoc(doc, platform, nGenes, threads);
+        doc.vGenes[5].byProbeFlags = kHasUniqueProbe;  // designed in neither pass
+        DesignGenes(doc, false, designer);
+
+        std::vector<std::int32_t> starts;
+        for (const ProbeRecord& r : doc.vProbes) starts.push_back(r.iStart);
+        std::vector<std::int32_t> wantStarts;
+        for (int g = 0; g < nGenes; g += 2) wantStarts.push_back(g * 10);
+        EXPECT_EQ(starts, wantStarts);
+        for (int g = 0; g < nGenes; ++g) {
+            const GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(g)];
+            EXPECT_EQ(gene.vbLocalPass.size(), g == 5 ? 0u : static_cast<std::size_t>(g + 1)) << g;
+            EXPECT_EQ(gene.vbCrossPass.size(), g == 5 ? 0u : static_cast<std::size_t>(g + 2)) << g;
+            EXPECT_EQ(gene.byProbeFlags, (g % 2 == 0 || g == 5) ? kHasUniqueProbe : 0) << g;
+        }
+        if (threads == 1) {
+            expected = platform.vCalls;
+            // Refresh, then the gene's own calls in the order raised.
+            ASSERT_GE(expected.size(), 4u);
+            EXPECT_EQ(std::vector<std::string>(expected.begin(), expected.begin() + 4),
+                      (std::vector<std::string>{"R 0", "T start 0", "M note 0", "T end 0"}));
+        } else {
+            EXPECT_EQ(platform.vCalls, expected);
+        }
+    }
+}
+
+// While the merge waits for a slow first gene, the workers stop at the window instead of
+// designing every gene ahead of it.
+TEST(ParallelDesignMechanics, WorkersRunAheadOfTheMergeByAtMostTheWindow) {
+    const int nGenes = 200, threads = 2;
+    CSequencePlatform platform;
+    CMirovelDoc doc;
+    PrepareDoc(doc, platform, nGenes, threads);
+    std::atomic<int> nDesignedBeforeFirstMerge{0};
+    auto designer = [&](const CMirovelDoc&, std::int32_t g, bool, GeneDesignWork&, CPlatform&,
+                        GeneDesignResult& result) {
+        if (g == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (platform.nRefreshes.load() == 0) nDesignedBeforeFirstMerge.fetch_add(1);
+        result = GeneDesignResult();
+        result.iGene = g;
+    };
+    DesignGenes(doc, false, designer);
+    EXPECT_EQ(platform.nRefreshes.load(), nGenes);
+    // The window, plus the one gene a worker may take between the first merge and its refresh.
+    EXPECT_LE(nDesignedBeforeFirstMerge.load(), static_cast<int>(kMergeWindowPerWorker) * threads + 1);
+}
+
+// An exception in a worker, or on the merging thread, reaches the caller after the workers have
+// ended (a thread left running would end the process); the genes before the failing one are
+// merged as one thread would have merged them.
+TEST(ParallelDesignMechanics, ExceptionsReachTheCallerAfterTheGenesBeforeThem) {
+    const int nGenes = 60, iFailing = 23;
+    for (int threads : {1, 2, 8}) {
+        for (bool bInWorker : {true, false}) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + (bInWorker ? " worker" : " merge"));
+            CSequencePlatform platform;
+            if (!bInWorker) platform.iFailAt = iFailing;
+            CMirovelDoc doc;
+            PrepareDoc(doc, platform, nGenes, threads);
+            auto designer = [&](const CMirovelDoc&, std::int32_t g, bool, GeneDesignWork&, CPlatform&,
+                                GeneDesignResult& result) {
+                if (bInWorker && g == iFailing) throw std::bad_alloc();
+                result = GeneDesignResult();
+                result.iGene = g;
+                result.vProbes.resize(1);
+                result.vProbes[0].iGene = g;
+            };
+            if (bInWorker)
+                EXPECT_THROW(DesignGenes(doc, false, designer), std::bad_alloc);
+            else
+                EXPECT_THROW(DesignGenes(doc, false, designer), std::runtime_error);
+            ASSERT_EQ(doc.vProbes.size(), static_cast<std::size_t>(iFailing));
+            for (int g = 0; g < iFailing; ++g) EXPECT_EQ(doc.vProbes[static_cast<std::size_t>(g)].iGene, g);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mirovel
