@@ -1,0 +1,636 @@
+// mirovel-bench: designs probes for generated gene sets of fixed sizes and prints, per run, the
+// wall time, CPU time, peak memory, genes per second and the time of each design stage, then the
+// ratios the speed goals are stated in (thread scaling, screened unique pass against the dense
+// reference scan, growth of the time with the total length, SIMD against the portable kernel).
+//
+// Every run designs in a child process of its own, so that its peak memory (ru_maxrss) and CPU
+// time (user + system) are its own and exact; the parent collects them with wait4.
+#include <CLI/CLI.hpp>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GeneSet.h"
+#include "compare/BatchAligner.h"
+#include "core/MirovelDoc.h"
+
+namespace mirovel::bench {
+namespace {
+
+constexpr std::uint64_t kSeed = 20261212;  // the same sets every time
+
+struct SetSize {
+    std::string strName;  // "S", "M", "L" or the gene count of a custom size
+    int nGenes = 0;
+};
+
+// What one run does.
+struct RunSpec {
+    std::string strRole;  // what the run is for, shown in the tables
+    std::size_t iSet = 0;
+    int iThreads = 1;
+    bool bExhaustive = false;
+    bool bPortable = false;  // exhaustive variant with the portable aligner kernel
+    bool bDense = false;     // dense reference best-start scan
+    bool bGroups = true;
+};
+
+// What a child sends back through its pipe (plain data).
+struct ChildReport {
+    int iOutcome = -1;  // DesignOutcome, or -1 when the file could not be read
+    double dLoad = 0;   // reading the gene file
+    double dDesign = 0; // the Design run
+    DesignStageTimes stages;
+    long iBaseRssKb = 0;  // peak resident size before reading the file
+    int nGenes = 0;
+    long iTotalLength = 0;
+    int nProbes = 0;
+    int nUniqueProbes = 0;
+    int nGroupProbes = 0;
+    int nGenesWithProbes = 0;
+    int nMessages = 0;
+    int nRefreshes = 0;
+    char szLastMessage[64] = {};
+    char szKernel[16] = {};  // aligner kernel that ran
+};
+
+constexpr int kOutOfMemory = -2;  // ChildReport::iOutcome of a run that hit the memory limit
+
+struct RunResult {
+    RunSpec spec;
+    ChildReport report;
+    bool bFinished = false;  // the child reported and exited normally
+    bool bTimedOut = false;
+    double dElapsed = 0;     // wall time of the child from fork to exit
+    double dCpu = 0;         // user + system time of the child
+    long iPeakRssKb = 0;
+};
+
+// Counts what the engine says; nothing is shown.
+class CCountingPlatform final : public CPlatform {
+public:
+    void MessageBox(const std::string& strText) override {
+        ++nMessages;
+        strLast = strText;
+    }
+    void RefreshViews(int) override { ++nRefreshes; }
+    void Trace(const std::string&) override {}
+    int nMessages = 0;
+    int nRefreshes = 0;
+    std::string strLast;
+};
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double TimevalSeconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec * 1e-6; }
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The child's work: read the file, design, report through fd.
+[[noreturn]] void RunChild(const std::string& strGeneFile, const RunSpec& spec, double dMemoryGiB, int fd) {
+    // A run that needs more address space than allowed fails on allocation instead of pushing the
+    // machine into swapping or the out-of-memory killer.
+    if (dMemoryGiB > 0) {
+        const rlimit limit{static_cast<rlim_t>(dMemoryGiB * 1073741824.0), static_cast<rlim_t>(dMemoryGiB * 1073741824.0)};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+    ChildReport report;
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    report.iBaseRssKb = usage.ru_maxrss;
+
+    CCountingPlatform platform;
+    CMirovelDoc doc;
+    doc.SetPlatform(&platform);
+    doc.iThreads = spec.iThreads;
+    doc.bOptimal = spec.bExhaustive ? 1 : 0;
+    doc.bClusterGroups = spec.bGroups ? 1 : 0;
+    doc.bDenseHitScan = spec.bDense;
+    doc.eSimdKernel = spec.bPortable ? SimdKernel::Portable : SimdKernel::Auto;
+    std::snprintf(report.szKernel, sizeof report.szKernel, "%s", SimdKernelName(ResolveSimdKernel(doc.eSimdKernel)));
+
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool bOpened = doc.OnOpenDocument(strGeneFile);
+    const auto t1 = std::chrono::steady_clock::now();
+    report.dLoad = Seconds(t1 - t0);
+    if (bOpened) {
+        try {
+            report.iOutcome = static_cast<int>(doc.OnDesign());
+        } catch (const std::bad_alloc&) {
+            report.iOutcome = kOutOfMemory;
+        }
+        report.dDesign = Seconds(std::chrono::steady_clock::now() - t1);
+    }
+    report.stages = doc.stageTimes;
+    report.nGenes = static_cast<int>(doc.vGenes.size());
+    for (const GeneRecord& gene : doc.vGenes) report.iTotalLength += static_cast<long>(gene.vSequence.size());
+    report.nProbes = doc.nProbes;
+    report.nUniqueProbes = doc.nUniqueProbes;
+    report.nGroupProbes = doc.nGroupProbes;
+    report.nGenesWithProbes = doc.nGenesWithProbes;
+    report.nMessages = platform.nMessages;
+    report.nRefreshes = platform.nRefreshes;
+    std::snprintf(report.szLastMessage, sizeof report.szLastMessage, "%s", platform.strLast.c_str());
+    const bool bSent = WriteAll(fd, &report, sizeof report);
+    ::close(fd);
+    ::_exit(bSent ? 0 : 3);
+}
+
+// Runs one design in a child process; a child still running after dTimeout seconds (0: no limit)
+// is killed and the run marked as timed out.
+RunResult RunOne(const std::string& strGeneFile, const RunSpec& spec, double dTimeout, double dMemoryGiB) {
+    RunResult result;
+    result.spec = spec;
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        std::perror("pipe");
+        return result;
+    }
+    std::fflush(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        std::perror("fork");
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return result;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        RunChild(strGeneFile, spec, dMemoryGiB, fds[1]);
+    }
+    ::close(fds[1]);
+
+    std::size_t got = 0;
+    char* dest = reinterpret_cast<char*>(&result.report);
+    for (;;) {
+        int waitMs = -1;
+        if (dTimeout > 0) {
+            const double left = dTimeout - Seconds(std::chrono::steady_clock::now() - start);
+            if (left <= 0) {
+                ::kill(pid, SIGKILL);
+                result.bTimedOut = true;
+                break;
+            }
+            waitMs = static_cast<int>(std::min(left * 1000.0 + 1.0, 60000.0));
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, waitMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;
+        if (ready < 0) break;
+        const ssize_t n = ::read(fds[0], dest + got, sizeof(ChildReport) - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // end of file: the child is done (or died)
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fds[0]);
+
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    result.dElapsed = Seconds(std::chrono::steady_clock::now() - start);
+    result.dCpu = TimevalSeconds(usage.ru_utime) + TimevalSeconds(usage.ru_stime);
+    result.iPeakRssKb = usage.ru_maxrss;
+    result.bFinished = !result.bTimedOut && got == sizeof(ChildReport) && WIFEXITED(status) &&
+                       WEXITSTATUS(status) == 0;
+    if (!result.bFinished && !result.bTimedOut)
+        std::fprintf(stderr, "mirovel-bench: run \"%s\" ended abnormally (status %d)\n", spec.strRole.c_str(), status);
+    return result;
+}
+
+std::string ProcessorName() {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("model name", 0) == 0) {
+            const std::size_t colon = line.find(':');
+            if (colon != std::string::npos) return line.substr(line.find_first_not_of(" \t", colon + 1));
+        }
+    return "unknown processor";
+}
+
+// The first three fields of /proc/loadavg: other work on the machine shows in the figures.
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return in ? a + " " + b + " " + c : std::string("unknown");
+}
+
+std::string Now() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &tm);
+    return text;
+}
+
+std::string Fmt(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// Least-squares slope of log(time) against log(total length).
+double GrowthExponent(const std::vector<double>& lengths, const std::vector<double>& times) {
+    const std::size_t n = lengths.size();
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = std::log(lengths[i]), y = std::log(times[i]);
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double den = n * sxx - sx * sx;
+    return den != 0 ? (n * sxy - sx * sy) / den : 0.0;
+}
+
+struct Options {
+    std::vector<std::string> vSizes;
+    std::vector<int> vGenes;
+    int iThreads = 0;
+    bool bExhaustive = true;
+    bool bReference = false;
+    bool bPortable = false;
+    std::string strReferenceOn;
+    double dTimeout = 0;
+    double dMemoryGiB = 8;
+    std::string strWriteSets;
+    std::string strOutput;
+};
+
+class CBench {
+public:
+    CBench(const Options& options, std::string strCommand) : o(options), strCommand(std::move(strCommand)) {}
+    int Run();
+
+private:
+    bool ChooseSets();
+    std::string SetFile(std::size_t iSet);
+    std::vector<RunSpec> Plan() const;
+    void PrintRun(const RunResult& r) const;
+    std::string RunLabel(const RunSpec& spec) const;
+    std::vector<std::string> Ratios() const;
+    std::string Markdown(const std::vector<std::string>& ratios) const;
+    const RunResult* Find(std::size_t iSet, const char* role, int threads = 0) const;
+
+    Options o;
+    std::string strCommand;
+    int iThreads = 1;
+    std::vector<SetSize> vSets;
+    std::size_t iExhaustiveSet = 0, iScalingSet = 0, iReferenceSet = 0;
+    std::string strTempDir;
+    std::string strLoadBefore;
+    std::vector<std::string> vFiles;
+    std::vector<RunResult> vResults;
+};
+
+bool CBench::ChooseSets() {
+    for (const std::string& name : o.vSizes) {
+        int n = 0;
+        if (name == "S") n = 200;
+        else if (name == "M") n = 1000;
+        else if (name == "L") n = 4000;
+        else {
+            std::fprintf(stderr, "mirovel-bench: unknown size \"%s\" (S, M or L)\n", name.c_str());
+            return false;
+        }
+        vSets.push_back({name, n});
+    }
+    for (int n : o.vGenes) vSets.push_back({std::to_string(n), n});
+    std::stable_sort(vSets.begin(), vSets.end(), [](const SetSize& a, const SetSize& b) { return a.nGenes < b.nGenes; });
+    if (vSets.empty()) {
+        std::fprintf(stderr, "mirovel-bench: no gene set to run\n");
+        return false;
+    }
+    // The exhaustive variant goes on S, the thread scaling and the reference scan on M; without
+    // them, on the smallest set of the run.
+    const auto index = [&](const std::string& name) -> std::size_t {
+        for (std::size_t i = 0; i < vSets.size(); ++i)
+            if (vSets[i].strName == name) return i;
+        return vSets.size();
+    };
+    iExhaustiveSet = index("S") < vSets.size() ? index("S") : 0;
+    iScalingSet = index("M") < vSets.size() ? index("M") : 0;
+    iReferenceSet = iScalingSet;
+    if (!o.strReferenceOn.empty()) {
+        iReferenceSet = index(o.strReferenceOn);
+        if (iReferenceSet == vSets.size()) {
+            std::fprintf(stderr, "mirovel-bench: --reference-on %s is not a set of this run\n", o.strReferenceOn.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string CBench::SetFile(std::size_t iSet) {
+    const SetSize& set = vSets[iSet];
+    const std::string dir = o.strWriteSets.empty() ? strTempDir : o.strWriteSets;
+    const std::string path = dir + "/genes-" + set.strName + (set.strName == std::to_string(set.nGenes) ? "" : "-" + std::to_string(set.nGenes)) + ".fa";
+    GeneSetSpec spec;
+    spec.nGenes = set.nGenes;
+    spec.iSeed = kSeed;
+    std::ofstream out(path, std::ios::binary);
+    out << MakeGeneSet(spec);
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "mirovel-bench: cannot write %s\n", path.c_str());
+        return std::string();
+    }
+    return path;
+}
+
+std::vector<RunSpec> CBench::Plan() const {
+    std::vector<RunSpec> plan;
+    for (std::size_t i = 0; i < vSets.size(); ++i) {
+        RunSpec base;
+        base.iSet = i;
+        base.iThreads = iThreads;
+        RunSpec run = base;
+        run.strRole = "screened";
+        plan.push_back(run);
+        if (i == iExhaustiveSet && o.bExhaustive) {
+            run = base;
+            run.strRole = "exhaustive";
+            run.bExhaustive = true;
+            plan.push_back(run);
+            if (o.bPortable) {
+                run.strRole = "exhaustive, portable kernel";
+                run.bPortable = true;
+                plan.push_back(run);
+            }
+        }
+        if (i == iScalingSet && iThreads > 1) {
+            run = base;
+            run.strRole = "screened";
+            run.iThreads = 1;
+            plan.push_back(run);
+        }
+        if (i == iReferenceSet && o.bReference) {
+            // Only the unique pass is compared, so the reference run skips the group stages.
+            run = base;
+            run.strRole = "dense reference scan, no groups";
+            run.bDense = true;
+            run.bGroups = false;
+            plan.push_back(run);
+        }
+    }
+    return plan;
+}
+
+std::string CBench::RunLabel(const RunSpec& spec) const {
+    const SetSize& set = vSets[spec.iSet];
+    return set.strName + " (" + std::to_string(set.nGenes) + " genes) " + spec.strRole;
+}
+
+void CBench::PrintRun(const RunResult& r) const {
+    const ChildReport& c = r.report;
+    std::printf("%s, %d thread%s, %s kernel\n", RunLabel(r.spec).c_str(), r.spec.iThreads, r.spec.iThreads == 1 ? "" : "s",
+                r.bFinished ? r.report.szKernel : "?");
+    if (r.bTimedOut) {
+        std::printf("  killed after %.1f s (time limit)\n\n", r.dElapsed);
+        return;
+    }
+    if (!r.bFinished) {
+        std::printf("  failed\n\n");
+        return;
+    }
+    if (c.iOutcome == kOutOfMemory)
+        std::printf("  ran out of memory (limit %.0f GiB)\n", o.dMemoryGiB);
+    else if (c.iOutcome != static_cast<int>(DesignOutcome::Completed))
+        std::printf("  design did not complete (outcome %d, last message \"%s\")\n", c.iOutcome, c.szLastMessage);
+    std::printf("  %d genes, %ld bases; load %.2f s\n", c.nGenes, c.iTotalLength, c.dLoad);
+    std::printf("  wall %.2f s  CPU %.2f s  peak memory %.1f MiB (%.1f MiB before loading)  %.1f genes/s\n",
+                c.dDesign, r.dCpu, r.iPeakRssKb / 1024.0, c.iBaseRssKb / 1024.0,
+                c.dDesign > 0 ? c.nGenes / c.dDesign : 0.0);
+    const DesignStageTimes& s = c.stages;
+    std::printf("  stages: word index %.2f  unique pass %.2f  group pass %.2f  selection %.2f  group design %.2f"
+                "  report %.2f s\n",
+                s.dWordIndex, s.dUniquePass, s.dGroupPass, s.dSelection, s.dGroupDesign, s.dReport);
+    std::printf("  %d probes (%d unique, %d group), %d genes with probes\n\n", c.nProbes, c.nUniqueProbes,
+                c.nGroupProbes, c.nGenesWithProbes);
+    std::fflush(stdout);
+}
+
+// The completed run of a set and role (and thread count, unless 0).
+const RunResult* CBench::Find(std::size_t iSet, const char* role, int threads) const {
+    for (const RunResult& r : vResults)
+        if (r.spec.iSet == iSet && r.spec.strRole == role && (threads == 0 || r.spec.iThreads == threads) && r.bFinished &&
+            r.report.iOutcome == static_cast<int>(DesignOutcome::Completed))
+            return &r;
+    return nullptr;
+}
+
+std::vector<std::string> CBench::Ratios() const {
+    std::vector<std::string> lines;
+    // Thread scaling.
+    const RunResult* many = Find(iScalingSet, "screened", iThreads);
+    const RunResult* one = iThreads > 1 ? Find(iScalingSet, "screened", 1) : nullptr;
+    if (many && one)
+        lines.push_back("Threads on " + vSets[iScalingSet].strName + ": " + std::to_string(many->spec.iThreads) +
+                        " threads " + Fmt("%.2f", one->report.dDesign / many->report.dDesign) +
+                        "x faster than 1 thread (" + Fmt("%.2f", one->report.dDesign) + " s against " +
+                        Fmt("%.2f", many->report.dDesign) + " s; goal: 2 threads at least 1.8x)");
+    // Screened unique pass against the dense reference scan.
+    const RunResult* screened = Find(iReferenceSet, "screened", iThreads);
+    const RunResult* dense = Find(iReferenceSet, "dense reference scan, no groups");
+    if (screened && dense)
+        lines.push_back("Unique pass on " + vSets[iReferenceSet].strName + ": screened " +
+                        Fmt("%.1f", dense->report.stages.dUniquePass / screened->report.stages.dUniquePass) +
+                        "x faster than the dense reference scan (" + Fmt("%.2f", screened->report.stages.dUniquePass) +
+                        " s against " + Fmt("%.2f", dense->report.stages.dUniquePass) + " s; goal: at least 10x)");
+    for (const RunResult& r : vResults)
+        if (r.spec.strRole == "dense reference scan, no groups" && r.bTimedOut)
+            lines.push_back("Dense reference scan on " + vSets[r.spec.iSet].strName + " killed after " +
+                            Fmt("%.0f", r.dElapsed) + " s: no ratio.");
+    // Growth with the total length.
+    std::vector<double> lengths, times;
+    std::string names;
+    for (std::size_t i = 0; i < vSets.size(); ++i)
+        if (const RunResult* r = Find(i, "screened", iThreads)) {
+            lengths.push_back(static_cast<double>(r->report.iTotalLength));
+            times.push_back(r->report.dDesign);
+            names += (names.empty() ? "" : " -> ") + vSets[i].strName;
+        }
+    if (lengths.size() >= 2) {
+        std::string text = "Growth " + names + ": time ~ total length ^ " + Fmt("%.2f", GrowthExponent(lengths, times));
+        if (lengths.size() > 2) {
+            text += " (steps:";
+            for (std::size_t i = 1; i < lengths.size(); ++i)
+                text += " " + Fmt("%.2f", std::log(times[i] / times[i - 1]) / std::log(lengths[i] / lengths[i - 1]));
+            text += ")";
+        }
+        lines.push_back(text);
+    }
+    // SIMD against the portable kernel.
+    const RunResult* simd = Find(iExhaustiveSet, "exhaustive");
+    const RunResult* portable = Find(iExhaustiveSet, "exhaustive, portable kernel");
+    if (simd && portable)
+        lines.push_back("Exhaustive variant on " + vSets[iExhaustiveSet].strName + ": " +
+                        SimdKernelName(ResolveSimdKernel(SimdKernel::Auto)) + " kernel " +
+                        Fmt("%.2f", portable->report.dDesign / simd->report.dDesign) + "x faster (wall, " +
+                        std::to_string(simd->spec.iThreads) + " threads each), " +
+                        Fmt("%.2f", portable->dCpu / simd->dCpu) +
+                        "x less CPU time than the portable kernel (goal: at least 3x per thread)");
+    return lines;
+}
+
+std::string CBench::Markdown(const std::vector<std::string>& ratios) const {
+    std::ostringstream md;
+    md << "\n### " << Now() << "\n\n";
+    md << "Command: `" << strCommand << "`  \n";
+    md << "Machine: " << ProcessorName() << ", " << std::thread::hardware_concurrency() << " cores; widest aligner kernel "
+       << SimdKernelName(ResolveSimdKernel(SimdKernel::Auto)) << "; load average " << strLoadBefore << " before, "
+       << LoadAverage() << " after\n\n";
+    md << "| set | genes | bases | run | threads | wall s | CPU s | peak MiB | genes/s | word index | unique pass | "
+          "group pass | selection | group design | report |\n";
+    md << "|---|--:|--:|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n";
+    for (const RunResult& r : vResults) {
+        const ChildReport& c = r.report;
+        const SetSize& set = vSets[r.spec.iSet];
+        md << "| " << set.strName << " | " << set.nGenes << " | ";
+        if (!r.bFinished || c.iOutcome == kOutOfMemory) {
+            md << " | " << r.spec.strRole << " | " << r.spec.iThreads << " | "
+               << (r.bTimedOut                   ? "killed after " + Fmt("%.0f", r.dElapsed) + " s"
+                   : c.iOutcome == kOutOfMemory ? "out of memory (" + Fmt("%.0f", o.dMemoryGiB) + " GiB)"
+                                                : std::string("failed"))
+               << " | | | | | | | | | |\n";
+            continue;
+        }
+        const DesignStageTimes& s = c.stages;
+        md << c.iTotalLength << " | " << r.spec.strRole << " | " << r.spec.iThreads << " | " << Fmt("%.2f", c.dDesign)
+           << " | " << Fmt("%.2f", r.dCpu) << " | " << Fmt("%.1f", r.iPeakRssKb / 1024.0) << " | "
+           << Fmt("%.1f", c.dDesign > 0 ? c.nGenes / c.dDesign : 0.0) << " | " << Fmt("%.2f", s.dWordIndex) << " | "
+           << Fmt("%.2f", s.dUniquePass) << " | " << Fmt("%.2f", s.dGroupPass) << " | " << Fmt("%.2f", s.dSelection)
+           << " | " << Fmt("%.2f", s.dGroupDesign) << " | " << Fmt("%.2f", s.dReport) << " |\n";
+    }
+    if (!ratios.empty()) {
+        md << "\n";
+        for (const std::string& line : ratios) md << "- " << line << "\n";
+    }
+    return md.str();
+}
+
+int CBench::Run() {
+    iThreads = o.iThreads > 0 ? o.iThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (o.vSizes.empty() && o.vGenes.empty()) o.vSizes = {"S", "M", "L"};
+    if (!ChooseSets()) return 2;
+
+    if (!o.strWriteSets.empty()) {
+        ::mkdir(o.strWriteSets.c_str(), 0777);
+        for (std::size_t i = 0; i < vSets.size(); ++i) {
+            const std::string path = SetFile(i);
+            if (path.empty()) return 1;
+            std::printf("%s\n", path.c_str());
+        }
+        return 0;
+    }
+
+    char tmpl[] = "/tmp/mirovel-bench-XXXXXX";
+    if (!::mkdtemp(tmpl)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    strTempDir = tmpl;
+    strLoadBefore = LoadAverage();
+    std::printf("mirovel-bench: %s, %u cores, %d worker threads, widest aligner kernel %s, load average %s\n\n",
+                ProcessorName().c_str(), std::thread::hardware_concurrency(), iThreads,
+                SimdKernelName(ResolveSimdKernel(SimdKernel::Auto)), strLoadBefore.c_str());
+
+    vFiles.assign(vSets.size(), std::string());
+    int failures = 0;
+    for (const RunSpec& spec : Plan()) {
+        std::string& file = vFiles[spec.iSet];
+        if (file.empty()) file = SetFile(spec.iSet);  // generated when first needed, kept for the set's other runs
+        if (file.empty()) return 1;
+        vResults.push_back(RunOne(file, spec, o.dTimeout, o.dMemoryGiB));
+        const RunResult& r = vResults.back();
+        if (!r.bFinished || r.report.iOutcome != static_cast<int>(DesignOutcome::Completed)) ++failures;
+        PrintRun(r);
+    }
+    for (const std::string& file : vFiles)
+        if (!file.empty()) {
+            std::remove(file.c_str());
+            std::remove((file + ".out").c_str());
+        }
+    ::rmdir(strTempDir.c_str());
+
+    const std::vector<std::string> ratios = Ratios();
+    for (const std::string& line : ratios) std::printf("%s\n", line.c_str());
+    if (!o.strOutput.empty()) {
+        std::ofstream out(o.strOutput, std::ios::app);
+        out << Markdown(ratios);
+        if (!out) {
+            std::fprintf(stderr, "mirovel-bench: cannot append to %s\n", o.strOutput.c_str());
+            return 1;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace mirovel::bench
+
+int main(int argc, char** argv) {
+    using namespace mirovel::bench;
+    Options o;
+    CLI::App app{"mirovel-bench: designs probes for generated gene sets (S = 200, M = 1,000, L = 4,000 genes) "
+                 "with the default settings and prints the time, memory and stage figures of each run"};
+    app.add_option("--sizes", o.vSizes, "sets to run, among S, M and L (default: all, unless --genes is given)")
+        ->delimiter(',');
+    app.add_option("--genes", o.vGenes, "also run a set of this many genes (repeatable)")
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--threads", o.iThreads, "worker threads (default: all cores)")->check(CLI::NonNegativeNumber);
+    app.add_flag("--exhaustive,!--no-exhaustive", o.bExhaustive,
+                 "also run the exhaustive variant on S (default: on)");
+    app.add_flag("--reference", o.bReference,
+                 "also run the dense reference scan for the unique pass on M (or on --reference-on)");
+    app.add_option("--reference-on", o.strReferenceOn, "set for the reference scan: S, M, L or a --genes count");
+    app.add_flag("--portable", o.bPortable, "also run the exhaustive variant with the portable aligner kernel");
+    app.add_option("--timeout", o.dTimeout, "kill a run after this many seconds (default: no limit)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--memory-limit", o.dMemoryGiB, "address space of a run in GiB, 0 for no limit (default: 8)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--write-sets", o.strWriteSets, "write the gene files of the sets into DIR and stop");
+    app.add_option("--output", o.strOutput, "append the figures as a markdown table to FILE");
+    CLI11_PARSE(app, argc, argv);
+    if (o.bPortable) o.bExhaustive = true;
+
+    std::string command = "mirovel-bench";
+    for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
+    CBench bench(o, command);
+    return bench.Run();
+}
