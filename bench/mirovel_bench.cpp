@@ -463,7 +463,9 @@ std::vector<std::string> CBench::Ratios() const {
         lines.push_back("Threads on " + vSets[iScalingSet].strName + ": " + std::to_string(many->spec.iThreads) +
                         " threads " + Fmt("%.2f", one->report.dDesign / many->report.dDesign) +
                         "x faster than 1 thread (" + Fmt("%.2f", one->report.dDesign) + " s against " +
-                        Fmt("%.2f", many->report.dDesign) + " s; goal: 2 threads at least 1.8x)");
+                        Fmt("%.2f", many->report.dDesign) + " s; the " + std::to_string(many->spec.iThreads) +
+                        "-thread run kept " + Fmt("%.2f", many->dCpu / many->dElapsed) +
+                        " cores busy on average; goal: 2 threads at least 1.8x)");
     // Screened unique pass against the dense reference scan.
     const RunResult* screened = Find(iReferenceSet, "screened", iThreads);
     const RunResult* dense = Find(iReferenceSet, "dense reference scan, no groups");
