@@ -1,0 +1,245 @@
+#include "mpi/ClusterRun.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/MirovelDoc.h"
+#include "design/PerGeneDesign.h"
+#include "mpi/DesignPool.h"
+#include "mpi/ResultCodec.h"
+
+namespace mirovel {
+namespace {
+
+// Genes a remote rank holds beyond one per thread, so that its threads do not wait for the next
+// gene while a result travels.
+constexpr int kExtraGenesPerRank = 1;
+
+// The genes of the range that a pass designs: the genes whose byProbeFlags is 0 (all of them in
+// the unique pass). DesignGenes asks for exactly these, in this order.
+std::vector<std::int32_t> PassGenes(const CMirovelDoc& doc) {
+    const std::int32_t nGenes = static_cast<std::int32_t>(doc.vGenes.size());
+    const std::int32_t first = std::max(doc.iFirstGeneIndex, 0);
+    const std::int32_t end = std::min(doc.iEndGeneIndex, nGenes);
+    std::vector<std::int32_t> vGenes;
+    for (std::int32_t g = first; g < end; ++g)
+        if (doc.vGenes[static_cast<std::size_t>(g)].byProbeFlags == 0) vGenes.push_back(g);
+    return vGenes;
+}
+
+int ThreadsOf(std::int32_t iThreadsOption) {
+    return iThreadsOption > 0 ? iThreadsOption : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Restores doc.iThreads when the pass ends, however it ends.
+class CThreadsOverride {
+public:
+    CThreadsOverride(CMirovelDoc& doc, int iThreads) : doc(doc), iSaved(doc.iThreads) { doc.iThreads = iThreads; }
+    ~CThreadsOverride() { doc.iThreads = iSaved; }
+    CThreadsOverride(const CThreadsOverride&) = delete;
+    CThreadsOverride& operator=(const CThreadsOverride&) = delete;
+
+private:
+    CMirovelDoc& doc;
+    int iSaved;
+};
+
+// A test-only fault: the number of results after which rank 1 kills itself, or -1.
+long DieAfterResults(int iRank) {
+    const char* text = std::getenv("MIROVEL_MPI_TEST_DIE_AFTER");
+    if (iRank != 1 || text == nullptr || *text == '\0') return -1;
+    return std::strtol(text, nullptr, 10);
+}
+
+// One pass on rank 0: genes go out biggest first, to the local threads and to the workers as they
+// ask for more; DesignGenes (on this thread, one gene at a time) asks for them in gene order.
+class CPassCoordinator {
+public:
+    CPassCoordinator(CMpiChannel& channel, const CMirovelDoc& doc, bool bGroupPass, const std::vector<std::int32_t>& vGenes)
+        : channel(channel), doc(doc), nGenes(static_cast<std::int32_t>(doc.vGenes.size())),
+          vResults(doc.vGenes.size()), vPending(doc.vGenes.size(), 0), vOutstanding(static_cast<std::size_t>(channel.Size()), 0),
+          vEnded(static_cast<std::size_t>(channel.Size()), false),
+          pool(doc, bGroupPass, std::max(doc.iThreads, 1)) {
+        std::vector<std::int32_t> vOrder = vGenes;
+        std::stable_sort(vOrder.begin(), vOrder.end(), [&](std::int32_t a, std::int32_t b) {
+            return doc.vGenes[static_cast<std::size_t>(a)].vSequence.size() >
+                   doc.vGenes[static_cast<std::size_t>(b)].vSequence.size();
+        });
+        for (const std::int32_t g : vOrder) {
+            vPending[static_cast<std::size_t>(g)] = 1;
+            pool.Add(static_cast<std::size_t>(g), g);
+        }
+        pool.Close();
+        const int nPerRank = std::max(doc.iThreads, 1) + kExtraGenesPerRank;
+        for (int rank = 1; rank < channel.Size(); ++rank)
+            for (int k = 0; k < nPerRank && !vEnded[static_cast<std::size_t>(rank)]; ++k) HandOut(rank);
+    }
+
+    // DesignGenes' designer: waits until gene g is designed (here or elsewhere), hands its result
+    // over and tells its messages to platform.
+    void Fetch(std::int32_t g, CPlatform& platform, GeneDesignResult& result) {
+        if (g < 0 || g >= nGenes || vPending[static_cast<std::size_t>(g)] == 0)
+            throw std::runtime_error("the pass asked for gene " + std::to_string(g + 1) + ", which was not handed out");
+        std::optional<FinishedGene>& slot = vResults[static_cast<std::size_t>(g)];
+        while (!slot) Pump();
+        result = std::move(slot->result);
+        ReplayEvents(slot->vEvents, platform);
+        slot.reset();
+        vPending[static_cast<std::size_t>(g)] = 0;
+    }
+
+private:
+    // Gives a worker its next gene, or tells it once that the pass has no more.
+    void HandOut(int rank) {
+        std::size_t iSlot = 0;
+        std::int32_t g = 0;
+        if (pool.Take(iSlot, g)) {
+            channel.SendInt(rank, kTagGene, g);
+            ++vOutstanding[static_cast<std::size_t>(rank)];
+        } else if (!vEnded[static_cast<std::size_t>(rank)]) {
+            channel.SendInt(rank, kTagGene, -1);
+            vEnded[static_cast<std::size_t>(rank)] = true;
+        }
+    }
+
+    // Takes in what the workers sent and what the local threads finished; waits a little when
+    // nothing came.
+    void Pump() {
+        bool bProgress = false;
+        MpiMessage message;
+        while (channel.Poll(MPI_ANY_SOURCE, MPI_ANY_TAG, message)) {
+            bProgress = true;
+            const std::string from = "rank " + std::to_string(message.iSource);
+            if (message.iTag == kTagFailed)
+                throw std::runtime_error(from + ": " + std::string(message.bytes.begin(), message.bytes.end()));
+            if (message.iTag != kTagResult) throw MessageFormatError(from + " sent an unexpected message");
+            FinishedGene finished;
+            DecodeResult(message.bytes, finished.result, finished.vEvents);
+            const std::int32_t g = finished.result.iGene;
+            int& outstanding = vOutstanding[static_cast<std::size_t>(message.iSource)];
+            if (g < 0 || g >= nGenes || vPending[static_cast<std::size_t>(g)] == 0 ||
+                vResults[static_cast<std::size_t>(g)] || outstanding == 0)
+                throw MessageFormatError(from + " sent a result for a gene it was not given");
+            --outstanding;
+            vResults[static_cast<std::size_t>(g)] = std::move(finished);
+            HandOut(message.iSource);
+        }
+        vFinished.clear();
+        pool.Collect(vFinished, bProgress ? std::chrono::microseconds(0) : std::chrono::microseconds(1000));
+        for (FinishedGene& finished : vFinished) vResults[finished.iSlot] = std::move(finished);
+    }
+
+    CMpiChannel& channel;
+    const CMirovelDoc& doc;
+    const std::int32_t nGenes;
+    std::vector<std::optional<FinishedGene>> vResults;  // per gene: designed, not yet fetched
+    std::vector<std::uint8_t> vPending;                 // per gene: handed out, not yet fetched
+    std::vector<int> vOutstanding;                      // per rank: genes sent, results not back
+    std::vector<bool> vEnded;                           // per rank: told that the pass has no more genes
+    std::vector<FinishedGene> vFinished;
+    CDesignPool pool;
+};
+
+}  // namespace
+
+void CClusterCoordinator::Setup(const CMirovelDoc& doc, std::int32_t iThreadsOption) {
+    SetupMessage setup;
+    setup.iThreads = iThreadsOption;
+    setup.bDenseHitScan = doc.bDenseHitScan;
+    const ByteBuffer bytes = EncodeSetup(doc, setup);
+    for (int rank = 1; rank < channel.Size(); ++rank) channel.Send(rank, kTagSetup, bytes);
+}
+
+void CClusterCoordinator::RunPass(CMirovelDoc& doc, bool bGroupPass) {
+    const std::vector<std::int32_t> vGenes = PassGenes(doc);
+    const ByteBuffer pass = EncodePass(PassFromDocument(doc, bGroupPass));
+    for (int rank = 1; rank < channel.Size(); ++rank) channel.Send(rank, kTagPass, pass);
+    CPassCoordinator coordinator(channel, doc, bGroupPass, vGenes);
+    // One thread in DesignGenes: it shows, fetches and merges the genes in order on this thread,
+    // the only one that talks to the other ranks.
+    CThreadsOverride oneThread(doc, 1);
+    DesignGenes(doc, bGroupPass,
+                [&](const CMirovelDoc&, std::int32_t g, bool, GeneDesignWork&, CPlatform& platform,
+                    GeneDesignResult& result) { coordinator.Fetch(g, platform, result); });
+}
+
+void CClusterCoordinator::Quit(std::int32_t iExitStatus) {
+    for (int rank = 1; rank < channel.Size(); ++rank) channel.SendInt(rank, kTagQuit, iExitStatus);
+}
+
+int RunWorker(CMpiChannel& channel) {
+    CMirovelDoc doc;  // silent platform: what a gene's design says goes back to rank 0
+    MpiMessage message = channel.WaitFor(0, kTagSetup, kTagQuit);
+    if (message.iTag == kTagQuit) return IntOf(message);
+
+    // Failures before the first pass are told to rank 0 when it starts one.
+    std::string strSetupFailure;
+    int nThreads = 1;
+    try {
+        const SetupMessage setup = DecodeSetup(message.bytes, doc);
+        nThreads = ThreadsOf(setup.iThreads);
+        doc.iThreads = nThreads;
+        doc.bDenseHitScan = setup.bDenseHitScan;
+        BuildWordIndexes(doc);
+        doc.DeriveFilterLimits();
+    } catch (const std::exception& e) {
+        strSetupFailure = std::string("setting up failed: ") + e.what();
+    }
+
+    const long nDieAfter = DieAfterResults(channel.Rank());
+    long nSent = 0;
+    const auto fail = [&](const std::string& text) {
+        const std::string report = text.empty() ? std::string("failed") : text;
+        channel.Send(0, kTagFailed, ByteBuffer(report.begin(), report.end()));
+    };
+    for (;;) {
+        message = channel.WaitFor(0, kTagPass, kTagQuit);
+        if (message.iTag == kTagQuit) return IntOf(message);
+        if (!strSetupFailure.empty()) {
+            fail(strSetupFailure);
+            continue;  // rank 0 ends the run
+        }
+        try {
+            const PassMessage pass = DecodePass(message.bytes);
+            ApplyPass(pass, doc);
+            CDesignPool pool(doc, pass.bGroupPass, nThreads);
+            bool bClosed = false;
+            std::vector<FinishedGene> vFinished;
+            while (!bClosed || !pool.Drained()) {
+                bool bProgress = false;
+                MpiMessage gene;
+                while (channel.Poll(0, kTagGene, gene)) {
+                    bProgress = true;
+                    const std::int32_t g = IntOf(gene);
+                    if (g < 0) {
+                        pool.Close();
+                        bClosed = true;
+                    } else if (g >= static_cast<std::int32_t>(doc.vGenes.size())) {
+                        throw MessageFormatError("rank 0 handed out a gene that does not exist");
+                    } else {
+                        pool.Add(static_cast<std::size_t>(g), g);
+                    }
+                }
+                vFinished.clear();
+                pool.Collect(vFinished, bProgress ? std::chrono::microseconds(0) : std::chrono::microseconds(1000));
+                for (const FinishedGene& finished : vFinished) {
+                    if (nDieAfter >= 0 && nSent >= nDieAfter) std::raise(SIGKILL);
+                    channel.Send(0, kTagResult, EncodeResult(finished.result, finished.vEvents));
+                    ++nSent;
+                }
+            }
+        } catch (const MpiFailure&) {
+            throw;  // the channel itself failed: nothing more can be sent
+        } catch (const std::exception& e) {
+            fail(e.what());
+        }
+    }
+}
+
+}  // namespace mirovel

@@ -1,0 +1,67 @@
+// Threads of one rank that design the genes handed to it (DesignGene on a document they only
+// read) and keep each result, with the messages its design raised, until the rank's MPI thread
+// collects it. Only the thread that owns the pool calls MPI.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "design/PerGeneDesign.h"
+#include "mpi/ResultCodec.h"
+
+namespace mirovel {
+
+class CMirovelDoc;
+
+struct FinishedGene {
+    std::size_t iSlot = 0;  // the caller's tag of the gene (e.g. its place in the pass)
+    GeneDesignResult result;
+    std::vector<PlatformEvent> vEvents;
+};
+
+class CDesignPool {
+public:
+    // nThreads (at least 1) threads designing genes of doc in the given pass.
+    CDesignPool(const CMirovelDoc& doc, bool bGroupPass, int nThreads);
+    // Stops taking genes and waits for the threads (a gene being designed is finished first).
+    ~CDesignPool();
+    CDesignPool(const CDesignPool&) = delete;
+    CDesignPool& operator=(const CDesignPool&) = delete;
+
+    // Queues gene iGene; its result comes back with iSlot.
+    void Add(std::size_t iSlot, std::int32_t iGene);
+    // No more genes will be added.
+    void Close();
+    // Takes the next queued gene away from the threads (to hand it elsewhere); false when none.
+    bool Take(std::size_t& iSlot, std::int32_t& iGene);
+    // Moves the finished genes into out, waiting up to wait when there are none yet. Throws
+    // std::runtime_error with the reason when a thread failed.
+    void Collect(std::vector<FinishedGene>& out, std::chrono::microseconds wait);
+    // Closed, and every added gene designed and collected (or taken away).
+    bool Drained();
+
+private:
+    void Work();
+
+    const CMirovelDoc& doc;
+    const bool bGroupPass;
+    std::mutex mutex;
+    std::condition_variable cvWork;      // a gene was queued, or the pool closes or stops
+    std::condition_variable cvFinished;  // a gene was finished, or a thread failed
+    std::deque<std::pair<std::size_t, std::int32_t>> qGenes;
+    std::vector<FinishedGene> vFinished;
+    std::size_t nBusy = 0;
+    bool bClosed = false;
+    bool bStop = false;
+    std::string strFailure;
+    std::vector<std::thread> vThreads;
+};
+
+}  // namespace mirovel

@@ -1,0 +1,295 @@
+#include "mpi/ResultCodec.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "core/MirovelDoc.h"
+
+namespace mirovel {
+namespace {
+
+static_assert(std::is_trivially_copyable_v<DesignParams>, "parameters travel as raw bytes");
+static_assert(std::is_trivially_copyable_v<ProbeRecord>, "probe records travel as raw bytes");
+static_assert(std::is_trivially_copyable_v<GroupMember>, "group members travel as raw bytes");
+// GroupOligo is written field by field (it holds its member list); a new field must be added to
+// PutOligo and GetOligo.
+static_assert(sizeof(GroupOligo) == 48 + sizeof(std::vector<GroupMember>), "GroupOligo changed: update the codec");
+
+constexpr std::uint32_t kSetupTag = 0x4d525331;  // "MRS1"
+constexpr std::uint32_t kPassTag = 0x4d525031;   // "MRP1"
+constexpr std::uint32_t kResultTag = 0x4d525231; // "MRR1"
+
+class CWriter {
+public:
+    explicit CWriter(ByteBuffer& buffer) : buffer(buffer) {}
+    void Raw(const void* p, std::size_t n) {
+        const char* c = static_cast<const char*>(p);
+        buffer.insert(buffer.end(), c, c + n);
+    }
+    template <class T>
+    void Put(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        Raw(&value, sizeof value);
+    }
+    void Count(std::size_t n) { Put(static_cast<std::uint64_t>(n)); }
+    void String(const std::string& s) {
+        Count(s.size());
+        Raw(s.data(), s.size());
+    }
+    template <class T>
+    void Array(const std::vector<T>& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        Count(v.size());
+        if (!v.empty()) Raw(v.data(), v.size() * sizeof(T));
+    }
+    void Bits(const std::vector<bool>& v) {
+        Count(v.size());
+        std::uint8_t byte = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (v[i]) byte |= static_cast<std::uint8_t>(1u << (i % 8));
+            if (i % 8 == 7 || i + 1 == v.size()) {
+                Put(byte);
+                byte = 0;
+            }
+        }
+    }
+
+private:
+    ByteBuffer& buffer;
+};
+
+class CReader {
+public:
+    explicit CReader(const ByteBuffer& buffer) : buffer(buffer) {}
+    void Raw(void* p, std::size_t n) {
+        if (n > buffer.size() - iPos) throw MessageFormatError("a message of a cluster run is cut short");
+        if (n > 0) std::memcpy(p, buffer.data() + iPos, n);
+        iPos += n;
+    }
+    template <class T>
+    T Get() {
+        static_assert(std::is_trivially_copyable_v<T>);
+        T value;
+        Raw(&value, sizeof value);
+        return value;
+    }
+    // A count of items of itemSize bytes each that must still fit in the message.
+    std::size_t Count(std::size_t itemSize) {
+        const std::uint64_t n = Get<std::uint64_t>();
+        if (itemSize > 0 && n > (buffer.size() - iPos) / itemSize)
+            throw MessageFormatError("a message of a cluster run holds an impossible count");
+        return static_cast<std::size_t>(n);
+    }
+    std::string String() {
+        std::string s(Count(1), '\0');
+        Raw(s.data(), s.size());
+        return s;
+    }
+    template <class T>
+    void Array(std::vector<T>& v) {
+        v.resize(Count(sizeof(T)));
+        if (!v.empty()) Raw(v.data(), v.size() * sizeof(T));
+    }
+    void Bits(std::vector<bool>& v) {
+        const std::uint64_t n = Get<std::uint64_t>();
+        if (n / 8 > buffer.size() - iPos) throw MessageFormatError("a message of a cluster run holds an impossible count");
+        v.assign(static_cast<std::size_t>(n), false);
+        std::uint8_t byte = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i % 8 == 0) byte = Get<std::uint8_t>();
+            v[i] = ((byte >> (i % 8)) & 1u) != 0;
+        }
+    }
+    void Expect(std::uint32_t tag) {
+        if (Get<std::uint32_t>() != tag) throw MessageFormatError("a message of a cluster run has the wrong kind");
+    }
+    void End() const {
+        if (iPos != buffer.size()) throw MessageFormatError("a message of a cluster run has bytes left over");
+    }
+
+private:
+    const ByteBuffer& buffer;
+    std::size_t iPos = 0;
+};
+
+void PutOligo(CWriter& w, const GroupOligo& o) {
+    w.Put(o.i1stO);
+    w.Put(o.iY1);
+    w.Put(o.sMinODistance);
+    w.Put(o.sDistanceGap);
+    w.Put(o.iGene1);
+    w.Put(o.bSelected);
+    w.Put(o.iGroup);
+    w.Put(o.dTm);
+    w.Put(o.fMaxOFreeEnergy);
+    w.Put(o.fFreeEnergyGap);
+    w.Put(o.sMaxOContMatch);
+    w.Put(o.sContMatchGap);
+    w.Array(o.vMembers);
+}
+
+void GetOligo(CReader& r, GroupOligo& o) {
+    o.i1stO = r.Get<std::int32_t>();
+    o.iY1 = r.Get<std::int32_t>();
+    o.sMinODistance = r.Get<std::int16_t>();
+    o.sDistanceGap = r.Get<std::int16_t>();
+    o.iGene1 = r.Get<std::int32_t>();
+    o.bSelected = r.Get<std::uint8_t>();
+    o.iGroup = r.Get<std::int32_t>();
+    o.dTm = r.Get<double>();
+    o.fMaxOFreeEnergy = r.Get<float>();
+    o.fFreeEnergyGap = r.Get<float>();
+    o.sMaxOContMatch = r.Get<std::int16_t>();
+    o.sContMatchGap = r.Get<std::int16_t>();
+    r.Array(o.vMembers);
+}
+
+}  // namespace
+
+void CRecordingPlatform::MessageBox(const std::string& strText) {
+    vEvents.push_back({PlatformEvent::Kind::kMessage, 0, strText});
+}
+void CRecordingPlatform::RefreshViews(int iCurrentGene) {
+    vEvents.push_back({PlatformEvent::Kind::kRefresh, iCurrentGene, std::string()});
+}
+void CRecordingPlatform::Trace(const std::string& strText) {
+    vEvents.push_back({PlatformEvent::Kind::kTrace, 0, strText});
+}
+
+void ReplayEvents(const std::vector<PlatformEvent>& vEvents, CPlatform& platform) {
+    for (const PlatformEvent& event : vEvents) {
+        switch (event.kind) {
+        case PlatformEvent::Kind::kMessage: platform.MessageBox(event.strText); break;
+        case PlatformEvent::Kind::kRefresh: platform.RefreshViews(event.iValue); break;
+        case PlatformEvent::Kind::kTrace: platform.Trace(event.strText); break;
+        }
+    }
+}
+
+ByteBuffer EncodeSetup(const CMirovelDoc& doc, const SetupMessage& setup) {
+    ByteBuffer buffer;
+    CWriter w(buffer);
+    w.Put(kSetupTag);
+    w.Put(static_cast<const DesignParams&>(doc));
+    w.Put(setup.iThreads);
+    w.Put(static_cast<std::uint8_t>(setup.bDenseHitScan));
+    w.Count(doc.vGenes.size());
+    for (const GeneRecord& gene : doc.vGenes) {
+        w.String(gene.strName);
+        w.Array(gene.vSequence);
+    }
+    return buffer;
+}
+
+SetupMessage DecodeSetup(const ByteBuffer& buffer, CMirovelDoc& doc) {
+    CReader r(buffer);
+    r.Expect(kSetupTag);
+    static_cast<DesignParams&>(doc) = r.Get<DesignParams>();
+    SetupMessage setup;
+    setup.iThreads = r.Get<std::int32_t>();
+    setup.bDenseHitScan = r.Get<std::uint8_t>() != 0;
+    doc.vGenes.clear();
+    doc.vGenes.resize(r.Count(2 * sizeof(std::uint64_t)));
+    for (GeneRecord& gene : doc.vGenes) {
+        gene.strName = r.String();
+        r.Array(gene.vSequence);
+    }
+    r.End();
+    return setup;
+}
+
+PassMessage PassFromDocument(const CMirovelDoc& doc, bool bGroupPass) {
+    PassMessage pass;
+    pass.bGroupPass = bGroupPass;
+    pass.iFirstGeneIndex = doc.iFirstGeneIndex;
+    pass.iEndGeneIndex = doc.iEndGeneIndex;
+    pass.dMinNonTargetDistance = doc.dMinNonTargetDistance;
+    pass.iMinGroupDistance = doc.iMinGroupDistance;
+    pass.dMinProbeDistance = doc.dMinProbeDistance;
+    pass.vbyProbeFlags.reserve(doc.vGenes.size());
+    for (const GeneRecord& gene : doc.vGenes) pass.vbyProbeFlags.push_back(gene.byProbeFlags);
+    return pass;
+}
+
+void ApplyPass(const PassMessage& pass, CMirovelDoc& doc) {
+    if (pass.vbyProbeFlags.size() != doc.vGenes.size())
+        throw MessageFormatError("a pass of a cluster run names another number of genes");
+    doc.iFirstGeneIndex = pass.iFirstGeneIndex;
+    doc.iEndGeneIndex = pass.iEndGeneIndex;
+    doc.dMinNonTargetDistance = pass.dMinNonTargetDistance;
+    doc.iMinGroupDistance = pass.iMinGroupDistance;
+    doc.dMinProbeDistance = pass.dMinProbeDistance;
+    for (std::size_t g = 0; g < doc.vGenes.size(); ++g) doc.vGenes[g].byProbeFlags = pass.vbyProbeFlags[g];
+}
+
+ByteBuffer EncodePass(const PassMessage& pass) {
+    ByteBuffer buffer;
+    CWriter w(buffer);
+    w.Put(kPassTag);
+    w.Put(static_cast<std::uint8_t>(pass.bGroupPass));
+    w.Put(pass.iFirstGeneIndex);
+    w.Put(pass.iEndGeneIndex);
+    w.Put(pass.dMinNonTargetDistance);
+    w.Put(pass.iMinGroupDistance);
+    w.Put(pass.dMinProbeDistance);
+    w.Array(pass.vbyProbeFlags);
+    return buffer;
+}
+
+PassMessage DecodePass(const ByteBuffer& buffer) {
+    CReader r(buffer);
+    r.Expect(kPassTag);
+    PassMessage pass;
+    pass.bGroupPass = r.Get<std::uint8_t>() != 0;
+    pass.iFirstGeneIndex = r.Get<std::int32_t>();
+    pass.iEndGeneIndex = r.Get<std::int32_t>();
+    pass.dMinNonTargetDistance = r.Get<double>();
+    pass.iMinGroupDistance = r.Get<std::int32_t>();
+    pass.dMinProbeDistance = r.Get<double>();
+    r.Array(pass.vbyProbeFlags);
+    r.End();
+    return pass;
+}
+
+ByteBuffer EncodeResult(const GeneDesignResult& result, const std::vector<PlatformEvent>& vEvents) {
+    ByteBuffer buffer;
+    CWriter w(buffer);
+    w.Put(kResultTag);
+    w.Put(result.iGene);
+    w.Put(static_cast<std::uint8_t>(result.bFiltered));
+    w.Bits(result.vbLocalPass);
+    w.Bits(result.vbCrossPass);
+    w.Array(result.vProbes);
+    w.Count(result.vGroupCandidates.size());
+    for (const GroupOligo& oligo : result.vGroupCandidates) PutOligo(w, oligo);
+    w.Count(vEvents.size());
+    for (const PlatformEvent& event : vEvents) {
+        w.Put(static_cast<std::uint8_t>(event.kind));
+        w.Put(event.iValue);
+        w.String(event.strText);
+    }
+    return buffer;
+}
+
+void DecodeResult(const ByteBuffer& buffer, GeneDesignResult& result, std::vector<PlatformEvent>& vEvents) {
+    CReader r(buffer);
+    r.Expect(kResultTag);
+    result.iGene = r.Get<std::int32_t>();
+    result.bFiltered = r.Get<std::uint8_t>() != 0;
+    r.Bits(result.vbLocalPass);
+    r.Bits(result.vbCrossPass);
+    r.Array(result.vProbes);
+    result.vGroupCandidates.resize(r.Count(40));
+    for (GroupOligo& oligo : result.vGroupCandidates) GetOligo(r, oligo);
+    vEvents.resize(r.Count(1 + 4 + 8));
+    for (PlatformEvent& event : vEvents) {
+        const std::uint8_t kind = r.Get<std::uint8_t>();
+        if (kind > 2) throw MessageFormatError("a message of a cluster run holds an unknown event");
+        event.kind = static_cast<PlatformEvent::Kind>(kind);
+        event.iValue = r.Get<std::int32_t>();
+        event.strText = r.String();
+    }
+    r.End();
+}
+
+}  // namespace mirovel

@@ -1,0 +1,175 @@
+// Round trips of the cluster messages, and refusal of damaged ones.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "core/MirovelDoc.h"
+#include "mpi/ResultCodec.h"
+
+namespace mirovel {
+namespace {
+
+GeneDesignResult SampleResult(std::mt19937& rng, std::size_t nBases, int nProbes, int nOligos) {
+    GeneDesignResult result;
+    result.iGene = static_cast<std::int32_t>(rng() % 1000);
+    result.bFiltered = true;
+    for (std::size_t i = 0; i < nBases; ++i) {
+        result.vbLocalPass.push_back(rng() % 2 == 0);
+        result.vbCrossPass.push_back(rng() % 3 == 0);
+    }
+    for (int i = 0; i < nProbes; ++i) {
+        ProbeRecord p;
+        p.iStart = static_cast<std::int32_t>(rng() % 5000);
+        p.iGene = result.iGene;
+        p.iClosestGene = static_cast<std::int32_t>(rng() % 1000);
+        p.iMinDistance = static_cast<std::int32_t>(rng() % 50);
+        p.dFreeEnergy = -static_cast<double>(rng() % 10000) / 97.0;
+        p.dTm = 70.0 + static_cast<double>(rng() % 3000) / 101.0;
+        p.iHitPos = -1;
+        result.vProbes.push_back(p);
+    }
+    for (int i = 0; i < nOligos; ++i) {
+        GroupOligo o;
+        o.i1stO = 2 + i;
+        o.iY1 = static_cast<std::int32_t>(rng() % 5000);
+        o.sMinODistance = static_cast<std::int16_t>(rng() % 40);
+        o.sDistanceGap = static_cast<std::int16_t>(-static_cast<int>(rng() % 40));
+        o.iGene1 = result.iGene;
+        o.bSelected = 1;
+        o.iGroup = -7;
+        o.dTm = 81.25;
+        o.fMaxOFreeEnergy = -12.5f;
+        o.fFreeEnergyGap = 3.75f;
+        o.sMaxOContMatch = 17;
+        o.sContMatchGap = -4;
+        for (int m = 0; m < o.i1stO; ++m) {
+            GroupMember member;
+            member.iGene = static_cast<std::int32_t>(rng() % 1000);
+            member.sDistance = static_cast<std::int16_t>(m);
+            member.sPosition = static_cast<std::int16_t>(rng() % 3000);
+            member.sContMatch = 50;
+            member.fFreeEnergy = -40.5f;
+            o.vMembers.push_back(member);
+        }
+        result.vGroupCandidates.push_back(o);
+    }
+    return result;
+}
+
+void ExpectSameOligo(const GroupOligo& a, const GroupOligo& b) {
+    EXPECT_EQ(a.i1stO, b.i1stO);
+    EXPECT_EQ(a.iY1, b.iY1);
+    EXPECT_EQ(a.sMinODistance, b.sMinODistance);
+    EXPECT_EQ(a.sDistanceGap, b.sDistanceGap);
+    EXPECT_EQ(a.iGene1, b.iGene1);
+    EXPECT_EQ(a.bSelected, b.bSelected);
+    EXPECT_EQ(a.iGroup, b.iGroup);
+    EXPECT_EQ(a.dTm, b.dTm);
+    EXPECT_EQ(a.fMaxOFreeEnergy, b.fMaxOFreeEnergy);
+    EXPECT_EQ(a.fFreeEnergyGap, b.fFreeEnergyGap);
+    EXPECT_EQ(a.sMaxOContMatch, b.sMaxOContMatch);
+    EXPECT_EQ(a.sContMatchGap, b.sContMatchGap);
+    ASSERT_EQ(a.vMembers.size(), b.vMembers.size());
+    for (std::size_t m = 0; m < a.vMembers.size(); ++m)
+        EXPECT_EQ(0, std::memcmp(&a.vMembers[m], &b.vMembers[m], sizeof(GroupMember)));
+}
+
+TEST(MpiResultCodec, ResultsRoundTripWhateverTheirShape) {
+    std::mt19937 rng(7);
+    // Bit counts on and off byte boundaries, empty lists, many records.
+    const struct {
+        std::size_t nBases;
+        int nProbes, nOligos;
+    } cases[] = {{0, 0, 0}, {1, 0, 1}, {8, 1, 0}, {13, 3, 2}, {4097, 40, 25}};
+    for (const auto& c : cases) {
+        const GeneDesignResult sent = SampleResult(rng, c.nBases, c.nProbes, c.nOligos);
+        const std::vector<PlatformEvent> events = {{PlatformEvent::Kind::kTrace, 0, "G1=3"},
+                                                   {PlatformEvent::Kind::kMessage, 0, std::string("Too\tmany\0x", 10)},
+                                                   {PlatformEvent::Kind::kRefresh, 42, ""}};
+        GeneDesignResult got;
+        got.vProbes.resize(5);  // stale content must not survive
+        std::vector<PlatformEvent> gotEvents(9);
+        DecodeResult(EncodeResult(sent, events), got, gotEvents);
+        EXPECT_EQ(sent.iGene, got.iGene);
+        EXPECT_EQ(sent.bFiltered, got.bFiltered);
+        EXPECT_EQ(sent.vbLocalPass, got.vbLocalPass);
+        EXPECT_EQ(sent.vbCrossPass, got.vbCrossPass);
+        ASSERT_EQ(sent.vProbes.size(), got.vProbes.size());
+        for (std::size_t i = 0; i < sent.vProbes.size(); ++i)
+            EXPECT_EQ(0, std::memcmp(&sent.vProbes[i], &got.vProbes[i], sizeof(ProbeRecord)));
+        ASSERT_EQ(sent.vGroupCandidates.size(), got.vGroupCandidates.size());
+        for (std::size_t i = 0; i < sent.vGroupCandidates.size(); ++i)
+            ExpectSameOligo(sent.vGroupCandidates[i], got.vGroupCandidates[i]);
+        ASSERT_EQ(events.size(), gotEvents.size());
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].kind, gotEvents[i].kind);
+            EXPECT_EQ(events[i].iValue, gotEvents[i].iValue);
+            EXPECT_EQ(events[i].strText, gotEvents[i].strText);
+        }
+    }
+}
+
+TEST(MpiResultCodec, DamagedMessagesAreRefused) {
+    std::mt19937 rng(11);
+    const ByteBuffer good = EncodeResult(SampleResult(rng, 100, 3, 2), {{PlatformEvent::Kind::kTrace, 0, "x"}});
+    GeneDesignResult result;
+    std::vector<PlatformEvent> events;
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{3}, good.size() / 2, good.size() - 1}) {
+        const ByteBuffer shortened(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_THROW(DecodeResult(shortened, result, events), MessageFormatError) << "cut at " << cut;
+    }
+    ByteBuffer longer = good;
+    longer.push_back('\0');
+    EXPECT_THROW(DecodeResult(longer, result, events), MessageFormatError);
+    // A pass message is not a result.
+    EXPECT_THROW(DecodeResult(EncodePass(PassMessage()), result, events), MessageFormatError);
+}
+
+TEST(MpiResultCodec, SetupAndPassCarryWhatTheWorkersNeed) {
+    CMirovelDoc sent;
+    sent.iProbeLength = 40;
+    sent.dMaxSimilarity = 77.5;
+    sent.bOptimal = 1;
+    sent.iSortOrder = 4;
+    sent.vGenes.resize(3);
+    sent.vGenes[0].strName = "geneA";
+    sent.vGenes[0].vSequence = {0, 1, 2, 3, 4, 0};
+    sent.vGenes[2].strName = "geneC";
+    sent.vGenes[2].vSequence.assign(1000, 2);
+    sent.iFirstGeneIndex = 1;
+    sent.iEndGeneIndex = 3;
+    sent.dMinNonTargetDistance = 9.0;
+    sent.iMinGroupDistance = 2;
+    sent.dMinProbeDistance = 6.0;
+    sent.vGenes[1].byProbeFlags = kHasUniqueProbe;
+
+    CMirovelDoc got;
+    const SetupMessage setup = DecodeSetup(EncodeSetup(sent, {3, true}), got);
+    EXPECT_EQ(3, setup.iThreads);
+    EXPECT_TRUE(setup.bDenseHitScan);
+    EXPECT_EQ(0, std::memcmp(static_cast<const DesignParams*>(&sent), static_cast<const DesignParams*>(&got),
+                             sizeof(DesignParams)));
+    ASSERT_EQ(3u, got.vGenes.size());
+    for (std::size_t g = 0; g < 3; ++g) {
+        EXPECT_EQ(sent.vGenes[g].strName, got.vGenes[g].strName);
+        EXPECT_EQ(sent.vGenes[g].vSequence, got.vGenes[g].vSequence);
+    }
+
+    ApplyPass(DecodePass(EncodePass(PassFromDocument(sent, true))), got);
+    EXPECT_EQ(1, got.iFirstGeneIndex);
+    EXPECT_EQ(3, got.iEndGeneIndex);
+    EXPECT_EQ(9.0, got.dMinNonTargetDistance);
+    EXPECT_EQ(2, got.iMinGroupDistance);
+    EXPECT_EQ(6.0, got.dMinProbeDistance);
+    EXPECT_EQ(kHasUniqueProbe, got.vGenes[1].byProbeFlags);
+    EXPECT_EQ(0, got.vGenes[0].byProbeFlags);
+    EXPECT_TRUE(DecodePass(EncodePass(PassFromDocument(sent, true))).bGroupPass);
+
+    // A pass for another gene table is refused.
+    got.vGenes.pop_back();
+    EXPECT_THROW(ApplyPass(PassFromDocument(sent, false), got), MessageFormatError);
+}
+
+}  // namespace
+}  // namespace mirovel

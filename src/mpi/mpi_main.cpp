@@ -1,0 +1,126 @@
+// mirovel-mpi: the design command of mirovel run over the ranks of an MPI job,
+//   mpirun -np K mirovel-mpi design genes.fa [options]
+// with the same options and the same report as `mirovel design`. Rank 0 reads the gene file,
+// runs the Design run, shows progress and writes the report; the per-gene passes are spread over
+// every rank. A failing rank or message ends the whole job with a non-zero status and leaves the
+// previous report untouched.
+#include <mpi.h>
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "cli/ConsolePlatform.h"
+#include "cli/DesignOptions.h"
+#include "core/MirovelDoc.h"
+#include "mpi/ClusterRun.h"
+#include "mpi/MpiChannel.h"
+#include "mpi/ReportGuard.h"
+
+namespace mirovel {
+namespace {
+
+// Ends the whole job after a fault: the message once, the unfinished report dropped, every rank
+// stopped with a non-zero status.
+[[noreturn]] void AbortRun(CMirovelDoc* doc, const std::string& strWhy) {
+    const std::string text = "mirovel-mpi: " + strWhy + "\nThe run is stopped; the previous report is untouched.";
+    if (doc != nullptr) {
+        doc->Platform().MessageBox(text);
+        doc->outputFile.Abandon();
+    } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    }
+    MPI_Abort(MPI_COMM_WORLD, kExitRunFailed);
+    std::_Exit(kExitRunFailed);
+}
+
+// Rank 0: options, gene file, the Design run with the passes spread over the ranks.
+int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
+    CClusterCoordinator cluster(channel);
+    CLI::App app{"Mirovel: oligonucleotide probe design for DNA microarrays, spread over the ranks of an MPI job"};
+    app.require_subcommand(1);
+    DesignOptions o;
+    CLI::App* designCmd = app.add_subcommand(
+        "design", "design unique and group probes for the genes of GENEFILE and write the report");
+    AddDesignOptions(*designCmd, o);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e);
+        const int exitStatus = status == 0 ? kExitOk : kExitUsage;
+        cluster.Quit(exitStatus);
+        return exitStatus;
+    }
+
+    CConsolePlatform platform(o.bQuiet, o.bVerbose);
+    CMirovelDoc doc;
+    doc.SetPlatform(&platform);
+    const std::string error = ApplyOptions(o, doc);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        cluster.Quit(kExitUsage);
+        return kExitUsage;
+    }
+    ApplyRunSettings(o, doc);
+    CReportGuard guard(o.strOutput.empty() ? o.strGeneFile + ".out" : o.strOutput);
+    if (!doc.OnOpenDocument(o.strGeneFile)) {
+        cluster.Quit(kExitRunFailed);
+        return kExitRunFailed;
+    }
+    platform.SetGeneCount(static_cast<int>(doc.vGenes.size()));
+
+    DesignOutcome outcome = DesignOutcome::NoGenes;
+    try {
+        if (channel.Size() > 1 && !doc.vGenes.empty()) {
+            cluster.Setup(doc, o.iThreads);
+            doc.fnDesignGenes = [&](CMirovelDoc& d, bool bGroupPass) {
+                try {
+                    cluster.RunPass(d, bGroupPass);
+                } catch (const std::exception& e) {
+                    AbortRun(&d, e.what());
+                }
+            };
+        }
+        outcome = doc.OnDesign();
+    } catch (const std::exception& e) {
+        AbortRun(&doc, e.what());
+    }
+    platform.FinishProgress();
+    const int exitStatus = outcome == DesignOutcome::Completed ? kExitOk : kExitRunFailed;
+    cluster.Quit(exitStatus);
+    return exitStatus;
+}
+
+}  // namespace
+}  // namespace mirovel
+
+int main(int argc, char** argv) {
+    using namespace mirovel;
+    BlockStopSignals();
+    int provided = 0;
+    if (MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS) {
+        std::fprintf(stderr, "mirovel-mpi: MPI could not be started.\n");
+        return kExitRunFailed;
+    }
+    if (provided < MPI_THREAD_FUNNELED) {
+        std::fprintf(stderr, "mirovel-mpi: the MPI library does not allow the design threads beside MPI.\n");
+        MPI_Abort(MPI_COMM_WORLD, kExitRunFailed);
+    }
+    int exitStatus = kExitOk;
+    try {
+        CMpiChannel channel;
+        if (channel.Rank() == 0) {
+            exitStatus = RunCoordinator(channel, argc, argv);
+        } else {
+            UnblockStopSignals();
+            exitStatus = RunWorker(channel);
+        }
+    } catch (const std::exception& e) {
+        AbortRun(nullptr, e.what());
+    }
+    MPI_Finalize();
+    return exitStatus;
+}

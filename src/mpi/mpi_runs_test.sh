@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Whole cluster runs under mpirun, against `mirovel design` on the same generated gene file.
+#   mpi_runs_test.sh CASE MPIRUN MIROVEL MIROVEL_MPI GENESET WORKDIR
+# same-report-N: the report (time texts aside) and the messages equal mirovel's for 1, 2 and 3
+#              ranks and several thread counts, in configuration N: 1 screened variant with groups,
+#              2 screened without, 3 exhaustive with groups, 4 exhaustive without, on a range.
+# dying-rank:  a rank that dies mid-pass ends the run with a non-zero status, a message, and the
+#              previous report untouched (no temporary report left behind).
+# bad-input:   a bad option or an unreadable gene file is reported once, by rank 0.
+set -u
+case_name=$1 mpirun=$2 mirovel=$3 mirovel_mpi=$4 geneset=$5 work=$6
+export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+# Called by an absolute path, Open MPI's mpirun takes its folder's parent as --prefix (refused
+# when that is "/"); call it by name from its folder instead.
+PATH="$(dirname "$mpirun"):$PATH" && mpirun=$(basename "$mpirun")
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+report_body() { grep -av -e '^Creation Time	' -e '^Time Started	' -e '^Time Finished	' "$1"; }
+run_mpi() {  # ranks, then mirovel-mpi arguments
+    local np=$1; shift
+    "$mpirun" --oversubscribe -np "$np" "$mirovel_mpi" "$@"
+}
+
+"$geneset" genes.fa 48 20261212 || exit 1
+
+case $case_name in
+same-report-[1-4])
+    # configuration: flags; the thread counts used for 1, 2 and 3 ranks
+    configs=("--suboptimal --clustering-groups|2 1 2"
+             "--suboptimal --no-clustering-groups|1 2 1"
+             "--optimal --clustering-groups|1 1 2"
+             "--optimal --no-clustering-groups --sequences 5 40|2 1 1")
+    for config in "${configs[@]:$((${case_name##*-} - 1)):1}"; do
+        flags=${config%%|*} threads=(${config##*|})
+        # shellcheck disable=SC2086
+        "$mirovel" design genes.fa -o ref.out --threads 1 --quiet --verbose $flags 2> ref.err || fail "mirovel $flags"
+        for np in 1 2 3; do
+            t=${threads[$((np - 1))]}
+            # shellcheck disable=SC2086
+            if ! run_mpi "$np" design genes.fa -o mpi.out --threads "$t" --quiet --verbose $flags 2> mpi.err; then
+                fail "mirovel-mpi -np $np --threads $t $flags exited with $?"; cat mpi.err; continue
+            fi
+            cmp -s <(report_body ref.out) <(report_body mpi.out) || { fail "report differs: -np $np --threads $t $flags"; diff <(report_body ref.out) <(report_body mpi.out) | head -20; }
+            [ "$(wc -l < ref.out)" -eq "$(wc -l < mpi.out)" ] || fail "line count differs: -np $np $flags"
+            cmp -s ref.err mpi.err || { fail "messages differ: -np $np --threads $t $flags"; diff ref.err mpi.err | head -10; }
+            echo "ok: -np $np --threads $t $flags ($(grep -c . mpi.out) lines)"
+        done
+    done
+    ;;
+dying-rank)
+    printf 'previous report\n' > genes.fa.out
+    cp genes.fa.out previous.out
+    MIROVEL_MPI_TEST_DIE_AFTER=2 run_mpi 3 design genes.fa --threads 1 --quiet > out.txt 2> err.txt
+    status=$?
+    [ "$status" -ne 0 ] || fail "a dying rank left exit status 0"
+    cmp -s genes.fa.out previous.out || fail "the previous report was changed"
+    leftovers=$(ls genes.fa.out.?????? 2>/dev/null)
+    [ -z "$leftovers" ] || fail "temporary report left behind: $leftovers"
+    grep -q 'mirovel-mpi: ' err.txt || fail "no message from mirovel-mpi"
+    echo "exit status $status; messages:"; cat err.txt
+    ;;
+bad-input)
+    run_mpi 3 design genes.fa --threads 1 --quiet --probe-length 5000 > out.txt 2> err.txt
+    status=$?
+    [ "$status" -eq 2 ] || fail "bad option: exit status $status, not 2"
+    [ "$(grep -c -e '--probe-length' err.txt)" -eq 1 ] || { fail "bad option not reported exactly once"; cat err.txt; }
+    run_mpi 3 design missing.fa --threads 1 --quiet > out.txt 2> err2.txt
+    status=$?
+    [ "$status" -eq 1 ] || fail "missing gene file: exit status $status, not 1"
+    [ "$(grep -c 'File Open Failed' err2.txt)" -eq 1 ] || { fail "missing gene file not reported exactly once"; cat err2.txt; }
+    [ ! -e missing.fa.out ] || fail "a report was written for a missing gene file"
+    ;;
+*)
+    echo "unknown case $case_name"; exit 2 ;;
+esac
+[ "$failures" -eq 0 ] && echo PASSED || { echo "$failures failure(s)"; exit 1; }
