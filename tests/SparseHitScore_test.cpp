@@ -248,6 +248,7 @@ TEST(SparseHitScoreTest, SameRowsOnGeneratedFile) {
             ++walked;
             ASSERT_TRUE(SameWalk(doc, g, SomeStarts(doc, g, 7u + static_cast<unsigned>(g)), false));
         }
+        ASSERT_EQ(walked, 4);
         ASSERT_TRUE(SameWalk(doc, spec.nGenes - 1, AllStarts(doc, spec.nGenes - 1), false));
     }
 }

@@ -9,6 +9,20 @@
 
 namespace mirovel {
 
+namespace {
+
+constexpr std::size_t kPrefetchAhead = 8;
+
+inline void Prefetch(const std::int32_t* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+}
+
+}  // namespace
+
 CSparseHitScores::CSparseHitScores(const CMirovelDoc& doc, std::int32_t iGene)
     : wordIndex(doc.vWordIndex), iQuery(iGene) {
     const std::vector<GeneRecord>& genes = doc.vGenes;
@@ -33,7 +47,6 @@ CSparseHitScores::CSparseHitScores(const CMirovelDoc& doc, std::int32_t iGene)
     }
     const std::size_t size = static_cast<std::size_t>(total + static_cast<std::int64_t>(nGenes) * (n + 1));
     vCounters.assign(size, 0);
-    vListed.assign(size, 0);
     vEvents.resize(static_cast<std::size_t>(iMaxPos) + 1);
 }
 
@@ -68,15 +81,20 @@ void CSparseHitScores::SetPositive(std::int32_t j, std::int32_t iScore, std::int
 inline void CSparseHitScores::Update(std::int32_t j, std::int32_t d, std::int32_t t, std::int32_t s,
                                      std::int32_t delta) {
     const std::size_t slot = static_cast<std::size_t>(vBase[static_cast<std::size_t>(j)] + d);
-    const std::int32_t old = vCounters[slot];
+    std::int32_t raw = vCounters[slot];
+    const std::int32_t old = Value(raw);
     const std::int32_t v = old + delta;
-    vCounters[slot] = v;
+    raw += 2 * delta;
     GeneBest& b = vBest[static_cast<std::size_t>(j)];
-    if (t > b.iLast) return;  // never scanned again: starts only grow along a diagonal
-    if (old == 0 && !vListed[slot]) {
-        vListed[slot] = 1;
+    if (t > b.iLast) {  // never scanned again: starts only grow along a diagonal
+        vCounters[slot] = raw;
+        return;
+    }
+    if (old == 0 && (raw & 1) == 0) {
+        raw |= 1;
         vNonZero[static_cast<std::size_t>(j)].push_back(d);
     }
+    vCounters[slot] = raw;
     if (t < 0) {
         // Reaches start 0 at probe start -d; have the gene looked at then.
         if (old == 0) AddEvent(-d, j);
@@ -107,7 +125,16 @@ void CSparseHitScores::ApplyWord(std::int32_t x, std::int32_t s, std::int32_t uL
     const std::int32_t o = x - s;
     std::int32_t weight[8];  // by u - uLo; at most seven target offsets
     for (std::int32_t u = uLo; u <= uHi; ++u) weight[u - uLo] = iSign * (iL - 10 * std::abs(u - o));
-    for (const WordHit& hit : wordIndex.Bucket(code)) {
+    const WordBucket bucket = wordIndex.Bucket(code);
+    const std::size_t nHits = bucket.size();
+    for (std::size_t h = 0; h < nHits; ++h) {
+        // The counters of hits a little ahead are fetched while this one is worked on: the updates
+        // are scattered over the whole file and each waits on its counter.
+        if (h + kPrefetchAhead < nHits) {
+            const WordHit& ahead = bucket[h + kPrefetchAhead];
+            Prefetch(vCounters.data() + (vBase[static_cast<std::size_t>(ahead.iGene)] + ahead.iPosition - uHi - s));
+        }
+        const WordHit& hit = bucket[h];
         const std::int32_t j = hit.iGene;
         if (j == iQuery) continue;
         // Target start t = p - u; starts beyond length(j) - L are not kept.
@@ -130,7 +157,7 @@ void CSparseHitScores::RunEvents(std::int32_t s) {
         GeneBest& b = vBest[static_cast<std::size_t>(j)];
         if (b.iExitAt == s) b.iExitAt = -1;
         if (b.byState == kStale) continue;
-        const std::int32_t first = vCounters[static_cast<std::size_t>(vBase[static_cast<std::size_t>(j)] - s)];
+        const std::int32_t first = Value(vCounters[static_cast<std::size_t>(vBase[static_cast<std::size_t>(j)] - s)]);
         if (b.byState == kPositive) {
             if (b.iDiag + s > b.iLast) MarkStale(j);
             else if (first >= b.iScore) SetPositive(j, first, -s, s);  // start 0 wins ties
@@ -158,10 +185,10 @@ void CSparseHitScores::Rescan(std::int32_t j, std::int32_t s) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::int32_t d = list[i];
         const std::size_t slot = static_cast<std::size_t>(base + d);
-        const std::int32_t c = vCounters[slot];
+        const std::int32_t c = Value(vCounters[slot]);
         const std::int32_t t = d + s;
         if (c == 0 || t > last) {
-            vListed[slot] = 0;
+            vCounters[slot] &= ~1;
             continue;
         }
         list[keep++] = d;
@@ -193,7 +220,7 @@ void CSparseHitScores::Rescan(std::int32_t j, std::int32_t s) {
     if (inRange <= last) {
         // Some scanned start is still 0; the first one is among the first inRange + 1.
         std::int32_t t = 0;
-        while (vCounters[static_cast<std::size_t>(base + t - s)] != 0) ++t;
+        while (Value(vCounters[static_cast<std::size_t>(base + t - s)]) != 0) ++t;
         b.iStart = t;
     } else {
         b.iScore = negScore;
@@ -219,7 +246,6 @@ void CSparseHitScores::Settle() {
 
 void CSparseHitScores::Reset() {
     std::fill(vCounters.begin(), vCounters.end(), 0);
-    std::fill(vListed.begin(), vListed.end(), 0);
     for (std::vector<std::int32_t>& list : vNonZero) list.clear();
     for (std::vector<std::int32_t>& events : vEvents) std::vector<std::int32_t>().swap(events);
     for (GeneBest& b : vBest) {

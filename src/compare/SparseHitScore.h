@@ -45,7 +45,7 @@ public:
     // Score of target start t (0 <= t <= length(j) - L) of gene j at the current start; the same
     // value the dense table holds.
     std::int32_t Score(std::int32_t j, std::int32_t t) const {
-        return vCounters[static_cast<std::size_t>(vBase[static_cast<std::size_t>(j)] + t - CurrentStart())];
+        return Value(vCounters[static_cast<std::size_t>(vBase[static_cast<std::size_t>(j)] + t - CurrentStart())]);
     }
 
     // Same result as CWordHitScores::BestStart: the highest score over t = 0 .. length(j) - L - 1,
@@ -58,7 +58,6 @@ public:
     void FillHitRow(HitRecord* pRow) const;
 
     std::int64_t SlotBase(std::int32_t j) const { return vBase[static_cast<std::size_t>(j)]; }
-    const std::vector<std::int32_t>& Counters() const { return vCounters; }
 
 private:
     enum : std::uint8_t { kNotPositive = 0, kPositive = 1, kStale = 2 };
@@ -73,6 +72,9 @@ private:
     };
 
     std::int32_t CurrentStart() const { return iPos < 0 ? 0 : iPos; }
+    // A counter holds twice its score plus 1 while it is in its gene's list (one memory access
+    // for both on the hot path).
+    static std::int32_t Value(std::int32_t raw) { return (raw - (raw & 1)) / 2; }
     void ApplyWord(std::int32_t x, std::int32_t s, std::int32_t uLo, std::int32_t uHi, std::int32_t iSign);
     void Update(std::int32_t j, std::int32_t d, std::int32_t t, std::int32_t s, std::int32_t delta);
     void SetPositive(std::int32_t j, std::int32_t iScore, std::int32_t d, std::int32_t s);
@@ -96,8 +98,7 @@ private:
     std::int32_t iRound = 0;
     std::vector<std::int64_t> vBase;      // per gene: first counter, as in the dense table
     std::vector<std::int32_t> vMaxStart;  // per gene: length - L, the last kept target start
-    std::vector<std::int32_t> vCounters;
-    std::vector<std::uint8_t> vListed;    // per counter: in its gene's list
+    std::vector<std::int32_t> vCounters;  // 2 x score + listed bit, dense layout
     std::vector<std::vector<std::int32_t>> vNonZero;  // per gene: diagonals of possibly nonzero counters
     std::vector<GeneBest> vBest;
     std::vector<std::vector<std::int32_t>> vEvents;   // per probe start: genes to look at again

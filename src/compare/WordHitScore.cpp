@@ -39,8 +39,9 @@ CWordHitScores::CWordHitScores(CWordHitScores&&) noexcept = default;
 
 std::int32_t CWordHitScores::Position() const { return pSparse ? pSparse->Position() : iPos; }
 
-const std::vector<std::int32_t>& CWordHitScores::Counters() const {
-    return pSparse ? pSparse->Counters() : vCounters;
+std::int32_t CWordHitScores::Score(std::int32_t j, std::int32_t t) const {
+    if (pSparse) return pSparse->Score(j, t);
+    return vCounters[static_cast<std::size_t>(vBase[j] + t - CurrentStart())];
 }
 
 void CWordHitScores::ApplyWord(std::int32_t x, std::int32_t s, std::int32_t uLo, std::int32_t uHi,

@@ -59,9 +59,7 @@ public:
     std::int32_t QueryGene() const { return iQuery; }
 
     // Score of target start t (any t with 0 <= t <= length(j) - L) of gene j at the current start.
-    std::int32_t Score(std::int32_t j, std::int32_t t) const {
-        return Counters()[static_cast<std::size_t>(SlotBase(j) + t - CurrentStart())];
-    }
+    std::int32_t Score(std::int32_t j, std::int32_t t) const;
 
     // The best target start of gene j at the current start: the highest score over
     // t = 0 .. length(j) - L - 1, the smallest t among equal scores; (INT_MIN, -1) when there is
@@ -75,7 +73,8 @@ public:
     // First counter of gene j: (n + 1) * (j + 1) + iSeqOffset(j); the counter of target start t
     // at probe start s is SlotBase(j) + t - s.
     std::int64_t SlotBase(std::int32_t j) const { return vBase[j]; }
-    const std::vector<std::int32_t>& Counters() const;
+    // The dense method's counter array (empty with the sparse method, which packs its own).
+    const std::vector<std::int32_t>& Counters() const { return vCounters; }
 
 private:
     std::int32_t CurrentStart() const {
