@@ -50,11 +50,25 @@ private:
     int iSaved;
 };
 
-// A test-only fault: the number of results after which rank 1 kills itself, or -1.
-long DieAfterResults(int iRank) {
-    const char* text = std::getenv("MIROVEL_MPI_TEST_DIE_AFTER");
-    if (iRank != 1 || text == nullptr || *text == '\0') return -1;
-    return std::strtol(text, nullptr, 10);
+// A test-only fault of rank 1, from MIROVEL_MPI_TEST_FAULT: "die:N" kills the rank, "garble:N"
+// sends a cut message in place of a result, once it has sent N results.
+struct TestFault {
+    enum class Kind { kNone, kDie, kGarble } kind = Kind::kNone;
+    long nAfter = 0;
+};
+
+TestFault TestFaultOf(int iRank) {
+    TestFault fault;
+    const char* text = std::getenv("MIROVEL_MPI_TEST_FAULT");
+    if (iRank != 1 || text == nullptr) return fault;
+    const std::string spec = text;
+    const std::size_t colon = spec.find(':');
+    if (colon == std::string::npos) return fault;
+    const std::string kind = spec.substr(0, colon);
+    fault.nAfter = std::strtol(spec.c_str() + colon + 1, nullptr, 10);
+    if (kind == "die") fault.kind = TestFault::Kind::kDie;
+    if (kind == "garble") fault.kind = TestFault::Kind::kGarble;
+    return fault;
 }
 
 // One pass on rank 0: genes go out biggest first, to the local threads and to the workers as they
@@ -120,7 +134,11 @@ private:
                 throw std::runtime_error(from + ": " + std::string(message.bytes.begin(), message.bytes.end()));
             if (message.iTag != kTagResult) throw MessageFormatError(from + " sent an unexpected message");
             FinishedGene finished;
-            DecodeResult(message.bytes, finished.result, finished.vEvents);
+            try {
+                DecodeResult(message.bytes, finished.result, finished.vEvents);
+            } catch (const MessageFormatError& e) {
+                throw MessageFormatError(from + " sent a damaged result: " + e.what());
+            }
             const std::int32_t g = finished.result.iGene;
             int& outstanding = vOutstanding[static_cast<std::size_t>(message.iSource)];
             if (g < 0 || g >= nGenes || vPending[static_cast<std::size_t>(g)] == 0 ||
@@ -192,7 +210,7 @@ int RunWorker(CMpiChannel& channel) {
         strSetupFailure = std::string("setting up failed: ") + e.what();
     }
 
-    const long nDieAfter = DieAfterResults(channel.Rank());
+    const TestFault fault = TestFaultOf(channel.Rank());
     long nSent = 0;
     const auto fail = [&](const std::string& text) {
         const std::string report = text.empty() ? std::string("failed") : text;
@@ -229,8 +247,12 @@ int RunWorker(CMpiChannel& channel) {
                 vFinished.clear();
                 pool.Collect(vFinished, bProgress ? std::chrono::microseconds(0) : std::chrono::microseconds(1000));
                 for (const FinishedGene& finished : vFinished) {
-                    if (nDieAfter >= 0 && nSent >= nDieAfter) std::raise(SIGKILL);
-                    channel.Send(0, kTagResult, EncodeResult(finished.result, finished.vEvents));
+                    ByteBuffer bytes = EncodeResult(finished.result, finished.vEvents);
+                    if (fault.kind != TestFault::Kind::kNone && nSent >= fault.nAfter) {
+                        if (fault.kind == TestFault::Kind::kDie) std::raise(SIGKILL);
+                        bytes.resize(bytes.size() / 2);
+                    }
+                    channel.Send(0, kTagResult, bytes);
                     ++nSent;
                 }
             }

@@ -6,6 +6,7 @@
 #              2 screened without, 3 exhaustive with groups, 4 exhaustive without, on a range.
 # dying-rank:  a rank that dies mid-pass ends the run with a non-zero status, a message, and the
 #              previous report untouched (no temporary report left behind).
+# bad-message: a cut message from a rank does the same.
 # bad-input:   a bad option or an unreadable gene file is reported once, by rank 0.
 set -u
 case_name=$1 mpirun=$2 mirovel=$3 mirovel_mpi=$4 geneset=$5 work=$6
@@ -48,12 +49,14 @@ same-report-[1-4])
         done
     done
     ;;
-dying-rank)
+dying-rank | bad-message)
     printf 'previous report\n' > genes.fa.out
     cp genes.fa.out previous.out
-    MIROVEL_MPI_TEST_DIE_AFTER=2 run_mpi 3 design genes.fa --threads 1 --quiet > out.txt 2> err.txt
+    fault=die:2
+    [ "$case_name" = dying-rank ] || fault=garble:3
+    MIROVEL_MPI_TEST_FAULT=$fault run_mpi 3 design genes.fa --threads 1 --quiet > out.txt 2> err.txt
     status=$?
-    [ "$status" -ne 0 ] || fail "a dying rank left exit status 0"
+    [ "$status" -ne 0 ] || fail "fault $fault left exit status 0"
     cmp -s genes.fa.out previous.out || fail "the previous report was changed"
     leftovers=$(ls genes.fa.out.?????? 2>/dev/null)
     [ -z "$leftovers" ] || fail "temporary report left behind: $leftovers"
