@@ -50,7 +50,10 @@ void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, Gen
 // read-only document); this thread shows each gene, replays the messages and traces its design
 // raised and merges its result, in gene order, so the document, the report and the sequence of
 // platform calls are the same for every thread count. With doc.iThreads of 1 or less no thread
-// is started. An exception from a worker is rethrown here after every worker has ended.
+// is started. Fewer workers than doc.iThreads run when their working data (in the screened
+// variant about 8 bytes per base of the file plus 8 x (longest gene + 1) per gene, each) would
+// pass 1.5 GiB together: 8 workers on a file of 4,000 genes of 1,500 bases on average. An
+// exception from a worker is rethrown here after every worker has ended.
 void DesignGenes(CMirovelDoc& doc, bool bGroupPass);
 
 // Designs one gene; DesignGene's signature.
