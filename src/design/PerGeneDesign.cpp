@@ -58,7 +58,8 @@ void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, Gen
 
     const bool bScreened = doc.bOptimal == 0;
     std::optional<CWordHitScores> scores;  // the gene's word-hit score table: built here only
-    if (bScreened) scores.emplace(doc, iGene);
+    if (bScreened)
+        scores.emplace(doc, iGene, doc.bDenseHitScan ? HitScoreMethod::kDense : HitScoreMethod::kSparse);
 
     std::vector<HitRecord>& row = work.vRow;
     work.groupSearch.vCandidates.clear();
