@@ -63,8 +63,7 @@ void CSparseHitScores::MarkStale(std::int32_t j) {
 
 // The best of gene j becomes iScore at diagonal d, scanned while the probe start stays below the one
 // that moves d past the last scanned start; a check is booked for that probe start.
-void CSparseHitScores::SetPositive(std::int32_t j, std::int32_t iScore, std::int32_t d, std::int32_t s) {
-    (void)s;
+void CSparseHitScores::SetPositive(std::int32_t j, std::int32_t iScore, std::int32_t d) {
     GeneBest& b = vBest[static_cast<std::size_t>(j)];
     b.byState = kPositive;
     b.iScore = iScore;
@@ -76,10 +75,8 @@ void CSparseHitScores::SetPositive(std::int32_t j, std::int32_t iScore, std::int
     }
 }
 
-// Adds delta to the counter of gene j at diagonal d, target start t at probe start s (t <= the last
-// kept start), and keeps the gene's list and best start in step.
-inline void CSparseHitScores::Update(std::int32_t j, std::int32_t d, std::int32_t t, std::int32_t s,
-                                     std::int32_t delta) {
+// Adds delta to the counter of gene j at diagonal d, target start t (at most the last kept start), and keeps the gene's list and best start in step.
+inline void CSparseHitScores::Update(std::int32_t j, std::int32_t d, std::int32_t t, std::int32_t delta) {
     const std::size_t slot = static_cast<std::size_t>(vBase[static_cast<std::size_t>(j)] + d);
     std::int32_t raw = vCounters[slot];
     const std::int32_t old = Value(raw);
@@ -103,14 +100,14 @@ inline void CSparseHitScores::Update(std::int32_t j, std::int32_t d, std::int32_
     switch (b.byState) {
     case kPositive:
         if (delta > 0) {
-            if (v > b.iScore || (v == b.iScore && d < b.iDiag)) SetPositive(j, v, d, s);
+            if (v > b.iScore || (v == b.iScore && d < b.iDiag)) SetPositive(j, v, d);
         } else if (d == b.iDiag) {
             MarkStale(j);
         }
         break;
     case kNotPositive:
         // No other counter of the scanned range is positive, so a positive one is the best.
-        if (v > 0) SetPositive(j, v, d, s);
+        if (v > 0) SetPositive(j, v, d);
         else MarkStale(j);
         break;
     default:
@@ -143,7 +140,7 @@ void CSparseHitScores::ApplyWord(std::int32_t x, std::int32_t s, std::int32_t uL
             const std::int32_t w = weight[u - uLo];
             if (w == 0) continue;
             const std::int32_t t = hit.iPosition - u;
-            Update(j, t - s, t, s, w);
+            Update(j, t - s, t, w);
         }
     }
 }
@@ -160,10 +157,10 @@ void CSparseHitScores::RunEvents(std::int32_t s) {
         const std::int32_t first = Value(vCounters[static_cast<std::size_t>(vBase[static_cast<std::size_t>(j)] - s)]);
         if (b.byState == kPositive) {
             if (b.iDiag + s > b.iLast) MarkStale(j);
-            else if (first >= b.iScore) SetPositive(j, first, -s, s);  // start 0 wins ties
-            else SetPositive(j, b.iScore, b.iDiag, s);                 // books the next check
+            else if (first >= b.iScore) SetPositive(j, first, -s);  // start 0 wins ties
+            else SetPositive(j, b.iScore, b.iDiag);                 // books the next check
         } else if (first > 0) {
-            SetPositive(j, first, -s, s);
+            SetPositive(j, first, -s);
         } else if (first < 0) {
             MarkStale(j);
         }
@@ -208,7 +205,7 @@ void CSparseHitScores::Rescan(std::int32_t j, std::int32_t s) {
     }
     list.resize(keep);
     if (bPos) {
-        SetPositive(j, posScore, posDiag, s);
+        SetPositive(j, posScore, posDiag);
         return;
     }
     b.byState = kNotPositive;

@@ -76,8 +76,8 @@ private:
     // for both on the hot path).
     static std::int32_t Value(std::int32_t raw) { return (raw - (raw & 1)) / 2; }
     void ApplyWord(std::int32_t x, std::int32_t s, std::int32_t uLo, std::int32_t uHi, std::int32_t iSign);
-    void Update(std::int32_t j, std::int32_t d, std::int32_t t, std::int32_t s, std::int32_t delta);
-    void SetPositive(std::int32_t j, std::int32_t iScore, std::int32_t d, std::int32_t s);
+    void Update(std::int32_t j, std::int32_t d, std::int32_t t, std::int32_t delta);
+    void SetPositive(std::int32_t j, std::int32_t iScore, std::int32_t d);
     void MarkStale(std::int32_t j);
     void AddEvent(std::int32_t at, std::int32_t j);
     void RunEvents(std::int32_t s);
