@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -583,12 +584,9 @@ int CBench::Run() {
         if (!r.bFinished || r.report.iOutcome != static_cast<int>(DesignOutcome::Completed)) ++failures;
         PrintRun(r);
     }
-    for (const std::string& file : vFiles)
-        if (!file.empty()) {
-            std::remove(file.c_str());
-            std::remove((file + ".out").c_str());
-        }
-    ::rmdir(strTempDir.c_str());
+    // The folder also holds the temporary report of a run that was killed while writing.
+    std::error_code ignored;
+    std::filesystem::remove_all(strTempDir, ignored);
 
     const std::vector<std::string> ratios = Ratios();
     for (const std::string& line : ratios) std::printf("%s\n", line.c_str());
