@@ -3,6 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -156,6 +159,15 @@ std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc) {
 void ApplyRunSettings(const DesignOptions& o, CMirovelDoc& doc) {
     doc.iThreads = o.iThreads > 0 ? o.iThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     doc.strOutputOverride = o.strOutput;
+    // MIROVEL_SIMD forces the instruction set of the batch aligner, for diagnosis.
+    if (const char* szSimd = std::getenv("MIROVEL_SIMD")) {
+        const std::optional<SimdKernel> kernel = ParseSimdKernel(szSimd);
+        if (!kernel) {
+            std::fprintf(stderr, "MIROVEL_SIMD: give auto, portable, avx2 or avx512 (not \"%s\").\n", szSimd);
+            std::exit(kExitUsage);
+        }
+        doc.eSimdKernel = *kernel;
+    }
 }
 
 }  // namespace mirovel

@@ -35,6 +35,43 @@ ProbeRecord MakeProbeRecord(const CMirovelDoc& doc, std::int32_t iGene, std::int
     return record;
 }
 
+// The exhaustive variant of DesignGene's position loop. Stage 1 aligns a block of examined
+// positions (as many as the batch aligner's lanes) against every other gene at once; stage 2 and
+// the group search then take the block's positions one by one in position order, so the records
+// and messages come out as if each position went through all steps before the next.
+void DesignExhaustive(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t nPositions, bool bGroupPass,
+                      GeneDesignWork& work, CPlatform& platform, GeneDesignResult& result) {
+    SpecificityWork& spec = work.specificity;
+    if (spec.batch.Kernel() != ResolveSimdKernel(doc.eSimdKernel)) spec.batch = CBatchAligner(doc.eSimdKernel);
+    const std::size_t nLanes = std::max<std::size_t>(1, std::min(spec.batch.Lanes(), CBatchAligner::kMaxProbes));
+    if (spec.vRows.size() < nLanes) spec.vRows.resize(nLanes);
+    std::int32_t vStarts[CBatchAligner::kMaxProbes];
+    CandidateHit vHits[CBatchAligner::kMaxProbes];
+    bool vbCandidates[CBatchAligner::kMaxProbes];
+    SpecificityOutcome outcome;
+
+    std::int32_t s = 0;
+    while (s < nPositions) {
+        std::size_t count = 0;
+        for (; s < nPositions && count < nLanes; ++s) {
+            if (!result.vbLocalPass[static_cast<std::size_t>(s)]) continue;
+            if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
+            spec.vRows[count].assign(doc.vGenes.size(), HitRecord{});
+            vStarts[count++] = s;
+        }
+        if (count == 0) break;
+        ExhaustiveStage1Batch(doc, iGene, vStarts, count, spec.vRows.data(), !bGroupPass, bGroupPass, spec, vHits,
+                              vbCandidates);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (bGroupPass) {
+                SearchGroupCandidates(doc, iGene, vStarts[i], spec.vRows[i], work.groupSearch);
+            } else if (vbCandidates[i] && ExhaustiveStage2(doc, iGene, vHits[i], spec, platform, outcome)) {
+                result.vProbes.push_back(MakeProbeRecord(doc, iGene, vStarts[i], outcome));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, GeneDesignWork& work,
@@ -65,26 +102,22 @@ void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, Gen
     work.groupSearch.vCandidates.clear();
     work.groupSearch.pPlatform = &platform;
     SpecificityOutcome outcome;
-    // Each examined position is taken through both stages (and the group search) before the next
-    // one: stage 2 and the search read only that position's row, so one row is kept at a time and
-    // the records still come out in position order.
-    for (std::int32_t s = 0; s < nPositions; ++s) {
-        if (!result.vbLocalPass[static_cast<std::size_t>(s)]) continue;
-        if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
-        row.assign(doc.vGenes.size(), HitRecord{});
-        if (bScreened) {
+    // Screened: each examined position is taken through both stages (and the group search) before
+    // the next one: stage 2 and the search read only that position's row, so one row is kept at a
+    // time and the records still come out in position order.
+    if (!bScreened) {
+        DesignExhaustive(doc, iGene, nPositions, bGroupPass, work, platform, result);
+    } else {
+        for (std::int32_t s = 0; s < nPositions; ++s) {
+            if (!result.vbLocalPass[static_cast<std::size_t>(s)]) continue;
+            if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
+            row.assign(doc.vGenes.size(), HitRecord{});
             scores->AdvanceTo(s);  // steps through every start in between
             const CandidateHit hit = ScreenedStage1(*scores, iGene, s, row);
             if (!bGroupPass && ScreenedStage2(doc, iGene, hit, row, work.specificity, platform, outcome))
                 result.vProbes.push_back(MakeProbeRecord(doc, iGene, s, outcome));
-        } else {
-            CandidateHit hit;
-            const bool bCandidate =
-                ExhaustiveStage1(doc, iGene, s, row, !bGroupPass, bGroupPass, work.specificity, hit);
-            if (!bGroupPass && bCandidate && ExhaustiveStage2(doc, iGene, hit, work.specificity, platform, outcome))
-                result.vProbes.push_back(MakeProbeRecord(doc, iGene, s, outcome));
+            if (bGroupPass) SearchGroupCandidates(doc, iGene, s, row, work.groupSearch);
         }
-        if (bGroupPass) SearchGroupCandidates(doc, iGene, s, row, work.groupSearch);
     }
     if (bGroupPass) result.vGroupCandidates.swap(work.groupSearch.vCandidates);
 }

@@ -151,6 +151,91 @@ bool ExhaustiveStage1(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t s
     return true;
 }
 
+void ExhaustiveStage1Batch(const CMirovelDoc& doc, std::int32_t iGene, const std::int32_t* pStarts,
+                           std::size_t count, std::vector<HitRecord>* pRows, bool bStopEarly, bool bPositions,
+                           SpecificityWork& work, CandidateHit* pHits, bool* pbCandidates) {
+    constexpr std::size_t kMax = CBatchAligner::kMaxProbes;
+    count = std::min(count, kMax);
+    const std::int32_t L = doc.iProbeLength;
+    const double dMinDistance = doc.dMinNonTargetDistance;
+
+    std::int32_t D[kMax];
+    std::int32_t iClosest[kMax];
+    bool bTooClose[kMax];
+    std::size_t vActive[kMax];  // lanes still aligned, in lane order
+    std::size_t nActive = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        HitRecord& own = pRows[i][static_cast<std::size_t>(iGene)];
+        own.iWordScore = -1;
+        own.iPosition = pStarts[i];
+        own.iOtherGene = iGene;
+        own.iDistance = INT_MIN;
+        D[i] = INT_MAX;
+        iClosest[i] = -1;
+        bTooClose[i] = false;
+        vActive[nActive++] = i;
+    }
+
+    CBatchAligner& batch = work.batch;
+    bool bReload = true;  // the active lanes differ from the loaded probes
+    bool bLoaded = false; // the probes fit the batch aligner (else every distance is -1, as CEditAligner gives)
+    const BaseCode* vProbes[kMax];
+    std::int32_t vDistances[kMax];
+    BatchEnds vEnds[kMax];
+    const std::int32_t nGenes = count > 0 ? static_cast<std::int32_t>(pRows[0].size()) : 0;
+    for (std::int32_t j = 0; j < nGenes && nActive > 0; ++j) {
+        if (j == iGene) continue;
+        if (bReload) {
+            for (std::size_t a = 0; a < nActive; ++a) vProbes[a] = ProbeBases(doc, iGene, pStarts[vActive[a]]);
+            bLoaded = batch.Load(vProbes, nActive, L);
+            bReload = false;
+        }
+        const std::vector<BaseCode>& target = doc.vGenes[static_cast<std::size_t>(j)].vSequence;
+        const std::int32_t len = static_cast<std::int32_t>(target.size());
+        if (!bLoaded) {
+            for (std::size_t a = 0; a < nActive; ++a) vEnds[a] = BatchEnds{-1, 0, false};
+        } else if (bPositions) {
+            batch.Ends(target.data(), len, vEnds);
+        } else {
+            batch.Distances(target.data(), len, vDistances);
+            for (std::size_t a = 0; a < nActive; ++a) vEnds[a].iDistance = vDistances[a];
+        }
+        std::size_t nKeep = 0;
+        for (std::size_t a = 0; a < nActive; ++a) {
+            const std::size_t i = vActive[a];
+            const std::int32_t d = vEnds[a].iDistance;
+            HitRecord& r = pRows[i][static_cast<std::size_t>(j)];
+            r.iWordScore = -1;
+            r.iPosition = bLoaded && bPositions && vEnds[a].bSingleEnd ? std::max(vEnds[a].iFirstEnd - L, 0) : -1;
+            r.iOtherGene = j;
+            r.iDistance = d;
+            if (d < D[i]) {
+                D[i] = d;
+                iClosest[i] = j;
+            }
+            bool bKeep = true;
+            if (static_cast<double>(D[i]) < dMinDistance) {
+                bTooClose[i] = true;
+                bKeep = !bStopEarly;
+            }
+            if (bKeep) vActive[nKeep++] = i;
+        }
+        if (nKeep != nActive) {
+            nActive = nKeep;
+            bReload = true;
+        }
+    }
+
+    for (std::size_t i = 0; i < count; ++i) {
+        pbCandidates[i] = !bTooClose[i] && iClosest[i] >= 0;
+        if (!pbCandidates[i]) continue;
+        pHits[i].iScore = D[i];
+        pHits[i].iPosition = -1;
+        pHits[i].iGene = iClosest[i];
+        pHits[i].iStart = pStarts[i];
+    }
+}
+
 bool ExhaustiveStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateHit& hit, SpecificityWork& work,
                       CPlatform& platform, SpecificityOutcome& outcome) {
     if (hit.iGene < 0) return false;

@@ -5,9 +5,11 @@
 // exhaustive (the probe is aligned against every other gene in full).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "compare/BatchAligner.h"
 #include "compare/EditAligner.h"
 #include "core/Records.h"
 
@@ -37,7 +39,12 @@ struct SpecificityOutcome {
 
 // Working storage of one gene's checks (one per thread); results never depend on its history.
 struct SpecificityWork {
+    SpecificityWork() = default;
+    explicit SpecificityWork(SimdKernel eKernel) : batch(eKernel) {}
+
     CEditAligner aligner;
+    CBatchAligner batch;                       // exhaustive stage 1, several positions at once
+    std::vector<std::vector<HitRecord>> vRows; // the HitRecord rows of a batch of positions
 };
 
 // Screened stage 1 at the position the score table holds: fills iWordScore, iPosition and
@@ -67,6 +74,16 @@ bool ScreenedStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateH
 // group ranking reads it.
 bool ExhaustiveStage1(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t s, std::vector<HitRecord>& row,
                       bool bStopEarly, bool bPositions, SpecificityWork& work, CandidateHit& hit);
+
+// ExhaustiveStage1 for count positions of gene iGene at once (count at most
+// CBatchAligner::kMaxProbes; work.batch.Lanes() of them keep its kernel busy): position
+// pStarts[i] gets row pRows[i] (nGenes entries), hit pHits[i] and result pbCandidates[i], exactly
+// as ExhaustiveStage1 would give them, the genes being aligned against all the positions still
+// going in one batch. With bStopEarly a position stops taking part at its first gene closer
+// than dMinNonTargetDistance; the entries of the genes after it are left as they were.
+void ExhaustiveStage1Batch(const CMirovelDoc& doc, std::int32_t iGene, const std::int32_t* pStarts,
+                           std::size_t count, std::vector<HitRecord>* pRows, bool bStopEarly, bool bPositions,
+                           SpecificityWork& work, CandidateHit* pHits, bool* pbCandidates);
 
 // Exhaustive stage 2: the free energy of the probe with the whole closest gene; accepts when it is
 // at least dMinFreeEnergy.

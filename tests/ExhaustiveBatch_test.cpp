@@ -1,0 +1,247 @@
+// The exhaustive stage 1 on a batch of positions gives exactly the rows, hits and results of the
+// one-position stage 1 (kept as the reference), for every kernel the CPU runs, with and without
+// early stop and end positions; and whole exhaustive runs give the same report with the portable
+// kernel as with the widest one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GeneSet.h"
+#include "TestSupport.h"
+#include "compare/WordIndex.h"
+#include "core/MirovelDoc.h"
+#include "design/Specificity.h"
+
+namespace mirovel {
+namespace {
+
+using Codes = std::vector<BaseCode>;
+
+bool operator==(const HitRecord& a, const HitRecord& b) {
+    return a.iWordScore == b.iWordScore && a.iPosition == b.iPosition && a.iOtherGene == b.iOtherGene &&
+           a.iDistance == b.iDistance;
+}
+
+std::string Show(const HitRecord& r) {
+    std::ostringstream out;
+    out << "{" << r.iWordScore << ", " << r.iPosition << ", " << r.iOtherGene << ", " << r.iDistance << "}";
+    return out.str();
+}
+
+// A row whose entries differ from anything stage 1 writes, so that entries it must leave alone
+// are seen to stay as they were.
+std::vector<HitRecord> SentinelRow(std::size_t nGenes) {
+    std::vector<HitRecord> row(nGenes);
+    for (std::size_t j = 0; j < nGenes; ++j) {
+        row[j].iWordScore = 1000 + static_cast<std::int32_t>(j);
+        row[j].iPosition = -7;
+        row[j].iOtherGene = -9;
+        row[j].iDistance = 4242;
+    }
+    return row;
+}
+
+CandidateHit SentinelHit() { return CandidateHit{-55, -66, -77, -88}; }
+
+void PrepareDoc(CMirovelDoc& doc, std::vector<GeneRecord> genes, int L) {
+    doc.vGenes = std::move(genes);
+    doc.bOptimal = 1;
+    doc.iProbeLength = L;
+    BuildWordIndexes(doc);
+    doc.DeriveFilterLimits();
+    doc.dMinNonTargetDistance = (100.0 - doc.dMaxSimilarity) * L * 0.01;
+    doc.iFirstGeneIndex = 0;
+    doc.iEndGeneIndex = static_cast<int>(doc.vGenes.size());
+}
+
+// Random genes where the later ones carry copies, some with a few substitutions, of stretches of
+// the earlier ones: some positions are too close to a gene early in the table, some late, some never.
+std::vector<GeneRecord> PlantedGenes(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<GeneRecord> genes(7);
+    for (std::size_t g = 0; g < genes.size(); ++g)
+        genes[g].vSequence = test::RandomBases(300 + 37 * g, seed * 31 + static_cast<unsigned>(g));
+    genes[3].vSequence.clear();  // a one-base gene: distance L or L - 1, ends tie or not
+    genes[3].vSequence.push_back(2);
+    for (std::size_t g = 1; g < genes.size(); ++g) {
+        if (g == 3) continue;
+        for (int k = 0; k < 3; ++k) {
+            const Codes& src = genes[rng() % g].vSequence;
+            if (src.size() < 200) continue;
+            Codes& dst = genes[g].vSequence;
+            const std::size_t from = rng() % (src.size() - 150), to = rng() % (dst.size() - 150);
+            std::copy(src.begin() + static_cast<long>(from), src.begin() + static_cast<long>(from + 150),
+                      dst.begin() + static_cast<long>(to));
+            const int subs = static_cast<int>(rng() % 12);
+            for (int i = 0; i < subs; ++i) {
+                BaseCode& b = dst[to + rng() % 150];
+                b = static_cast<BaseCode>((b + 1) % 4);
+            }
+        }
+    }
+    return genes;
+}
+
+std::vector<SimdKernel> KernelsToTest() {
+    std::vector<SimdKernel> kernels;
+    for (SimdKernel k : {SimdKernel::Portable, SimdKernel::Avx2, SimdKernel::Avx512})
+        if (SimdKernelSupported(k)) kernels.push_back(k);
+    return kernels;
+}
+
+// Batch against scalar for blocks of the given positions of every gene (block sizes cycle
+// through sizes from 1 to the most a batch holds, the lanes of the kernel among them).
+void CompareBlocks(const CMirovelDoc& doc, SimdKernel kernel, bool bStopEarly, bool bPositions, int nPerGene,
+                   unsigned seed, int& nCandidates, int& nRejected) {
+    SpecificityWork scalar;
+    SpecificityWork work(kernel);
+    ASSERT_EQ(work.batch.Kernel(), kernel);
+    const std::size_t nGenes = doc.vGenes.size();
+    const std::size_t sizes[] = {work.batch.Lanes(), 1, 3, CBatchAligner::kMaxProbes, 5};
+    std::mt19937 rng(seed);
+    std::size_t iSize = 0;
+    for (std::int32_t g = 0; g < static_cast<std::int32_t>(nGenes); ++g) {
+        const std::int32_t nPositions =
+            static_cast<std::int32_t>(doc.vGenes[static_cast<std::size_t>(g)].vSequence.size()) - doc.iProbeLength;
+        if (nPositions <= 0) continue;
+        std::vector<std::int32_t> starts;
+        for (int k = 0; k < nPerGene; ++k) starts.push_back(static_cast<std::int32_t>(rng() % nPositions));
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        for (std::size_t first = 0; first < starts.size();) {
+            const std::size_t count = std::min(sizes[iSize++ % 5], starts.size() - first);
+            std::vector<std::vector<HitRecord>> rows(count, SentinelRow(nGenes));
+            std::vector<CandidateHit> hits(count, SentinelHit());
+            bool candidates[CBatchAligner::kMaxProbes];
+            ExhaustiveStage1Batch(doc, g, starts.data() + first, count, rows.data(), bStopEarly, bPositions, work,
+                                  hits.data(), candidates);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::int32_t s = starts[first + i];
+                SCOPED_TRACE("gene " + std::to_string(g) + " position " + std::to_string(s) + " lane " +
+                             std::to_string(i) + " of " + std::to_string(count));
+                std::vector<HitRecord> row = SentinelRow(nGenes);
+                CandidateHit hit = SentinelHit();
+                const bool bCandidate = ExhaustiveStage1(doc, g, s, row, bStopEarly, bPositions, scalar, hit);
+                ASSERT_EQ(candidates[i], bCandidate);
+                for (std::size_t j = 0; j < nGenes; ++j)
+                    ASSERT_TRUE(rows[i][j] == row[j]) << "gene " << j << ": batch " << Show(rows[i][j])
+                                                      << ", one by one " << Show(row[j]);
+                EXPECT_EQ(hits[i].iScore, hit.iScore);
+                EXPECT_EQ(hits[i].iPosition, hit.iPosition);
+                EXPECT_EQ(hits[i].iGene, hit.iGene);
+                EXPECT_EQ(hits[i].iStart, hit.iStart);
+                (bCandidate ? nCandidates : nRejected)++;
+            }
+            first += count;
+        }
+    }
+}
+
+struct BatchCase {
+    const char* szName;
+    int L;
+    bool bGenerated;  // a generated gene file with paralog families, else planted random genes
+};
+
+class ExhaustiveBatchTest : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(ExhaustiveBatchTest, BatchGivesTheRowsAndHitsOfOnePositionAtATime) {
+    const BatchCase& c = GetParam();
+    CMirovelDoc doc;
+    if (c.bGenerated) {
+        bench::GeneSetSpec spec;
+        spec.nGenes = 10;
+        spec.iSeed = 4242;
+        spec.dFamilyShare = 0.8;
+        PrepareDoc(doc, test::GenesFromText(bench::MakeGeneSet(spec)), c.L);
+    } else {
+        PrepareDoc(doc, PlantedGenes(17), c.L);
+    }
+    for (SimdKernel kernel : KernelsToTest()) {
+        for (bool bStopEarly : {true, false}) {
+            for (bool bPositions : {false, true}) {
+                SCOPED_TRACE(std::string(SimdKernelName(kernel)) + (bStopEarly ? " early stop" : " no early stop") +
+                             (bPositions ? " with positions" : " distances only"));
+                int nCandidates = 0, nRejected = 0;
+                CompareBlocks(doc, kernel, bStopEarly, bPositions, c.bGenerated ? 40 : 60, 99, nCandidates,
+                              nRejected);
+                if (HasFatalFailure()) return;
+                // Probes the aligners accept give both outcomes; longer ones none.
+                if (c.L <= 128) {
+                    EXPECT_GT(nCandidates, 0);
+                    EXPECT_GT(nRejected, 0);
+                } else {
+                    EXPECT_EQ(nCandidates, 0);
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExhaustiveBatchTest,
+                         ::testing::Values(BatchCase{"Planted50", 50, false}, BatchCase{"Planted70", 70, false},
+                                           BatchCase{"Planted130", 130, false}, BatchCase{"Generated50", 50, true},
+                                           BatchCase{"Generated100", 100, true}),
+                         [](const ::testing::TestParamInfo<BatchCase>& info) { return info.param.szName; });
+
+// The report with the time lines (which name the wall-clock time) blanked out.
+std::string WithoutTimes(const std::string& report) {
+    std::istringstream in(report);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        for (const char* key : {"Creation Time\t", "Time Started\t", "Time Finished\t"})
+            if (line.rfind(key, 0) == 0) line = key;
+        out += line + "\n";
+    }
+    return out;
+}
+
+struct RunRecord {
+    std::string report;
+    test::CRecordingPlatform platform;
+    std::int32_t nProbes = 0, nGroups = 0;
+};
+
+void RunExhaustive(const std::string& genePath, SimdKernel kernel, RunRecord& run) {
+    test::CScratchDir dir;
+    CMirovelDoc doc;
+    doc.SetPlatform(&run.platform);
+    ASSERT_TRUE(doc.OnOpenDocument(genePath));
+    doc.strOutputOverride = dir.File("genes.out");
+    doc.bOptimal = 1;
+    doc.iThreads = 1;
+    doc.eSimdKernel = kernel;
+    ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
+    run.report = WithoutTimes(test::ReadText(dir.File("genes.out")));
+    run.nProbes = doc.nUniqueProbes;
+    run.nGroups = doc.nGroups;
+}
+
+TEST(ExhaustiveBatchRun, PortableAndWidestKernelGiveTheSameReport) {
+    bench::GeneSetSpec spec;
+    spec.iSeed = 7001;
+    spec.nGenes = 16;
+    spec.dFamilyShare = 0.6;
+    test::CScratchDir dir;
+    const std::string genePath = dir.File("genes.fa");
+    test::WriteText(genePath, bench::MakeGeneSet(spec));
+
+    RunRecord portable, widest;
+    RunExhaustive(genePath, SimdKernel::Portable, portable);
+    RunExhaustive(genePath, SimdKernel::Auto, widest);
+    // Both passes have work to do: unique probes and groups of paralogs.
+    EXPECT_GT(portable.nProbes, 0);
+    EXPECT_GT(portable.nGroups, 0);
+    EXPECT_EQ(widest.report, portable.report);
+    EXPECT_EQ(widest.platform.vMessages, portable.platform.vMessages);
+    EXPECT_EQ(widest.platform.vTraces, portable.platform.vTraces);
+    EXPECT_EQ(widest.platform.vRefreshes, portable.platform.vRefreshes);
+}
+
+}  // namespace
+}  // namespace mirovel
