@@ -264,7 +264,9 @@ TEST(UniqueDesignTest, ExampleFileProbesPassEveryFilter) {
             EXPECT_GE(gc, 10) << i;
             EXPECT_LE(gc, 40) << i;
             for (int c = 0; c < 4; ++c) EXPECT_LT(count[c], 25) << i;
-            for (int k = r.iStart; k < r.iStart + L + 2; ++k) EXPECT_NE(seq[static_cast<std::size_t>(k)], kBaseN) << i;
+            // No N in the window or in the two bases after it (as far as the gene goes).
+            const int iCheckEnd = std::min(r.iStart + L + 2, static_cast<int>(seq.size()));
+            for (int k = r.iStart; k < iCheckEnd; ++k) EXPECT_NE(seq[static_cast<std::size_t>(k)], kBaseN) << i;
             for (int k = 0; k + 8 <= L; ++k)
                 EXPECT_FALSE(std::all_of(probe.begin() + k, probe.begin() + k + 8, [&](BaseCode c) { return c == probe[k]; })) << i;
             std::set<Codes> words;
