@@ -156,18 +156,16 @@ std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc) {
     return error;
 }
 
-void ApplyRunSettings(const DesignOptions& o, CMirovelDoc& doc) {
+std::string ApplyRunSettings(const DesignOptions& o, CMirovelDoc& doc) {
     doc.iThreads = o.iThreads > 0 ? o.iThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     doc.strOutputOverride = o.strOutput;
     // MIROVEL_SIMD forces the instruction set of the batch aligner, for diagnosis.
     if (const char* szSimd = std::getenv("MIROVEL_SIMD")) {
         const std::optional<SimdKernel> kernel = ParseSimdKernel(szSimd);
-        if (!kernel) {
-            std::fprintf(stderr, "MIROVEL_SIMD: give auto, portable, avx2 or avx512 (not \"%s\").\n", szSimd);
-            std::exit(kExitUsage);
-        }
+        if (!kernel) return std::string("MIROVEL_SIMD: give auto, portable, avx2 or avx512 (not \"") + szSimd + "\").";
         doc.eSimdKernel = *kernel;
     }
+    return std::string();
 }
 
 }  // namespace mirovel

@@ -45,7 +45,8 @@ void AddDesignOptions(CLI::App& design, DesignOptions& o);
 std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc);
 
 // Sets the run settings beyond the parameters: worker threads (all cores when not given) and the
-// report path chosen with --output.
-void ApplyRunSettings(const DesignOptions& o, CMirovelDoc& doc);
+// report path chosen with --output, and the aligner kernel forced by MIROVEL_SIMD. Returns the
+// failure message, or empty.
+std::string ApplyRunSettings(const DesignOptions& o, CMirovelDoc& doc);
 
 }  // namespace mirovel

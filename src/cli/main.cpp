@@ -16,12 +16,12 @@ int RunDesign(DesignOptions& o) {
     CConsolePlatform platform(o.bQuiet, o.bVerbose);
     CMirovelDoc doc;
     doc.SetPlatform(&platform);
-    const std::string error = ApplyOptions(o, doc);
+    std::string error = ApplyOptions(o, doc);
+    if (error.empty()) error = ApplyRunSettings(o, doc);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitUsage;
     }
-    ApplyRunSettings(o, doc);
     if (!doc.OnOpenDocument(o.strGeneFile)) return kExitRunFailed;
     platform.SetGeneCount(static_cast<int>(doc.vGenes.size()));
     const DesignOutcome outcome = doc.OnDesign();

@@ -23,8 +23,10 @@ class CWriter {
 public:
     explicit CWriter(ByteBuffer& buffer) : buffer(buffer) {}
     void Raw(const void* p, std::size_t n) {
-        const char* c = static_cast<const char*>(p);
-        buffer.insert(buffer.end(), c, c + n);
+        if (n == 0) return;
+        const std::size_t old = buffer.size();
+        buffer.resize(old + n);
+        std::memcpy(buffer.data() + old, p, n);
     }
     template <class T>
     void Put(const T& value) {

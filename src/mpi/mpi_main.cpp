@@ -58,13 +58,13 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
     CConsolePlatform platform(o.bQuiet, o.bVerbose);
     CMirovelDoc doc;
     doc.SetPlatform(&platform);
-    const std::string error = ApplyOptions(o, doc);
+    std::string error = ApplyOptions(o, doc);
+    if (error.empty()) error = ApplyRunSettings(o, doc);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         cluster.Quit(kExitUsage);
         return kExitUsage;
     }
-    ApplyRunSettings(o, doc);
     CReportGuard guard(o.strOutput.empty() ? o.strGeneFile + ".out" : o.strOutput);
     if (!doc.OnOpenDocument(o.strGeneFile)) {
         cluster.Quit(kExitRunFailed);
