@@ -126,18 +126,18 @@ void BoundGC(Rng& rng, Gene& gene) {
 
 }  // namespace
 
-std::string MakeGeneSet(const GeneSetSpec& spec) {
-    Rng rng(spec.iSeed);
+std::string MakeGeneSet(const GeneSetSpec& setup) {
+    Rng rng(setup.iSeed);
     // Shared repeat elements (each inserted, slightly mutated, into a few per cent of genes).
     std::vector<std::string> repeats;
     for (int i = 0; i < 4; ++i) repeats.push_back(RandomBases(rng, rng.Range(150, 300), 0.5));
 
     std::vector<Gene> genes;
     int family = 0;
-    while (static_cast<int>(genes.size()) < spec.nGenes) {
+    while (static_cast<int>(genes.size()) < setup.nGenes) {
         const double gc = 0.42 + 0.16 * rng.Uniform();
-        const int left = spec.nGenes - static_cast<int>(genes.size());
-        if (rng.Uniform() < spec.dFamilyShare / 3.0 && left >= 2) {
+        const int left = setup.nGenes - static_cast<int>(genes.size());
+        if (rng.Uniform() < setup.dFamilyShare / 3.0 && left >= 2) {
             // A paralog family of 2..6 members around one ancestor. Each member diverges from the
             // ancestor by about half the family's divergence, so members are about `identity` alike.
             ++family;

@@ -17,6 +17,6 @@ struct GeneSetSpec {
 };
 
 // The gene file text (">name description" headers, 60 bases per line).
-std::string MakeGeneSet(const GeneSetSpec& spec);
+std::string MakeGeneSet(const GeneSetSpec& setup);
 
 }  // namespace mirovel::bench

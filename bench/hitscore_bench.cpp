@@ -29,9 +29,9 @@ constexpr int kProbeLength = 50;
 
 const std::vector<GeneRecord>& Genes() {
     static const std::vector<GeneRecord> genes = [] {
-        bench::GeneSetSpec spec;
-        spec.nGenes = kGenes;
-        std::istringstream in(bench::MakeGeneSet(spec));
+        bench::GeneSetSpec setup;
+        setup.nGenes = kGenes;
+        std::istringstream in(bench::MakeGeneSet(setup));
         return ParseGeneStream(in);
     }();
     return genes;

@@ -77,7 +77,7 @@ struct ChildReport {
 constexpr int kOutOfMemory = -2;  // ChildReport::iOutcome of a run that hit the memory limit
 
 struct RunResult {
-    RunSpec spec;
+    RunSpec setup;
     ChildReport report;
     bool bFinished = false;  // the child reported and exited normally
     bool bTimedOut = false;
@@ -117,7 +117,7 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 }
 
 // The child's work: read the file, design, report through fd.
-[[noreturn]] void RunChild(const std::string& strGeneFile, const RunSpec& spec, double dMemoryGiB, int fd) {
+[[noreturn]] void RunChild(const std::string& strGeneFile, const RunSpec& setup, double dMemoryGiB, int fd) {
     // A run that needs more address space than allowed fails on allocation instead of pushing the
     // machine into swapping or the out-of-memory killer.
     if (dMemoryGiB > 0) {
@@ -132,11 +132,11 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     CCountingPlatform platform;
     CMirovelDoc doc;
     doc.SetPlatform(&platform);
-    doc.iThreads = spec.iThreads;
-    doc.bOptimal = spec.bExhaustive ? 1 : 0;
-    doc.bClusterGroups = spec.bGroups ? 1 : 0;
-    doc.bDenseHitScan = spec.bDense;
-    doc.eSimdKernel = spec.bPortable ? SimdKernel::Portable : SimdKernel::Auto;
+    doc.iThreads = setup.iThreads;
+    doc.bOptimal = setup.bExhaustive ? 1 : 0;
+    doc.bClusterGroups = setup.bGroups ? 1 : 0;
+    doc.bDenseHitScan = setup.bDense;
+    doc.eSimdKernel = setup.bPortable ? SimdKernel::Portable : SimdKernel::Auto;
     std::snprintf(report.szKernel, sizeof report.szKernel, "%s", SimdKernelName(ResolveSimdKernel(doc.eSimdKernel)));
 
     const auto t0 = std::chrono::steady_clock::now();
@@ -168,9 +168,9 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 
 // Runs one design in a child process; a child still running after dTimeout seconds (0: no limit)
 // is killed and the run marked as timed out.
-RunResult RunOne(const std::string& strGeneFile, const RunSpec& spec, double dTimeout, double dMemoryGiB) {
+RunResult RunOne(const std::string& strGeneFile, const RunSpec& setup, double dTimeout, double dMemoryGiB) {
     RunResult result;
-    result.spec = spec;
+    result.setup = setup;
     int fds[2];
     if (::pipe(fds) != 0) {
         std::perror("pipe");
@@ -187,7 +187,7 @@ RunResult RunOne(const std::string& strGeneFile, const RunSpec& spec, double dTi
     }
     if (pid == 0) {
         ::close(fds[0]);
-        RunChild(strGeneFile, spec, dMemoryGiB, fds[1]);
+        RunChild(strGeneFile, setup, dMemoryGiB, fds[1]);
     }
     ::close(fds[1]);
 
@@ -226,7 +226,7 @@ RunResult RunOne(const std::string& strGeneFile, const RunSpec& spec, double dTi
     result.bFinished = !result.bTimedOut && got == sizeof(ChildReport) && WIFEXITED(status) &&
                        WEXITSTATUS(status) == 0;
     if (!result.bFinished && !result.bTimedOut)
-        std::fprintf(stderr, "mirovel-bench: run \"%s\" ended abnormally (status %d)\n", spec.strRole.c_str(), status);
+        std::fprintf(stderr, "mirovel-bench: run \"%s\" ended abnormally (status %d)\n", setup.strRole.c_str(), status);
     return result;
 }
 
@@ -303,7 +303,7 @@ private:
     std::string SetFile(std::size_t iSet);
     std::vector<RunSpec> Plan() const;
     void PrintRun(const RunResult& r) const;
-    std::string RunLabel(const RunSpec& spec) const;
+    std::string RunLabel(const RunSpec& setup) const;
     std::vector<std::string> Ratios() const;
     std::string Markdown(const std::vector<std::string>& ratios) const;
     const RunResult* Find(std::size_t iSet, const char* role, int threads = 0) const;
@@ -361,11 +361,11 @@ std::string CBench::SetFile(std::size_t iSet) {
     const SetSize& set = vSets[iSet];
     const std::string dir = o.strWriteSets.empty() ? strTempDir : o.strWriteSets;
     const std::string path = dir + "/genes-" + set.strName + (set.strName == std::to_string(set.nGenes) ? "" : "-" + std::to_string(set.nGenes)) + ".fa";
-    GeneSetSpec spec;
-    spec.nGenes = set.nGenes;
-    spec.iSeed = kSeed;
+    GeneSetSpec setup;
+    setup.nGenes = set.nGenes;
+    setup.iSeed = kSeed;
     std::ofstream out(path, std::ios::binary);
-    out << MakeGeneSet(spec);
+    out << MakeGeneSet(setup);
     out.close();
     if (!out) {
         std::fprintf(stderr, "mirovel-bench: cannot write %s\n", path.c_str());
@@ -412,14 +412,14 @@ std::vector<RunSpec> CBench::Plan() const {
     return plan;
 }
 
-std::string CBench::RunLabel(const RunSpec& spec) const {
-    const SetSize& set = vSets[spec.iSet];
-    return set.strName + " (" + std::to_string(set.nGenes) + " genes) " + spec.strRole;
+std::string CBench::RunLabel(const RunSpec& setup) const {
+    const SetSize& set = vSets[setup.iSet];
+    return set.strName + " (" + std::to_string(set.nGenes) + " genes) " + setup.strRole;
 }
 
 void CBench::PrintRun(const RunResult& r) const {
     const ChildReport& c = r.report;
-    std::printf("%s, %d thread%s, %s kernel\n", RunLabel(r.spec).c_str(), r.spec.iThreads, r.spec.iThreads == 1 ? "" : "s",
+    std::printf("%s, %d thread%s, %s kernel\n", RunLabel(r.setup).c_str(), r.setup.iThreads, r.setup.iThreads == 1 ? "" : "s",
                 r.bFinished ? r.report.szKernel : "?");
     if (r.bTimedOut) {
         std::printf("  killed after %.1f s (time limit)\n\n", r.dElapsed);
@@ -449,7 +449,7 @@ void CBench::PrintRun(const RunResult& r) const {
 // The completed run of a set and role (and thread count, unless 0).
 const RunResult* CBench::Find(std::size_t iSet, const char* role, int threads) const {
     for (const RunResult& r : vResults)
-        if (r.spec.iSet == iSet && r.spec.strRole == role && (threads == 0 || r.spec.iThreads == threads) && r.bFinished &&
+        if (r.setup.iSet == iSet && r.setup.strRole == role && (threads == 0 || r.setup.iThreads == threads) && r.bFinished &&
             r.report.iOutcome == static_cast<int>(DesignOutcome::Completed))
             return &r;
     return nullptr;
@@ -461,10 +461,10 @@ std::vector<std::string> CBench::Ratios() const {
     const RunResult* many = Find(iScalingSet, "screened", iThreads);
     const RunResult* one = iThreads > 1 ? Find(iScalingSet, "screened", 1) : nullptr;
     if (many && one)
-        lines.push_back("Threads on " + vSets[iScalingSet].strName + ": " + std::to_string(many->spec.iThreads) +
+        lines.push_back("Threads on " + vSets[iScalingSet].strName + ": " + std::to_string(many->setup.iThreads) +
                         " threads " + Fmt("%.2f", one->report.dDesign / many->report.dDesign) +
                         "x faster than 1 thread (" + Fmt("%.2f", one->report.dDesign) + " s against " +
-                        Fmt("%.2f", many->report.dDesign) + " s; the " + std::to_string(many->spec.iThreads) +
+                        Fmt("%.2f", many->report.dDesign) + " s; the " + std::to_string(many->setup.iThreads) +
                         "-thread run kept " + Fmt("%.2f", many->dCpu / many->dElapsed) +
                         " cores busy on average; goal: 2 threads at least 1.8x)");
     // Screened unique pass against the dense reference scan.
@@ -476,8 +476,8 @@ std::vector<std::string> CBench::Ratios() const {
                         "x faster than the dense reference scan (" + Fmt("%.2f", screened->report.stages.dUniquePass) +
                         " s against " + Fmt("%.2f", dense->report.stages.dUniquePass) + " s; goal: at least 10x)");
     for (const RunResult& r : vResults)
-        if (r.spec.strRole == "dense reference scan, no groups" && r.bTimedOut)
-            lines.push_back("Dense reference scan on " + vSets[r.spec.iSet].strName + " killed after " +
+        if (r.setup.strRole == "dense reference scan, no groups" && r.bTimedOut)
+            lines.push_back("Dense reference scan on " + vSets[r.setup.iSet].strName + " killed after " +
                             Fmt("%.0f", r.dElapsed) + " s: no ratio.");
     // Growth with the total length.
     std::vector<double> lengths, times;
@@ -505,7 +505,7 @@ std::vector<std::string> CBench::Ratios() const {
         lines.push_back("Exhaustive variant on " + vSets[iExhaustiveSet].strName + ": " +
                         SimdKernelName(ResolveSimdKernel(SimdKernel::Auto)) + " kernel " +
                         Fmt("%.2f", portable->report.dDesign / simd->report.dDesign) + "x faster (wall, " +
-                        std::to_string(simd->spec.iThreads) + " threads each), " +
+                        std::to_string(simd->setup.iThreads) + " threads each), " +
                         Fmt("%.2f", portable->dCpu / simd->dCpu) +
                         "x less CPU time than the portable kernel (goal: at least 3x per thread)");
     return lines;
@@ -523,10 +523,10 @@ std::string CBench::Markdown(const std::vector<std::string>& ratios) const {
     md << "|---|--:|--:|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n";
     for (const RunResult& r : vResults) {
         const ChildReport& c = r.report;
-        const SetSize& set = vSets[r.spec.iSet];
+        const SetSize& set = vSets[r.setup.iSet];
         md << "| " << set.strName << " | " << set.nGenes << " | ";
         if (!r.bFinished || c.iOutcome == kOutOfMemory) {
-            md << " | " << r.spec.strRole << " | " << r.spec.iThreads << " | "
+            md << " | " << r.setup.strRole << " | " << r.setup.iThreads << " | "
                << (r.bTimedOut                   ? "killed after " + Fmt("%.0f", r.dElapsed) + " s"
                    : c.iOutcome == kOutOfMemory ? "out of memory (" + Fmt("%.0f", o.dMemoryGiB) + " GiB)"
                                                 : std::string("failed"))
@@ -534,7 +534,7 @@ std::string CBench::Markdown(const std::vector<std::string>& ratios) const {
             continue;
         }
         const DesignStageTimes& s = c.stages;
-        md << c.iTotalLength << " | " << r.spec.strRole << " | " << r.spec.iThreads << " | " << Fmt("%.2f", c.dDesign)
+        md << c.iTotalLength << " | " << r.setup.strRole << " | " << r.setup.iThreads << " | " << Fmt("%.2f", c.dDesign)
            << " | " << Fmt("%.2f", r.dCpu) << " | " << Fmt("%.1f", r.iPeakRssKb / 1024.0) << " | "
            << Fmt("%.1f", c.dDesign > 0 ? c.nGenes / c.dDesign : 0.0) << " | " << Fmt("%.2f", s.dWordIndex) << " | "
            << Fmt("%.2f", s.dUniquePass) << " | " << Fmt("%.2f", s.dGroupPass) << " | " << Fmt("%.2f", s.dSelection)
@@ -575,11 +575,11 @@ int CBench::Run() {
 
     vFiles.assign(vSets.size(), std::string());
     int failures = 0;
-    for (const RunSpec& spec : Plan()) {
-        std::string& file = vFiles[spec.iSet];
-        if (file.empty()) file = SetFile(spec.iSet);  // generated when first needed, kept for the set's other runs
+    for (const RunSpec& setup : Plan()) {
+        std::string& file = vFiles[setup.iSet];
+        if (file.empty()) file = SetFile(setup.iSet);  // generated when first needed, kept for the set's other runs
         if (file.empty()) return 1;
-        vResults.push_back(RunOne(file, spec, o.dTimeout, o.dMemoryGiB));
+        vResults.push_back(RunOne(file, setup, o.dTimeout, o.dMemoryGiB));
         const RunResult& r = vResults.back();
         if (!r.bFinished || r.report.iOutcome != static_cast<int>(DesignOutcome::Completed)) ++failures;
         PrintRun(r);

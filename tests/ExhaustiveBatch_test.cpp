@@ -154,11 +154,11 @@ TEST_P(ExhaustiveBatchTest, BatchGivesTheRowsAndHitsOfOnePositionAtATime) {
     const BatchCase& c = GetParam();
     CMirovelDoc doc;
     if (c.bGenerated) {
-        bench::GeneSetSpec spec;
-        spec.nGenes = 10;
-        spec.iSeed = 4242;
-        spec.dFamilyShare = 0.8;
-        PrepareDoc(doc, test::GenesFromText(bench::MakeGeneSet(spec)), c.L);
+        bench::GeneSetSpec setup;
+        setup.nGenes = 10;
+        setup.iSeed = 4242;
+        setup.dFamilyShare = 0.8;
+        PrepareDoc(doc, test::GenesFromText(bench::MakeGeneSet(setup)), c.L);
     } else {
         PrepareDoc(doc, PlantedGenes(17), c.L);
     }
@@ -223,13 +223,13 @@ void RunExhaustive(const std::string& genePath, SimdKernel kernel, RunRecord& ru
 }
 
 TEST(ExhaustiveBatchRun, PortableAndWidestKernelGiveTheSameReport) {
-    bench::GeneSetSpec spec;
-    spec.iSeed = 7001;
-    spec.nGenes = 16;
-    spec.dFamilyShare = 0.6;
+    bench::GeneSetSpec setup;
+    setup.iSeed = 7001;
+    setup.nGenes = 16;
+    setup.dFamilyShare = 0.6;
     test::CScratchDir dir;
     const std::string genePath = dir.File("genes.fa");
-    test::WriteText(genePath, bench::MakeGeneSet(spec));
+    test::WriteText(genePath, bench::MakeGeneSet(setup));
 
     RunRecord portable, widest;
     RunExhaustive(genePath, SimdKernel::Portable, portable);

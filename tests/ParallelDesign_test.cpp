@@ -61,15 +61,15 @@ class ParallelDesignTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(ParallelDesignTest, RunsMatchOneThreadOnGeneratedFamilies) {
     const int variant = GetParam();
-    bench::GeneSetSpec spec;
+    bench::GeneSetSpec setup;
     // Sets with several paralog families; the exhaustive variant aligns every position against
     // the whole file, so it gets the smaller one.
-    spec.iSeed = 7001;
-    spec.nGenes = variant ? 16 : 32;
-    spec.dFamilyShare = variant ? 0.6 : 0.9;
+    setup.iSeed = 7001;
+    setup.nGenes = variant ? 16 : 32;
+    setup.dFamilyShare = variant ? 0.6 : 0.9;
     test::CScratchDir dir;
     const std::string genePath = dir.File("genes.fa");
-    test::WriteText(genePath, bench::MakeGeneSet(spec));
+    test::WriteText(genePath, bench::MakeGeneSet(setup));
 
     RunRecord single;
     RunDesign(genePath, variant, 1, single);

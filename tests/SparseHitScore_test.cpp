@@ -228,12 +228,12 @@ TEST(SparseHitScoreTest, SingleGeneAndNoWords) {
 
 // Generated files with paralog families, repeat elements, low-complexity stretches and N runs.
 TEST(SparseHitScoreTest, SameRowsOnGeneratedFile) {
-    bench::GeneSetSpec spec;
-    spec.nGenes = 50;
-    spec.iSeed = 4242;
-    spec.dFamilyShare = 0.6;
-    const std::vector<GeneRecord> genes = test::GenesFromText(bench::MakeGeneSet(spec));
-    ASSERT_EQ(static_cast<int>(genes.size()), spec.nGenes);
+    bench::GeneSetSpec setup;
+    setup.nGenes = 50;
+    setup.iSeed = 4242;
+    setup.dFamilyShare = 0.6;
+    const std::vector<GeneRecord> genes = test::GenesFromText(bench::MakeGeneSet(setup));
+    ASSERT_EQ(static_cast<int>(genes.size()), setup.nGenes);
     for (const Shape& shape : {Shape{50, 5}, Shape{22, 8}, Shape{36, 11}, Shape{12, 4}}) {
         SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W);
         CMirovelDoc doc;
@@ -243,13 +243,13 @@ TEST(SparseHitScoreTest, SameRowsOnGeneratedFile) {
         BuildWordIndexes(doc);
         // Family members first (they share the most), then single-copy genes.
         int walked = 0;
-        for (int g = 0; g < spec.nGenes && walked < 4; ++g) {
+        for (int g = 0; g < setup.nGenes && walked < 4; ++g) {
             if (doc.vGenes[static_cast<std::size_t>(g)].strName.rfind("FAM", 0) != 0 && walked < 3) continue;
             ++walked;
             ASSERT_TRUE(SameWalk(doc, g, SomeStarts(doc, g, 7u + static_cast<unsigned>(g)), false));
         }
         ASSERT_EQ(walked, 4);
-        ASSERT_TRUE(SameWalk(doc, spec.nGenes - 1, AllStarts(doc, spec.nGenes - 1), false));
+        ASSERT_TRUE(SameWalk(doc, setup.nGenes - 1, AllStarts(doc, setup.nGenes - 1), false));
     }
 }
 

@@ -41,10 +41,10 @@ ProbeRecord MakeProbeRecord(const CMirovelDoc& doc, std::int32_t iGene, std::int
 // and messages come out as if each position went through all steps before the next.
 void DesignExhaustive(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t nPositions, bool bGroupPass,
                       GeneDesignWork& work, CPlatform& platform, GeneDesignResult& result) {
-    SpecificityWork& spec = work.specificity;
-    if (spec.batch.Kernel() != ResolveSimdKernel(doc.eSimdKernel)) spec.batch = CBatchAligner(doc.eSimdKernel);
-    const std::size_t nLanes = std::max<std::size_t>(1, std::min(spec.batch.Lanes(), CBatchAligner::kMaxProbes));
-    if (spec.vRows.size() < nLanes) spec.vRows.resize(nLanes);
+    SpecificityWork& specificity = work.specificity;
+    if (specificity.batch.Kernel() != ResolveSimdKernel(doc.eSimdKernel)) specificity.batch = CBatchAligner(doc.eSimdKernel);
+    const std::size_t nLanes = std::max<std::size_t>(1, std::min(specificity.batch.Lanes(), CBatchAligner::kMaxProbes));
+    if (specificity.vRows.size() < nLanes) specificity.vRows.resize(nLanes);
     std::int32_t vStarts[CBatchAligner::kMaxProbes];
     CandidateHit vHits[CBatchAligner::kMaxProbes];
     bool vbCandidates[CBatchAligner::kMaxProbes];
@@ -56,16 +56,16 @@ void DesignExhaustive(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t n
         for (; s < nPositions && count < nLanes; ++s) {
             if (!result.vbLocalPass[static_cast<std::size_t>(s)]) continue;
             if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
-            spec.vRows[count].assign(doc.vGenes.size(), HitRecord{});
+            specificity.vRows[count].assign(doc.vGenes.size(), HitRecord{});
             vStarts[count++] = s;
         }
         if (count == 0) break;
-        ExhaustiveStage1Batch(doc, iGene, vStarts, count, spec.vRows.data(), !bGroupPass, bGroupPass, spec, vHits,
+        ExhaustiveStage1Batch(doc, iGene, vStarts, count, specificity.vRows.data(), !bGroupPass, bGroupPass, specificity, vHits,
                               vbCandidates);
         for (std::size_t i = 0; i < count; ++i) {
             if (bGroupPass) {
-                SearchGroupCandidates(doc, iGene, vStarts[i], spec.vRows[i], work.groupSearch);
-            } else if (vbCandidates[i] && ExhaustiveStage2(doc, iGene, vHits[i], spec, platform, outcome)) {
+                SearchGroupCandidates(doc, iGene, vStarts[i], specificity.vRows[i], work.groupSearch);
+            } else if (vbCandidates[i] && ExhaustiveStage2(doc, iGene, vHits[i], specificity, platform, outcome)) {
                 result.vProbes.push_back(MakeProbeRecord(doc, iGene, vStarts[i], outcome));
             }
         }

@@ -61,11 +61,11 @@ TestFault TestFaultOf(int iRank) {
     TestFault fault;
     const char* text = std::getenv("MIROVEL_MPI_TEST_FAULT");
     if (iRank != 1 || text == nullptr) return fault;
-    const std::string spec = text;
-    const std::size_t colon = spec.find(':');
+    const std::string strFault = text;
+    const std::size_t colon = strFault.find(':');
     if (colon == std::string::npos) return fault;
-    const std::string kind = spec.substr(0, colon);
-    fault.nAfter = std::strtol(spec.c_str() + colon + 1, nullptr, 10);
+    const std::string kind = strFault.substr(0, colon);
+    fault.nAfter = std::strtol(strFault.c_str() + colon + 1, nullptr, 10);
     if (kind == "die") fault.kind = TestFault::Kind::kDie;
     if (kind == "garble") fault.kind = TestFault::Kind::kGarble;
     return fault;
@@ -167,10 +167,10 @@ private:
 }  // namespace
 
 void CClusterCoordinator::Setup(const CMirovelDoc& doc, std::int32_t iThreadsOption) {
-    SetupMessage setup;
-    setup.iThreads = iThreadsOption;
-    setup.bDenseHitScan = doc.bDenseHitScan;
-    const ByteBuffer bytes = EncodeSetup(doc, setup);
+    SetupMessage strFault;
+    strFault.iThreads = iThreadsOption;
+    strFault.bDenseHitScan = doc.bDenseHitScan;
+    const ByteBuffer bytes = EncodeSetup(doc, strFault);
     for (int rank = 1; rank < channel.Size(); ++rank) channel.Send(rank, kTagSetup, bytes);
 }
 
@@ -200,10 +200,10 @@ int RunWorker(CMpiChannel& channel) {
     std::string strSetupFailure;
     int nThreads = 1;
     try {
-        const SetupMessage setup = DecodeSetup(message.bytes, doc);
-        nThreads = ThreadsOf(setup.iThreads);
+        const SetupMessage strFault = DecodeSetup(message.bytes, doc);
+        nThreads = ThreadsOf(strFault.iThreads);
         doc.iThreads = nThreads;
-        doc.bDenseHitScan = setup.bDenseHitScan;
+        doc.bDenseHitScan = strFault.bDenseHitScan;
         BuildWordIndexes(doc);
         doc.DeriveFilterLimits();
     } catch (const std::exception& e) {

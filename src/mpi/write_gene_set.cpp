@@ -10,15 +10,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mirovel-mpi-geneset FILE GENES [SEED]\n");
         return 2;
     }
-    mirovel::bench::GeneSetSpec spec;
-    spec.nGenes = std::atoi(argv[2]);
-    if (argc == 4) spec.iSeed = std::strtoull(argv[3], nullptr, 10);
-    if (spec.nGenes <= 0) {
+    mirovel::bench::GeneSetSpec setup;
+    setup.nGenes = std::atoi(argv[2]);
+    if (argc == 4) setup.iSeed = std::strtoull(argv[3], nullptr, 10);
+    if (setup.nGenes <= 0) {
         std::fprintf(stderr, "mirovel-mpi-geneset: GENES must be a positive number\n");
         return 2;
     }
     std::ofstream out(argv[1], std::ios::binary);
-    out << mirovel::bench::MakeGeneSet(spec);
+    out << mirovel::bench::MakeGeneSet(setup);
     out.close();
     if (!out) {
         std::fprintf(stderr, "mirovel-mpi-geneset: cannot write %s\n", argv[1]);
