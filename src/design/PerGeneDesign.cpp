@@ -158,18 +158,6 @@ void Replay(const std::vector<PlatformEvent>& vEvents, CPlatform& platform) {
     }
 }
 
-// The genes of the range that the pass designs. A pass changes byProbeFlags only of the gene it
-// merges, so the list is fixed before the pass starts.
-std::vector<std::int32_t> GenesToDesign(const CMirovelDoc& doc) {
-    const std::int32_t nGenes = static_cast<std::int32_t>(doc.vGenes.size());
-    const std::int32_t first = std::max(doc.iFirstGeneIndex, 0);
-    const std::int32_t end = std::min(doc.iEndGeneIndex, nGenes);
-    std::vector<std::int32_t> vGenes;
-    for (std::int32_t g = first; g < end; ++g)
-        if (doc.vGenes[static_cast<std::size_t>(g)].byProbeFlags == 0) vGenes.push_back(g);
-    return vGenes;
-}
-
 // Progress before a gene's design: the view shows it, and the exhaustive variant traces it.
 void ShowGene(CMirovelDoc& doc, std::int32_t g) {
     doc.SetCurrentGene(g);
@@ -318,6 +306,18 @@ std::size_t MaxWorkersForMemory(const CMirovelDoc& doc) {
 }
 
 }  // namespace
+
+// The genes of the range that the pass designs. A pass changes byProbeFlags only of the gene it
+// merges, so the list is fixed before the pass starts.
+std::vector<std::int32_t> GenesToDesign(const CMirovelDoc& doc) {
+    const std::int32_t nGenes = static_cast<std::int32_t>(doc.vGenes.size());
+    const std::int32_t first = std::max(doc.iFirstGeneIndex, 0);
+    const std::int32_t end = std::min(doc.iEndGeneIndex, nGenes);
+    std::vector<std::int32_t> vGenes;
+    for (std::int32_t g = first; g < end; ++g)
+        if (doc.vGenes[static_cast<std::size_t>(g)].byProbeFlags == 0) vGenes.push_back(g);
+    return vGenes;
+}
 
 void DesignGenes(CMirovelDoc& doc, bool bGroupPass, const GeneDesigner& fnDesign) {
     const std::vector<std::int32_t> vGenes = GenesToDesign(doc);

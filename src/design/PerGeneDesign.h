@@ -56,6 +56,10 @@ void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, Gen
 // exception from a worker is rethrown here after every worker has ended.
 void DesignGenes(CMirovelDoc& doc, bool bGroupPass);
 
+// The genes of the run's range that a pass designs (byProbeFlags 0), in the order DesignGenes
+// visits them.
+std::vector<std::int32_t> GenesToDesign(const CMirovelDoc& doc);
+
 // Designs one gene; DesignGene's signature.
 using GeneDesigner = std::function<void(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass,
                                         GeneDesignWork& work, CPlatform& platform, GeneDesignResult& result)>;

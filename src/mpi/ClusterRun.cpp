@@ -21,18 +21,6 @@ namespace {
 // gene while a result travels.
 constexpr int kExtraGenesPerRank = 1;
 
-// The genes of the range that a pass designs: the genes whose byProbeFlags is 0 (all of them in
-// the unique pass). DesignGenes asks for exactly these, in this order.
-std::vector<std::int32_t> PassGenes(const CMirovelDoc& doc) {
-    const std::int32_t nGenes = static_cast<std::int32_t>(doc.vGenes.size());
-    const std::int32_t first = std::max(doc.iFirstGeneIndex, 0);
-    const std::int32_t end = std::min(doc.iEndGeneIndex, nGenes);
-    std::vector<std::int32_t> vGenes;
-    for (std::int32_t g = first; g < end; ++g)
-        if (doc.vGenes[static_cast<std::size_t>(g)].byProbeFlags == 0) vGenes.push_back(g);
-    return vGenes;
-}
-
 int ThreadsOf(std::int32_t iThreadsOption) {
     return iThreadsOption > 0 ? iThreadsOption : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
@@ -175,7 +163,7 @@ void CClusterCoordinator::Setup(const CMirovelDoc& doc, std::int32_t iThreadsOpt
 }
 
 void CClusterCoordinator::RunPass(CMirovelDoc& doc, bool bGroupPass) {
-    const std::vector<std::int32_t> vGenes = PassGenes(doc);
+    const std::vector<std::int32_t> vGenes = GenesToDesign(doc);
     const ByteBuffer pass = EncodePass(PassFromDocument(doc, bGroupPass));
     for (int rank = 1; rank < channel.Size(); ++rank) channel.Send(rank, kTagPass, pass);
     CPassCoordinator coordinator(channel, doc, bGroupPass, vGenes);
