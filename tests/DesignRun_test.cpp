@@ -34,27 +34,6 @@ std::string UnknownBasesFile(const std::vector<int>& lengths) {
     return text;
 }
 
-// Lowers the largest file this process may write so that writes beyond it fail (EFBIG) instead
-// of raising SIGXFSZ; restores both on destruction.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit saved {};
-    void (*previousHandler)(int) = SIG_DFL;
-};
-
 class DesignRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -294,7 +273,7 @@ TEST_F(DesignRunTest, FailedWriteEndsTheRunAndKeepsThePreviousReport) {
     test::WriteText(reportPath, "previous report");
     DesignOutcome outcome;
     {
-        FileSizeLimit limit(64);
+        test::CFileSizeLimit limit(64);
         outcome = doc.OnDesign();
     }
     EXPECT_EQ(outcome, DesignOutcome::WriteFailed);

@@ -189,18 +189,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExhaustiveBatchTest,
                                            BatchCase{"Generated100", 100, true}),
                          [](const ::testing::TestParamInfo<BatchCase>& info) { return info.param.szName; });
 
-// The report with the time lines (which name the wall-clock time) blanked out.
-std::string WithoutTimes(const std::string& report) {
-    std::istringstream in(report);
-    std::string out, line;
-    while (std::getline(in, line)) {
-        for (const char* key : {"Creation Time\t", "Time Started\t", "Time Finished\t"})
-            if (line.rfind(key, 0) == 0) line = key;
-        out += line + "\n";
-    }
-    return out;
-}
-
 struct RunRecord {
     std::string report;
     test::CRecordingPlatform platform;
@@ -217,7 +205,7 @@ void RunExhaustive(const std::string& genePath, SimdKernel kernel, RunRecord& ru
     doc.iThreads = 1;
     doc.eSimdKernel = kernel;
     ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
-    run.report = WithoutTimes(test::ReadText(dir.File("genes.out")));
+    run.report = test::WithoutTimes(test::ReadText(dir.File("genes.out")));
     run.nProbes = doc.nUniqueProbes;
     run.nGroups = doc.nGroups;
 }

@@ -56,27 +56,6 @@ GeneRecord Gene(const std::string& name, const std::string& letters, std::uint8_
     return gene;
 }
 
-// Lowers the largest file this process may write, so that writes beyond it fail (EFBIG) instead
-// of raising SIGXFSZ; restores both on destruction.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit saved {};
-    void (*previousHandler)(int) = SIG_DFL;
-};
-
 class OutputFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -414,7 +393,7 @@ TEST_F(OutputFileTest, FailedWriteRaisesAndKeepsThePreviousReport) {
     test::WriteText(path, "previous report");
     {
         // Small sections are buffered: the refusal shows when the report is finished.
-        FileSizeLimit limit(64);
+        test::CFileSizeLimit limit(64);
         ASSERT_TRUE(out.Open(path));
         out.WriteHeader();
         EXPECT_THROW(out.Close(), ReportWriteError);
@@ -426,7 +405,7 @@ TEST_F(OutputFileTest, FailedWriteRaisesAndKeepsThePreviousReport) {
     // A section larger than the buffer is refused by the write itself.
     doc.vGenes = {Gene(std::string(100000, 'x'), "A")};
     {
-        FileSizeLimit limit(64);
+        test::CFileSizeLimit limit(64);
         ASSERT_TRUE(out.Open(path));
         EXPECT_THROW(out.WriteGenesWithoutProbes(), ReportWriteError);
         out.Abandon();

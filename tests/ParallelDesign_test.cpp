@@ -20,18 +20,6 @@
 namespace mirovel {
 namespace {
 
-// The report with the three time lines (which name the wall-clock time) blanked out.
-std::string WithoutTimes(const std::string& report) {
-    std::istringstream in(report);
-    std::string out, line;
-    while (std::getline(in, line)) {
-        for (const char* key : {"Creation Time\t", "Time Started\t", "Time Finished\t"})
-            if (line.rfind(key, 0) == 0) line = key;
-        out += line + "\n";
-    }
-    return out;
-}
-
 struct RunRecord {
     std::string report;
     test::CRecordingPlatform platform;
@@ -48,7 +36,7 @@ void RunDesign(const std::string& genePath, int variant, int threads, RunRecord&
     doc.bOptimal = static_cast<std::uint8_t>(variant);
     doc.iThreads = threads;
     ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
-    run.report = WithoutTimes(test::ReadText(dir.File("genes.out")));
+    run.report = test::WithoutTimes(test::ReadText(dir.File("genes.out")));
     for (const GeneRecord& gene : doc.vGenes) {
         run.vLocal.push_back(gene.vbLocalPass);
         run.vCross.push_back(gene.vbCrossPass);

@@ -1,10 +1,13 @@
 #include "TestSupport.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include <sys/resource.h>
 
 #include "input/GeneFile.h"
 
@@ -21,6 +24,34 @@ CScratchDir::~CScratchDir() {
     std::filesystem::permissions(strPath, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(strPath, ec);
+}
+
+CFileSizeLimit::CFileSizeLimit(unsigned long long bytes) {
+    rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    iSavedCurrent = limit.rlim_cur;
+    pPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+CFileSizeLimit::~CFileSizeLimit() {
+    rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(iSavedCurrent);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, pPreviousHandler);
+}
+
+std::string WithoutTimes(const std::string& report) {
+    std::istringstream in(report);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        for (const char* key : {"Creation Time\t", "Time Started\t", "Time Finished\t"})
+            if (line.rfind(key, 0) == 0) line = key;
+        out += line + "\n";
+    }
+    return out;
 }
 
 void WriteText(const std::string& path, const std::string& text) {

@@ -33,6 +33,23 @@ private:
     std::string strPath;
 };
 
+// Lowers the largest file this process may write, so that writes beyond it fail (EFBIG) instead
+// of raising SIGXFSZ; restores both on destruction.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(unsigned long long bytes);
+    ~CFileSizeLimit();
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+    unsigned long long iSavedCurrent = 0;
+    void (*pPreviousHandler)(int) = nullptr;
+};
+
+// The report with the three time lines (which name the wall-clock time) blanked out.
+std::string WithoutTimes(const std::string& report);
+
 void WriteText(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);
 
