@@ -19,22 +19,6 @@ namespace {
 constexpr int kL = 50;
 constexpr int kStart = 20;  // probe start in the template gene
 
-// Edit distance of the probe against the best-matching stretch of the text (free start and end).
-int PlainDistance(const std::vector<BaseCode>& probe, const std::vector<BaseCode>& text) {
-    const std::size_t m = probe.size();
-    std::vector<int> prev(m + 1), cur(m + 1);
-    for (std::size_t i = 0; i <= m; ++i) prev[i] = static_cast<int>(i);
-    int best = prev[m];
-    for (BaseCode c : text) {
-        cur[0] = 0;
-        for (std::size_t i = 1; i <= m; ++i)
-            cur[i] = std::min({prev[i - 1] + (probe[i - 1] == c ? 0 : 1), prev[i] + 1, cur[i - 1] + 1});
-        best = std::min(best, cur[m]);
-        std::swap(prev, cur);
-    }
-    return best;
-}
-
 class GroupSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,7 +99,7 @@ TEST_F(GroupSearchTest, ExhaustiveThreeGenesGiveThePairOnly) {
     const std::vector<GroupOligo> found = Search(ExhaustiveRow(0, kStart));
     ASSERT_EQ(found.size(), 1u);
     const GroupOligo& c = found[0];
-    const int outsider = PlainDistance(Probe(), doc.vGenes[2].vSequence);
+    const int outsider = test::PlainDistance(Probe(), doc.vGenes[2].vSequence);
     ASSERT_GE(outsider, 8);
     EXPECT_EQ(c.i1stO, 2);
     EXPECT_EQ(c.iY1, kStart);
@@ -165,7 +149,7 @@ TEST_F(GroupSearchTest, ScreenedNeedsAnAlignedOutsider) {
     const std::vector<GroupOligo> found = Search(row);
     ASSERT_EQ(found.size(), 1u);
     const std::vector<BaseCode> stretch(doc.vGenes[2].vSequence.begin(), doc.vGenes[2].vSequence.begin() + kL + 5);
-    EXPECT_EQ(found[0].sMinODistance, PlainDistance(Probe(), stretch));
+    EXPECT_EQ(found[0].sMinODistance, test::PlainDistance(Probe(), stretch));
     ASSERT_EQ(found[0].vMembers.size(), 2u);
     EXPECT_EQ(found[0].vMembers[1].iGene, 1);
     EXPECT_EQ(found[0].vMembers[1].sDistance, 1);
@@ -187,7 +171,7 @@ TEST_F(GroupSearchTest, OnePositionGivesNestedCandidates) {
     ASSERT_EQ(found[1].vMembers.size(), 3u);
     EXPECT_EQ(found[1].vMembers[2].iGene, 2);
     EXPECT_EQ(found[1].vMembers[2].sContMatch, 40);
-    EXPECT_EQ(found[1].sMinODistance, PlainDistance(Probe(), doc.vGenes[3].vSequence));
+    EXPECT_EQ(found[1].sMinODistance, test::PlainDistance(Probe(), doc.vGenes[3].vSequence));
     EXPECT_EQ(found[0].vMembers[1].fFreeEnergy, found[1].vMembers[1].fFreeEnergy);
 }
 

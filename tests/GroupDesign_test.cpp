@@ -12,21 +12,6 @@
 namespace mirovel {
 namespace {
 
-// Edit distance of the probe against the best-matching stretch of the text (free start and end).
-int PlainDistance(const BaseCode* probe, std::size_t m, const std::vector<BaseCode>& text) {
-    std::vector<int> prev(m + 1), cur(m + 1);
-    for (std::size_t i = 0; i <= m; ++i) prev[i] = static_cast<int>(i);
-    int best = prev[m];
-    for (BaseCode c : text) {
-        cur[0] = 0;
-        for (std::size_t i = 1; i <= m; ++i)
-            cur[i] = std::min({prev[i - 1] + (probe[i - 1] == c ? 0 : 1), prev[i] + 1, cur[i - 1] + 1});
-        best = std::min(best, cur[m]);
-        std::swap(prev, cur);
-    }
-    return best;
-}
-
 class GroupDesignTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(GroupDesignTest, ExampleFamiliesGetGroupProbes) {
@@ -62,7 +47,7 @@ TEST_P(GroupDesignTest, ExampleFamiliesGetGroupProbes) {
         std::set<int> members;
         for (const GroupMember& member : c.vMembers) members.insert(member.iGene);
         for (int j = 0; j < static_cast<int>(doc.vGenes.size()); ++j) {
-            const int d = PlainDistance(probe, static_cast<std::size_t>(L), doc.vGenes[j].vSequence);
+            const int d = test::PlainDistance(std::vector<BaseCode>(probe, probe + L), doc.vGenes[j].vSequence);
             SCOPED_TRACE(doc.vGenes[c.iGene1].strName + " " + std::to_string(c.iY1) + " vs " + doc.vGenes[j].strName);
             if (members.count(j)) {
                 EXPECT_LE(d, doc.iMinGroupDistance);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +77,21 @@ std::vector<BaseCode> RandomBases(std::size_t n, unsigned seed) {
     std::vector<BaseCode> bases(n);
     for (auto& b : bases) b = static_cast<BaseCode>(rng() % 4);
     return bases;
+}
+
+int PlainDistance(const std::vector<BaseCode>& probe, const std::vector<BaseCode>& text) {
+    const std::size_t m = probe.size();
+    std::vector<int> prev(m + 1), cur(m + 1);
+    for (std::size_t i = 0; i <= m; ++i) prev[i] = static_cast<int>(i);
+    int best = prev[m];
+    for (BaseCode c : text) {
+        cur[0] = 0;
+        for (std::size_t i = 1; i <= m; ++i)
+            cur[i] = std::min({prev[i - 1] + (probe[i - 1] == c ? 0 : 1), prev[i] + 1, cur[i - 1] + 1});
+        best = std::min(best, cur[m]);
+        std::swap(prev, cur);
+    }
+    return best;
 }
 
 std::string CodesToText(const std::vector<BaseCode>& codes) { return BasesToText(codes, 0, codes.size()); }

@@ -60,4 +60,8 @@ std::vector<GeneRecord> GenesFromText(const std::string& text);
 std::vector<BaseCode> RandomBases(std::size_t n, unsigned seed);
 std::string CodesToText(const std::vector<BaseCode>& codes);
 
+// Plain dynamic-programming edit distance of the probe against the best-matching stretch of the
+// text (free start and end in the text): the reference for the aligner's users.
+int PlainDistance(const std::vector<BaseCode>& probe, const std::vector<BaseCode>& text);
+
 }  // namespace mirovel::test

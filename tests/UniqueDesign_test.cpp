@@ -198,24 +198,6 @@ TEST(UniqueDesignTest, GroupPassVisitsGenesWithoutProbesAndCollectsTheirCandidat
 
 // ---- The bundled example, end to end --------------------------------------------------------------
 
-int PlainDistance(const Codes& probe, const Codes& window) {
-    const std::size_t m = probe.size();
-    std::vector<int> col(m + 1);
-    for (std::size_t i = 0; i <= m; ++i) col[i] = static_cast<int>(i);
-    int best = col[m];
-    for (BaseCode w : window) {
-        int diag = 0;
-        col[0] = 0;
-        for (std::size_t i = 1; i <= m; ++i) {
-            const int up = col[i];
-            col[i] = std::min({diag + (probe[i - 1] == w ? 0 : 1), col[i - 1] + 1, up + 1});
-            diag = up;
-        }
-        best = std::min(best, col[m]);
-    }
-    return best;
-}
-
 TEST(UniqueDesignTest, ExampleFileProbesPassEveryFilter) {
     const std::string source = std::string(MIROVEL_SOURCE_DIR) + "/examples/genes.fa";
     for (int variant : {0, 1}) {
@@ -288,7 +270,7 @@ TEST(UniqueDesignTest, ExampleFileProbesPassEveryFilter) {
                 int best = 1 << 30, bestGene = -1;
                 for (std::size_t j = 0; j < doc.vGenes.size(); ++j) {
                     if (static_cast<int>(j) == r.iGene) continue;
-                    const int d = PlainDistance(probe, doc.vGenes[j].vSequence);
+                    const int d = test::PlainDistance(probe, doc.vGenes[j].vSequence);
                     if (d < best) {
                         best = d;
                         bestGene = static_cast<int>(j);
