@@ -13,9 +13,9 @@
 #include "compare/WordIndex.h"
 #include "core/MirovelDoc.h"
 
-// The sparse best-start method against the dense scan kept as its reference: at every probe start
-// read, every gene's best score and start (the whole HitRecord row the design sorts and screens)
-// and every kept counter must be the same.
+// The sparse method against the dense scan kept as its reference: at every probe start read, the
+// partial row must be exact for every gene at or above its floor and read floor - 1 elsewhere, and
+// the whole row (every gene's best score and start) and every kept counter must be the same.
 
 namespace mirovel {
 namespace {
@@ -65,6 +65,7 @@ struct Coverage {
     long nZeroLater = 0;    // best score 0 at a start above 0
     long nPositive = 0;
     long nNoStart = 0;      // gene without a scanned start
+    long nListed = 0;       // exact in a partial row
     void Count(const HitRecord& r) {
         if (r.iWordScore == INT_MIN) ++nNoStart;
         else if (r.iWordScore < 0) ++nNegative;
@@ -89,6 +90,21 @@ testing::AssertionResult SameWalk(const CMirovelDoc& doc, int g, const std::vect
         if (sparse.Position() != dense.Position())
             return testing::AssertionFailure() << "position " << sparse.Position() << " != " << dense.Position();
         dense.FillHitRow(want.data());
+        // The partial row first (it reads the listed counters only), then the whole row, which
+        // sets the floor again for the next starts.
+        const std::int32_t floor = sparse.FillPartialRow(got.data());
+        for (int j = 0; j < nGenes; ++j) {
+            const HitRecord& a = want[static_cast<std::size_t>(j)];
+            const HitRecord& b = got[static_cast<std::size_t>(j)];
+            const bool bExact = floor == INT_MIN || a.iWordScore >= floor || a.iWordScore == INT_MIN;
+            const HitRecord expected = bExact ? a : HitRecord{floor - 1, -1, j, b.iDistance};
+            if (b.iWordScore != expected.iWordScore || b.iPosition != expected.iPosition || b.iOtherGene != j ||
+                b.iDistance != 77)
+                return testing::AssertionFailure()
+                       << "partial row, floor " << floor << ", g=" << g << " s=" << s << " j=" << j << ": dense ("
+                       << a.iWordScore << ", " << a.iPosition << ") sparse (" << b.iWordScore << ", " << b.iPosition << ")";
+            if (pCoverage && j != g && floor != INT_MIN && a.iWordScore >= floor) ++pCoverage->nListed;
+        }
         sparse.FillHitRow(got.data());
         for (int j = 0; j < nGenes; ++j) {
             const HitRecord& a = want[static_cast<std::size_t>(j)];
@@ -175,6 +191,7 @@ TEST(SparseHitScoreTest, SameRowsAsDenseAtEveryStart) {
     EXPECT_GT(coverage.nZeroLater, 0);
     EXPECT_GT(coverage.nPositive, 0);
     EXPECT_GT(coverage.nNoStart, 0);
+    EXPECT_GT(coverage.nListed, 0);
 }
 
 TEST(SparseHitScoreTest, SameRowsWhenStartsAreSkippedOrRevisited) {
@@ -281,6 +298,42 @@ TEST(SparseHitScoreTest, DesignTableIsSparseAndMatchesDense) {
     table.AdvanceTo(40);
     EXPECT_EQ(table.BestStart(0).iStart, 50);
     EXPECT_GT(table.BestStart(0).iScore, 20 * 50);
+}
+
+// Whole design runs, unique and group pass, give the same report with the partial rows as with the
+// dense scan: on a generated file with paralog families at the default lengths, and with short
+// probes and words, where word weights go negative and rows fall back to the whole row more often.
+TEST(SparseHitScoreTest, DesignRunsMatchDenseScan) {
+    bench::GeneSetSpec setup;
+    setup.iSeed = 5150;
+    setup.nGenes = 48;
+    setup.dFamilyShare = 0.8;
+    test::CScratchDir dir;
+    const std::string genePath = dir.File("genes.fa");
+    test::WriteText(genePath, bench::MakeGeneSet(setup));
+    for (const Shape& shape : {Shape{50, 5}, Shape{24, 4}, Shape{36, 8}}) {
+        SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W);
+        std::string reports[2];
+        std::int32_t nGroupCandidates[2] = {0, 0};
+        for (int dense = 0; dense < 2; ++dense) {
+            test::CRecordingPlatform platform;
+            CMirovelDoc doc;
+            doc.SetPlatform(&platform);
+            ASSERT_TRUE(doc.OnOpenDocument(genePath));
+            doc.strOutputOverride = dir.File("genes.out");
+            doc.iProbeLength = shape.L;
+            doc.iWordLength = shape.W;
+            doc.bDenseHitScan = dense != 0;
+            ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
+            reports[dense] = test::WithoutTimes(test::ReadText(dir.File("genes.out")));
+            nGroupCandidates[dense] = doc.nGroupCandidates;
+        }
+        EXPECT_EQ(reports[0], reports[1]);
+        EXPECT_EQ(nGroupCandidates[0], nGroupCandidates[1]);
+        if (shape.L == 50) {
+            EXPECT_GT(nGroupCandidates[0], 0);
+        }
+    }
 }
 
 }  // namespace

@@ -119,7 +119,13 @@ WordHitBest CWordHitScores::BestStart(std::int32_t j) const {
     return WordHitBest{best, bestT};
 }
 
-void CWordHitScores::FillHitRow(HitRecord* pRow) const {
+std::int32_t CWordHitScores::FillPartialRow(HitRecord* pRow) {
+    if (pSparse) return pSparse->FillPartialRow(pRow);
+    FillHitRow(pRow);
+    return INT_MIN;
+}
+
+void CWordHitScores::FillHitRow(HitRecord* pRow) {
     if (pSparse) {
         pSparse->FillHitRow(pRow);
         return;

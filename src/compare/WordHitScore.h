@@ -17,8 +17,9 @@ class CWordIndex;
 class CSparseHitScores;
 
 // How the best target starts are found. kDense scans every counter of every other gene at each
-// read (the plain reference); kSparse keeps each gene's best up to date from the counters that
-// change (CSparseHitScores), so a read costs no scan of the file. Both give the same values.
+// read (the plain reference); kSparse lists the counters that reach a floor score as they change
+// (CSparseHitScores), so that a partial row, exact for the genes near the top, costs no scan of
+// the file. Both give the same values wherever they give a value.
 enum class HitScoreMethod { kDense, kSparse };
 
 // The best target start of one gene and its score.
@@ -68,7 +69,13 @@ public:
 
     // Sets iWordScore, iPosition and iOtherGene of pRow[j] for every gene j of the table from
     // BestStart(j); iDistance is left as it is. pRow holds one entry per gene.
-    void FillHitRow(HitRecord* pRow) const;
+    void FillHitRow(HitRecord* pRow);
+
+    // The row as far as it is known without a scan of the whole file: every gene whose best score
+    // is at least the returned floor F has its exact entry, every other gene F - 1 (a bound on its
+    // score) and start -1, but for the query gene and genes without a scanned start, which are
+    // exact. Returns INT_MIN when the whole row is exact (always with the dense method).
+    std::int32_t FillPartialRow(HitRecord* pRow);
 
     // First counter of gene j: (n + 1) * (j + 1) + iSeqOffset(j); the counter of target start t
     // at probe start s is SlotBase(j) + t - s.

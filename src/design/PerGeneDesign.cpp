@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -72,6 +73,18 @@ void DesignExhaustive(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t n
     }
 }
 
+// Fills the row of the group pass as far as the score table knows it without a scan of the file,
+// and returns how many of its ranks (the gene itself first, then the others by score) are exact.
+int PartialRow(CWordHitScores& scores, std::int32_t iGene, std::vector<HitRecord>& row) {
+    const std::int32_t floor = scores.FillPartialRow(row.data());
+    const int nGenes = static_cast<int>(row.size());
+    if (floor == INT_MIN) return nGenes;
+    int nExact = 1;
+    for (int j = 0; j < nGenes; ++j)
+        if (j != iGene && row[static_cast<std::size_t>(j)].iWordScore >= floor) ++nExact;
+    return nExact;
+}
+
 }  // namespace
 
 void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, GeneDesignWork& work,
@@ -113,10 +126,14 @@ void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, Gen
             if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
             row.assign(doc.vGenes.size(), HitRecord{});
             scores->AdvanceTo(s);  // steps through every start in between
-            const CandidateHit hit = ScreenedStage1(*scores, iGene, s, row);
-            if (!bGroupPass && ScreenedStage2(doc, iGene, hit, row, work.specificity, platform, outcome))
-                result.vProbes.push_back(MakeProbeRecord(doc, iGene, s, outcome));
-            if (bGroupPass) SearchGroupCandidates(doc, iGene, s, row, work.groupSearch);
+            if (!bGroupPass) {
+                const CandidateHit hit = ScreenedStage1(*scores, iGene, s, row);
+                if (ScreenedStage2(doc, iGene, hit, row, work.specificity, platform, outcome))
+                    result.vProbes.push_back(MakeProbeRecord(doc, iGene, s, outcome));
+            } else if (!SearchGroupCandidates(doc, iGene, s, row, PartialRow(*scores, iGene, row), work.groupSearch)) {
+                scores->FillHitRow(row.data());
+                SearchGroupCandidates(doc, iGene, s, row, work.groupSearch);
+            }
         }
     }
     if (bGroupPass) result.vGroupCandidates.swap(work.groupSearch.vCandidates);

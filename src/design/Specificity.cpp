@@ -32,9 +32,15 @@ std::int32_t RoundDeviation(double v) { return static_cast<std::int32_t>(std::fl
 
 }  // namespace
 
-CandidateHit ScreenedStage1(const CWordHitScores& scores, std::int32_t iGene, std::int32_t s,
-                            std::vector<HitRecord>& row) {
-    scores.FillHitRow(row.data());
+namespace {
+
+// Whether a gene scoring iScore passes the screen of a candidate whose best score is iBest.
+bool PassesScreen(std::int32_t iScore, std::int32_t iBest) {
+    return static_cast<double>(iScore) >= 0.9 * static_cast<double>(iBest) &&
+           static_cast<std::int64_t>(iScore) >= static_cast<std::int64_t>(iBest) - 200;
+}
+
+CandidateHit BestOfRow(std::int32_t iGene, std::int32_t s, const std::vector<HitRecord>& row) {
     CandidateHit hit;
     hit.iScore = INT_MIN;
     hit.iPosition = -1;
@@ -53,14 +59,25 @@ CandidateHit ScreenedStage1(const CWordHitScores& scores, std::int32_t iGene, st
     return hit;
 }
 
+}  // namespace
+
+CandidateHit ScreenedStage1(CWordHitScores& scores, std::int32_t iGene, std::int32_t s, std::vector<HitRecord>& row) {
+    const std::int32_t floor = scores.FillPartialRow(row.data());
+    CandidateHit hit = BestOfRow(iGene, s, row);
+    if (floor == INT_MIN) return hit;
+    // The partial row decides when its best is a known score and a gene below the floor (scoring
+    // floor - 1 at most) cannot pass the screen: then no unknown gene is the best or passes.
+    if (hit.iScore >= floor && !PassesScreen(floor - 1, hit.iScore)) return hit;
+    scores.FillHitRow(row.data());
+    return BestOfRow(iGene, s, row);
+}
+
 bool ScreenedStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateHit& hit,
                     const std::vector<HitRecord>& row, SpecificityWork& work, CPlatform& platform,
                     SpecificityOutcome& outcome) {
     const std::int32_t L = doc.iProbeLength;
     const BaseCode* pProbe = ProbeBases(doc, iGene, hit.iStart);
     const double dMinDistance = doc.dMinNonTargetDistance;
-    const double dRatioFloor = 0.9 * static_cast<double>(hit.iScore);
-    const std::int64_t iGapFloor = static_cast<std::int64_t>(hit.iScore) - 200;
 
     std::int32_t D = INT_MAX;
     const BaseCode* pStretch = nullptr;
@@ -69,8 +86,7 @@ bool ScreenedStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateH
     for (std::int32_t j = 0; j < nGenes; ++j) {
         if (j == iGene) continue;
         const HitRecord& r = row[static_cast<std::size_t>(j)];
-        if (!(static_cast<double>(r.iWordScore) >= dRatioFloor) || static_cast<std::int64_t>(r.iWordScore) < iGapFloor)
-            continue;
+        if (!PassesScreen(r.iWordScore, hit.iScore)) continue;
         const std::vector<BaseCode>& target = doc.vGenes[static_cast<std::size_t>(j)].vSequence;
         const std::int32_t len = static_cast<std::int32_t>(target.size());
         const std::int32_t first = std::max(0, r.iPosition - kStretchSlack);

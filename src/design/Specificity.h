@@ -50,8 +50,10 @@ struct SpecificityWork {
 // Screened stage 1 at the position the score table holds: fills iWordScore, iPosition and
 // iOtherGene of every entry of row (the gene's own entry gets INT_MAX, -1, g) and returns the
 // candidate's best other gene. Among equal scores the lower gene index wins; with no other gene
-// the hit keeps score INT_MIN and gene -1.
-CandidateHit ScreenedStage1(const CWordHitScores& scores, std::int32_t iGene, std::int32_t s,
+// the hit keeps score INT_MIN and gene -1. Entries are exact for every gene that can pass the
+// screen of stage 2; a gene that cannot may hold an upper bound on its score in place of its
+// score, and start -1 (see CWordHitScores::FillPartialRow).
+CandidateHit ScreenedStage1(CWordHitScores& scores, std::int32_t iGene, std::int32_t s,
                             std::vector<HitRecord>& row);
 
 // Screened stage 2: aligns the probe against the stretch [t - 5, t + L + 5) of every other gene whose

@@ -17,10 +17,14 @@ namespace {
 constexpr std::uint8_t kTouched = 1;   // listed in vTouched
 constexpr std::uint8_t kLimitRun = 2;  // shares a run of iContMatchLimit bases with the probe
 
+// Returned by the screened ranking when it would read a rank that is not known to be exact.
+constexpr int kNeedWholeRow = -1;
+
 // Screened ranking: genes by word-hit score, the gene itself first; the top genes are aligned
 // against the stretch around their best word-hit start until five ranks after the last one close
-// enough to be a member. Returns the number of ranks the check may use (0: none).
-int RankScreened(const CMirovelDoc& doc, int g, int s, const BaseCode* pProbe, CGroupSearch& work) {
+// enough to be a member. Returns the number of ranks the check may use (0: none), or
+// kNeedWholeRow when a rank it reads lies beyond the first nExact.
+int RankScreened(const CMirovelDoc& doc, int g, int s, const BaseCode* pProbe, int nExact, CGroupSearch& work) {
     std::vector<HitRecord>& R = work.vRanked;
     const int N = static_cast<int>(R.size());
     const int L = doc.iProbeLength;
@@ -35,6 +39,7 @@ int RankScreened(const CMirovelDoc& doc, int g, int s, const BaseCode* pProbe, C
     int m = 0;
     int r = 1;
     for (; r < N - 1 && r <= m + 5; ++r) {
+        if (r >= nExact) return kNeedWholeRow;
         const int j = R[r].iOtherGene;
         const GeneRecord& gene = doc.vGenes[j];
         const int len = static_cast<int>(gene.vSequence.size());
@@ -45,6 +50,9 @@ int RankScreened(const CMirovelDoc& doc, int g, int s, const BaseCode* pProbe, C
         if (R[r].iDistance <= doc.iMinGroupDistance && gene.byProbeFlags == 0) m = r;
     }
     if (m == 0) return 0;
+    // The walk reached the last rank, which the check reads unwalked (as the first outsider or
+    // for its free energy).
+    if (r == N - 1 && nExact < N) return kNeedWholeRow;
     std::stable_sort(R.begin() + 1, R.begin() + r,
                      [](const HitRecord& a, const HitRecord& b) { return a.iDistance < b.iDistance; });
     return m + 1;
@@ -128,13 +136,19 @@ double RankFreeEnergy(const CMirovelDoc& doc, const BaseCode* pProbe, int r, CGr
 }  // namespace
 
 void SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vector<HitRecord>& row, CGroupSearch& work) {
+    SearchGroupCandidates(doc, g, s, row, static_cast<int>(row.size()), work);
+}
+
+bool SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vector<HitRecord>& row, int nExactRanks,
+                           CGroupSearch& work) {
     const int N = static_cast<int>(row.size());
     const int L = doc.iProbeLength;
     const BaseCode* pProbe = doc.vGenes[g].vSequence.data() + s;
 
     work.vRanked.assign(row.begin(), row.end());
-    const int a = doc.bOptimal ? RankExhaustive(doc, work) : RankScreened(doc, g, s, pProbe, work);
-    if (a < 2) return;
+    const int a = doc.bOptimal ? RankExhaustive(doc, work) : RankScreened(doc, g, s, pProbe, nExactRanks, work);
+    if (a == kNeedWholeRow) return false;
+    if (a < 2) return true;
     const std::vector<HitRecord>& R = work.vRanked;
 
     work.vRankOf.assign(doc.vGenes.size(), N);
@@ -217,6 +231,7 @@ void SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vect
         }
         work.vCandidates.push_back(std::move(candidate));
     }
+    return true;
 }
 
 void AppendGroupCandidates(CMirovelDoc& doc, std::vector<GroupOligo>&& vCandidates) {

@@ -46,6 +46,13 @@ public:
 // itself is not changed; its order does not matter.
 void SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vector<HitRecord>& row, CGroupSearch& work);
 
+// The same search with a screened row of which only the first nExactRanks ranks are known to be
+// exact (CWordHitScores::FillPartialRow: the genes below the floor read the floor's bound and sort
+// after every known gene). Returns false, appending nothing, when the ranking would read a rank
+// beyond them; the caller then gives the whole row.
+bool SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vector<HitRecord>& row, int nExactRanks,
+                           CGroupSearch& work);
+
 // Appends one gene's candidates to doc.vGroupCandidates and updates nGroupCandidates. Called in
 // gene order. Candidates beyond doc.nGroupCandidateCapacity are kept; the notice about them is
 // given once per run by NoteGroupCandidateOverflow.
