@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +21,180 @@ namespace mirovel {
 namespace {
 
 using test::CRecordingPlatform;
+
+// ---- Reference --------------------------------------------------------------------------------
+// The plain string-based evaluation the production code must reproduce bit for bit: rows built as
+// texts, complemented in place, coded into vectors, then the stack and loop walk.
+
+namespace ref {
+
+constexpr std::uint8_t kGap = 4;
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+int NucleotideCode(char c) {
+    switch (Upper(c)) {
+        case 'A': return 0;
+        case 'T': return 1;
+        case 'G': return 2;
+        case 'C': return 3;
+        default: return -1;
+    }
+}
+
+char Complement(char c) {
+    switch (Upper(c)) {
+        case 'A': return 'T';
+        case 'C': return 'G';
+        case 'G': return 'C';
+        case 'T': return 'A';
+        case '-': return '-';
+        default: return IsLetter(c) ? 'X' : c;
+    }
+}
+
+std::uint8_t Partner(std::uint8_t code) { return static_cast<std::uint8_t>(code ^ 1u); }
+
+bool Pairs(std::uint8_t p, std::uint8_t t) { return p != kGap && t != kGap && (p + t == 1 || p + t == 5); }
+
+std::string FormatMismatchMessage(int iMisMatch, int iScore, int iPath, const std::string& strProbeRow,
+                                  const std::string& strTargetRow, const std::string& strProbe,
+                                  const std::string& strTarget) {
+    const char* szFormat = "iMisMatch(%d)!= sPaths.iScore(%d) iPath=%d\n+%s\n-%s\nP %s\n\nT %s";
+    int nLength = std::snprintf(nullptr, 0, szFormat, iMisMatch, iScore, iPath, strProbeRow.c_str(),
+                                strTargetRow.c_str(), strProbe.c_str(), strTarget.c_str());
+    std::string strText(static_cast<std::size_t>(nLength) + 1, '\0');
+    std::snprintf(strText.data(), strText.size(), szFormat, iMisMatch, iScore, iPath, strProbeRow.c_str(),
+                  strTargetRow.c_str(), strProbe.c_str(), strTarget.c_str());
+    strText.resize(static_cast<std::size_t>(nLength));
+    return strText;
+}
+
+std::string CodesText(const BaseCode* pCodes, std::int32_t nCodes) {
+    std::string strText;
+    for (std::int32_t i = 0; i < nCodes; ++i) strText += BaseLetter(pCodes[i]);
+    return strText;
+}
+
+double ReferenceLoopFreeEnergy(std::int32_t iOpen, std::int32_t iClose, const std::vector<std::uint8_t>& vProbeCodes,
+                               const std::vector<std::uint8_t>& vOppositeCodes) {
+    if (iOpen >= iClose) return 0.0;
+    const auto& p = vProbeCodes;
+    const auto& t = vOppositeCodes;
+    int x = 0, y = 0;
+    for (std::int32_t i = iOpen + 1; i < iClose; ++i) {
+        if (p[i] != kGap) ++x;
+        if (t[i] != kGap) ++y;
+    }
+    const int nLoop = x + y;
+    const std::array<float, 31>& fLoop = x == y ? fLoopEqual : fLoopUnequal;
+    double dG = nLoop <= 30 ? static_cast<double>(fLoop[nLoop])
+                            : fLoop[30] + 1.07874046875 * std::log(nLoop / 30.0);
+    if (x > 0 && y > 0) {
+        dG += static_cast<float>(std::abs(x - y)) * fAsymmetry[std::min({x, y, 5})];
+        dG += fStackDG[p[iOpen]][p[iOpen + 1]][t[iOpen]][t[iOpen + 1]];
+        dG += fStackDG[p[iClose - 1]][p[iClose]][t[iClose - 1]][t[iClose]];
+    } else if (iClose - iOpen == 2) {
+        dG += fStackDG[p[iOpen]][p[iClose]][t[iOpen]][t[iClose]];
+    }
+    return dG;
+}
+
+float ReferenceDuplexFreeEnergy(const std::string& strProbeRow, std::string strTargetRow) {
+    const std::size_t n = strProbeRow.size();
+    if (strTargetRow.size() != n) return kUnusableFreeEnergy;
+    for (char& c : strTargetRow) c = Complement(c);
+
+    std::vector<std::uint8_t> vP(n), vT(n);
+    std::vector<bool> vbPaired(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char cP = strProbeRow[i];
+        const char cQ = strTargetRow[i];
+        if ((!IsLetter(cP) && cP != '-') || (!IsLetter(cQ) && cQ != '-')) return kUnusableFreeEnergy;
+        const int iP = NucleotideCode(cP);
+        const int iQ = NucleotideCode(cQ);
+        std::uint8_t p, t;
+        if (iP >= 0) p = static_cast<std::uint8_t>(iP);
+        else if (cP == '-') p = kGap;
+        else p = iQ >= 0 ? Partner(static_cast<std::uint8_t>(iQ)) : 3;
+        if (iQ >= 0) t = static_cast<std::uint8_t>(iQ);
+        else if (cQ == '-') t = kGap;
+        else t = p == kGap ? 2 : Partner(p);
+        vP[i] = p;
+        vT[i] = t;
+        vbPaired[i] = Pairs(p, t);
+    }
+
+    float fTotal = fInitDG;
+    bool bLoopOpen = false;
+    std::int32_t iOpen = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        float fTerm = 0.0f;
+        if (vbPaired[i - 1] && vbPaired[i]) {
+            fTerm = fStackDG[vP[i - 1]][vP[i]][vT[i - 1]][vT[i]];
+        } else if (vbPaired[i - 1]) {
+            if (!bLoopOpen) {
+                iOpen = static_cast<std::int32_t>(i - 1);
+                bLoopOpen = true;
+            }
+        } else if (vbPaired[i] && i + 1 < n && vbPaired[i + 1]) {
+            fTerm = static_cast<float>(ReferenceLoopFreeEnergy(iOpen, static_cast<std::int32_t>(i), vP, vT));
+            bLoopOpen = false;
+        }
+        fTotal += fTerm;
+    }
+    return fTotal;
+}
+
+void ReferencePathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const BaseCode* pTarget,
+                             std::int32_t iTargetLength, const std::vector<AlignPath>& vPaths, std::int32_t iScore,
+                             CPlatform& platform, double& dFreeEnergy, double& dMismatchDev) {
+    double dMinEnergy = std::numeric_limits<double>::max();
+    double dMaxDev = 0.0;
+    for (std::size_t iPath = 0; iPath < vPaths.size(); ++iPath) {
+        const auto& vColumns = vPaths[iPath].vColumns;
+        const std::size_t nColumns = vColumns.size();
+        std::string strProbeRow(nColumns, '-');
+        std::string strTargetRow(nColumns, '-');
+        for (std::size_t c = 0; c < nColumns; ++c) {
+            const auto& column = vColumns[nColumns - 1 - c];
+            if (column.first >= 1) strProbeRow[c] = BaseLetter(pProbe[column.first - 1]);
+            if (column.second >= 1) strTargetRow[c] = BaseLetter(pTarget[column.second - 1]);
+        }
+        int iMisMatch = 0;
+        double dSum = 0.0;
+        for (std::size_t c = 0; c < nColumns; ++c) {
+            if (strProbeRow[c] != strTargetRow[c] || strProbeRow[c] == '-' || strTargetRow[c] == '-') {
+                ++iMisMatch;
+                dSum += std::fabs(static_cast<double>(c) - static_cast<double>(nColumns) * 0.5);
+            }
+        }
+        if (iScore != 0) {
+            double dDev = dSum / iScore;
+            if (dDev > dMaxDev) dMaxDev = dDev;
+        } else if (dSum > 0.0) {
+            dMaxDev = std::numeric_limits<double>::infinity();
+        }
+        if (iMisMatch != iScore) {
+            std::int32_t nTarget = std::max<std::int32_t>(0, std::min(iProbeLength, iTargetLength));
+            platform.MessageBox(FormatMismatchMessage(iMisMatch, iScore, static_cast<int>(iPath), strProbeRow,
+                                                      strTargetRow, CodesText(pProbe, iProbeLength),
+                                                      CodesText(pTarget, nTarget)));
+        }
+        float fEnergy = ReferenceDuplexFreeEnergy(strProbeRow, std::move(strTargetRow));
+        if (fEnergy < dMinEnergy) dMinEnergy = fEnergy;
+    }
+    dFreeEnergy = dMinEnergy;
+    dMismatchDev = dMaxDev;
+}
+
+}  // namespace ref
+
+using ref::ReferenceDuplexFreeEnergy;
+using ref::ReferenceLoopFreeEnergy;
+using ref::ReferencePathFreeEnergy;
 
 // ---- Parameter tables -------------------------------------------------------------------------
 
@@ -271,6 +451,158 @@ TEST(PathFreeEnergyTest, AlignerPathsAgreeWithTheirScore) {
         if (d == 0) {
             EXPECT_EQ(dDev, 0.0);
         }
+    }
+}
+
+
+// ---- Against the reference --------------------------------------------------------------------
+
+std::uint64_t Bits(double d) {
+    std::uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+std::uint32_t Bits(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// Random codes 0..4 with about one N in iNRate bases (none when iNRate is 0).
+std::vector<BaseCode> RandomCodes(std::mt19937& rng, int n, int iNRate) {
+    std::vector<BaseCode> v(static_cast<std::size_t>(n));
+    for (auto& b : v) b = static_cast<BaseCode>(iNRate > 0 && rng() % iNRate == 0 ? kBaseN : rng() % 4);
+    return v;
+}
+
+// A copy of the probe with nEdits random substitutions, insertions and deletions (N included),
+// between random flanks.
+std::vector<BaseCode> EditedCopy(std::mt19937& rng, const std::vector<BaseCode>& probe, int nEdits, int nLeft,
+                                 int nRight) {
+    std::vector<BaseCode> v = RandomCodes(rng, nLeft, 20);
+    std::vector<BaseCode> body = probe;
+    for (int e = 0; e < nEdits && !body.empty(); ++e) {
+        const std::size_t at = rng() % body.size();
+        const BaseCode b = static_cast<BaseCode>(rng() % 9 == 0 ? kBaseN : rng() % 4);
+        switch (rng() % 3) {
+            case 0: body[at] = b; break;
+            case 1: body.insert(body.begin() + static_cast<std::ptrdiff_t>(at), b); break;
+            default: body.erase(body.begin() + static_cast<std::ptrdiff_t>(at)); break;
+        }
+    }
+    v.insert(v.end(), body.begin(), body.end());
+    const auto right = RandomCodes(rng, nRight, 20);
+    v.insert(v.end(), right.begin(), right.end());
+    return v;
+}
+
+void ExpectSameAsReference(const std::vector<BaseCode>& probe, const std::vector<BaseCode>& target,
+                           const std::vector<AlignPath>& vPaths, int iScore, const std::string& strWhat) {
+    CRecordingPlatform platform, refPlatform;
+    double dEnergy = -1.0, dDev = -1.0, dRefEnergy = -2.0, dRefDev = -2.0;
+    const int m = static_cast<int>(probe.size()), n = static_cast<int>(target.size());
+    PathFreeEnergy(probe.data(), m, target.data(), n, vPaths, iScore, platform, dEnergy, dDev);
+    ReferencePathFreeEnergy(probe.data(), m, target.data(), n, vPaths, iScore, refPlatform, dRefEnergy, dRefDev);
+    EXPECT_EQ(Bits(dEnergy), Bits(dRefEnergy)) << strWhat << ": " << dEnergy << " vs " << dRefEnergy;
+    EXPECT_EQ(Bits(dDev), Bits(dRefDev)) << strWhat << ": " << dDev << " vs " << dRefDev;
+    EXPECT_EQ(platform.vMessages, refPlatform.vMessages) << strWhat;
+    EXPECT_TRUE(platform.vRefreshes.empty() && platform.vTraces.empty()) << strWhat;
+}
+
+TEST(FreeEnergyReferenceTest, AlignerPathsGiveTheReferenceResults) {
+    std::mt19937 rng(20240611u);
+    int nPaths = 0, nMessages = 0;
+    for (int iCase = 0; iCase < 600; ++iCase) {
+        const int m = 8 + static_cast<int>(rng() % 121);  // 8..128
+        const auto probe = RandomCodes(rng, m, iCase % 3 == 0 ? 15 : 0);
+        std::vector<BaseCode> target;
+        switch (iCase % 5) {
+            case 0: target = RandomCodes(rng, m + 10, 30); break;  // unrelated: many mismatches
+            case 1: target = EditedCopy(rng, probe, 1 + static_cast<int>(rng() % 4), 0, 0); break;
+            case 2: target = EditedCopy(rng, probe, static_cast<int>(rng() % 8), 5, 5); break;
+            case 3:  // shorter than the probe
+                target = EditedCopy(rng, probe, static_cast<int>(rng() % 6), 0, 0);
+                target.resize(std::min(target.size(), static_cast<std::size_t>(1 + rng() % m)));
+                break;
+            default: target = EditedCopy(rng, probe, static_cast<int>(rng() % m / 4), 20, 30); break;  // longer
+        }
+        CEditAligner aligner;
+        const int d = aligner.Align(probe.data(), m, target.data(), static_cast<int>(target.size()));
+        ASSERT_GE(d, 0);
+        const auto& vPaths = aligner.Paths();
+        nPaths += static_cast<int>(vPaths.size());
+        const std::string strWhat = "case " + std::to_string(iCase);
+        ExpectSameAsReference(probe, target, vPaths, aligner.iScore, strWhat);
+        // A score the paths do not have: every path is reported (and a zero score with mismatching
+        // paths gives an unbounded deviation).
+        const int iOther = iCase % 2 == 0 ? aligner.iScore + 1 : 0;
+        if (iOther != aligner.iScore) {
+            ExpectSameAsReference(probe, target, vPaths, iOther, strWhat + " with score " + std::to_string(iOther));
+            nMessages += static_cast<int>(vPaths.size());
+        }
+    }
+    EXPECT_GT(nPaths, 600);
+    EXPECT_GT(nMessages, 0);
+}
+
+TEST(FreeEnergyReferenceTest, ArbitraryColumnsGiveTheReferenceResults) {
+    // Paths the aligner would not make: gap against gap, window position 0, long runs of gaps,
+    // paths longer than any probe.
+    std::mt19937 rng(77u);
+    for (int iCase = 0; iCase < 400; ++iCase) {
+        const int m = 1 + static_cast<int>(rng() % 40);
+        const int n = 1 + static_cast<int>(rng() % 40);
+        const auto probe = RandomCodes(rng, m, 6);
+        const auto target = RandomCodes(rng, n, 6);
+        std::vector<AlignPath> vPaths(1 + rng() % 4);
+        for (auto& path : vPaths) {
+            const int nColumns = iCase % 50 == 0 ? 600 + static_cast<int>(rng() % 200) : static_cast<int>(rng() % 90);
+            const int iGapRate = 2 + static_cast<int>(rng() % 6);
+            for (int c = 0; c < nColumns; ++c) {
+                const int a = rng() % iGapRate == 0 ? -static_cast<int>(rng() % 2) : 1 + static_cast<int>(rng() % m);
+                const int b = rng() % iGapRate == 0 ? -static_cast<int>(rng() % 2) : 1 + static_cast<int>(rng() % n);
+                path.vColumns.emplace_back(a, b);
+            }
+        }
+        ExpectSameAsReference(probe, target, vPaths, static_cast<int>(rng() % 12), "case " + std::to_string(iCase));
+    }
+}
+
+TEST(FreeEnergyReferenceTest, TextsGiveTheReferenceResults) {
+    std::mt19937 rng(5u);
+    const std::string strCommon = "ATGCATGCATGCatgcN-n-X";
+    const std::string strRare = "*1 \n.~@[`{Zz";
+    for (int iCase = 0; iCase < 3000; ++iCase) {
+        const std::size_t n = iCase % 100 == 0 ? 520 + rng() % 300 : rng() % 140;
+        std::string strProbe(n, 'A'), strTarget(n, 'A');
+        const int iGapRate = 3 + static_cast<int>(rng() % 30);
+        for (std::size_t i = 0; i < n; ++i) {
+            strProbe[i] = rng() % iGapRate == 0 ? '-' : strCommon[rng() % strCommon.size()];
+            // Mostly the same letter, so that pairs and stacks dominate as in real alignments.
+            strTarget[i] = rng() % 4 != 0 ? strProbe[i] : strCommon[rng() % strCommon.size()];
+        }
+        if (iCase % 7 == 0 && n > 0) strTarget[rng() % n] = strRare[rng() % strRare.size()];
+        if (iCase % 11 == 0 && n > 0) strProbe[rng() % n] = strRare[rng() % strRare.size()];
+        if (iCase % 13 == 0) strTarget.push_back('A');
+        const float f = DuplexFreeEnergy(strProbe, strTarget);
+        const float fRef = ReferenceDuplexFreeEnergy(strProbe, strTarget);
+        EXPECT_EQ(Bits(f), Bits(fRef)) << strProbe << " / " << strTarget << ": " << f << " vs " << fRef;
+    }
+}
+
+TEST(FreeEnergyReferenceTest, LoopsGiveTheReferenceResults) {
+    std::mt19937 rng(9u);
+    for (int iCase = 0; iCase < 3000; ++iCase) {
+        const int n = 2 + static_cast<int>(rng() % 90);
+        std::vector<std::uint8_t> p(static_cast<std::size_t>(n)), t(static_cast<std::size_t>(n));
+        const int iGapRate = 2 + static_cast<int>(rng() % 5);
+        for (int i = 0; i < n; ++i) {
+            p[i] = static_cast<std::uint8_t>(rng() % iGapRate == 0 ? 4 : rng() % 4);
+            t[i] = static_cast<std::uint8_t>(rng() % iGapRate == 0 ? 4 : rng() % 4);
+        }
+        const int a = static_cast<int>(rng() % n), b = static_cast<int>(rng() % n);
+        EXPECT_EQ(Bits(LoopFreeEnergy(a, b, p, t)), Bits(ReferenceLoopFreeEnergy(a, b, p, t))) << a << " " << b;
     }
 }
 
