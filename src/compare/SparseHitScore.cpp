@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "compare/WordIndex.h"
 #include "core/MirovelDoc.h"
@@ -12,39 +17,52 @@ namespace mirovel {
 
 namespace {
 
-// A floor is set from a whole row so that the genes down to this rank are listed at that start:
+constexpr std::uint8_t kListedBit = 0x80;
+constexpr std::uint8_t kCountMask = 0x7F;
+// Bytes before and after the match counts, so that the 13 diagonals around any diagonal can be
+// read without a bounds test (the few that belong to a neighbouring gene only loosen the bound).
+constexpr std::int64_t kPad = 16;
+// A floor is set from a whole row so that the genes down to this rank are known at that start:
 // the group pass walks the top ranks and a few more.
 constexpr std::size_t kListedRanks = 12;
 // Share of the screen's lowest passing score used as the floor, so that the best score may drop
-// by about a third before a row no longer decides.
-constexpr double kFloorShare = 0.6;
+// by about a fifth before a row no longer decides.
+constexpr double kFloorShare = 0.8;
 
-// Highest score among the raw counters c[0 .. last] and its first start. The listed bit is set
-// on every value before comparing, so that it never breaks a tie.
-WordHitBest ScanBest(const std::int32_t* c, std::int32_t last) {
-    std::int32_t lane[8];
-    for (std::int32_t& v : lane) v = c[0] | 1;
-    std::int32_t t = 0;
-    for (; t + 8 <= last + 1; t += 8)
-        for (int k = 0; k < 8; ++k) lane[k] = std::max(lane[k], c[t + k] | 1);
-    std::int32_t best = lane[0];
-    for (int k = 1; k < 8; ++k) best = std::max(best, lane[k]);
-    for (; t <= last; ++t) best = std::max(best, c[t] | 1);
-    std::int32_t bestT = 0;
-    while ((c[bestT] | 1) != best) ++bestT;
-    return WordHitBest{best >> 1, bestT};
+// Matches on the 13 diagonals x[-6] .. x[6].
+inline std::int32_t Around13(const std::uint8_t* x) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x - 6));
+    const __m128i mask = _mm_setr_epi8(0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0, 0, 0);
+    const __m128i sums = _mm_sad_epu8(_mm_and_si128(bytes, mask), _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+#else
+    std::int32_t sum = 0;
+    for (int i = -6; i <= 6; ++i) sum += x[i] & kCountMask;
+    return sum;
+#endif
+}
+
+// Whether any of the 8 bytes at x holds a match count.
+inline bool AnyCount8(const std::uint8_t* x) {
+    std::uint64_t v;
+    std::memcpy(&v, x, sizeof v);
+    return (v & 0x7F7F7F7F7F7F7F7FULL) != 0;
 }
 
 }  // namespace
 
 CSparseHitScores::CSparseHitScores(const CMirovelDoc& doc, std::int32_t iGene)
-    : wordIndex(doc.vWordIndex), iQuery(iGene) {
-    const std::vector<GeneRecord>& genes = doc.vGenes;
+    : wordIndex(doc.vWordIndex), genes(doc.vGenes), iQuery(iGene) {
     const GeneRecord& query = genes[static_cast<std::size_t>(iGene)];
     pQueryCodes = query.vWordCode.data();
     n = static_cast<std::int32_t>(query.vSequence.size());
     iL = doc.iProbeLength;
     iM = iL - doc.vWordIndex.iWordLength;
+    for (int k = -3; k <= 3; ++k) {
+        iWeight[k + 3] = iL - 10 * std::abs(k);
+        iPositiveWeight[k + 3] = std::max(0, iWeight[k + 3]);
+    }
     const std::size_t nGenes = genes.size();
     vBase.resize(nGenes);
     vMaxStart.resize(nGenes);
@@ -54,52 +72,44 @@ CSparseHitScores::CSparseHitScores(const CMirovelDoc& doc, std::int32_t iGene)
         vMaxStart[j] = static_cast<std::int32_t>(genes[j].vSequence.size()) - iL;
         total += static_cast<std::int64_t>(genes[j].vSequence.size());
     }
-    vCounters.assign(static_cast<std::size_t>(total + static_cast<std::int64_t>(nGenes) * (n + 1)), 0);
+    vMatchBytes.assign(static_cast<std::size_t>(total + static_cast<std::int64_t>(nGenes) * (n + 1) + 2 * kPad), 0);
+    pMatches = vMatchBytes.data() + kPad;
     vTop.resize(nGenes);
     vTopStamp.assign(nGenes, -1);
 }
 
-void CSparseHitScores::ApplyWord(std::int32_t x, std::int32_t s, std::int32_t uLo, std::int32_t uHi,
-                                 std::int32_t iSign) {
-    const std::int32_t code = pQueryCodes[x];
+// The word at query position q joins the window: one more match on the diagonal of each of its
+// hits, and the diagonal is listed when the matches around it reach the listing count.
+void CSparseHitScores::EnterWord(std::int32_t q) {
+    const std::int32_t code = pQueryCodes[q];
     if (code < 0) return;
-    const std::int32_t o = x - s;
-    std::int32_t step[8];  // twice the weight, by u - uLo; at most seven target offsets
-    for (std::int32_t u = uLo; u <= uHi; ++u) step[u - uLo] = 2 * iSign * (iL - 10 * std::abs(u - o));
     const std::int32_t listAt = iListAt;
-    std::int32_t* counters = vCounters.data();
     for (const WordHit& hit : wordIndex.Bucket(code)) {
         const std::int32_t j = hit.iGene;
         if (j == iQuery) continue;
-        // Target start t = p - u; starts beyond length(j) - L are not kept.
-        const std::int32_t uFirst = std::max(uLo, hit.iPosition - vMaxStart[static_cast<std::size_t>(j)]);
-        std::int32_t* diag = counters + (vBase[static_cast<std::size_t>(j)] + hit.iPosition - s);  // u = 0
-        for (std::int32_t u = uFirst; u <= uHi; ++u) {
-            std::int32_t raw = diag[-u] + step[u - uLo];
-            if (raw >= listAt && (raw & 1) == 0) {
-                raw |= 1;
-                vListed.push_back(Listed{j, hit.iPosition - u - s});
-            }
-            diag[-u] = raw;
+        std::uint8_t* x = Matches(j) + (hit.iPosition - q);
+        const std::uint8_t v = static_cast<std::uint8_t>(*x + 1);
+        *x = v;
+        if ((v & kListedBit) == 0 && Around13(x) >= listAt) {
+            *x = static_cast<std::uint8_t>(v | kListedBit);
+            vListed.push_back(Listed{j, hit.iPosition - q});
         }
     }
 }
 
-void CSparseHitScores::Fill() {
-    std::fill(vCounters.begin(), vCounters.end(), 0);
-    vListed.clear();
-    for (std::int32_t o = 0; o <= iM; ++o) ApplyWord(o, 0, std::max(0, o - 3), std::min(iM, o + 3), +1);
+void CSparseHitScores::LeaveWord(std::int32_t q) {
+    const std::int32_t code = pQueryCodes[q];
+    if (code < 0) return;
+    for (const WordHit& hit : wordIndex.Bucket(code)) {
+        if (hit.iGene == iQuery) continue;
+        --Matches(hit.iGene)[hit.iPosition - q];  // the count is at least 1: the listed bit stays
+    }
 }
 
-// Same word pairs as the dense table: a pair leaves once its query or target offset has reached 0
-// and enters when the higher one reaches L - W.
-void CSparseHitScores::Step(std::int32_t s) {
-    const std::int32_t near = std::min(3, iM);
-    ApplyWord(s, s, 0, near, -1);
-    for (std::int32_t o = 1; o <= near; ++o) ApplyWord(s + o, s, 0, 0, -1);
-    const std::int32_t s1 = s + 1;
-    ApplyWord(s1 + iM, s1, iM - near, iM, +1);
-    for (std::int32_t o = iM - near; o < iM; ++o) ApplyWord(s1 + o, s1, iM, iM, +1);
+void CSparseHitScores::Fill() {
+    std::fill(vMatchBytes.begin(), vMatchBytes.end(), 0);
+    vListed.clear();
+    for (std::int32_t q = 0; q <= iM; ++q) EnterWord(q);
 }
 
 void CSparseHitScores::AdvanceTo(std::int32_t s) {
@@ -109,33 +119,125 @@ void CSparseHitScores::AdvanceTo(std::int32_t s) {
         if (iM >= 0) Fill();
     }
     while (iPos < s) {
-        if (iM >= 0) Step(iPos);
+        if (iM >= 0) {
+            LeaveWord(iPos);
+            EnterWord(iPos + 1 + iM);
+        }
         ++iPos;
     }
 }
 
-WordHitBest CSparseHitScores::BestStart(std::int32_t j) const {
-    if (j == iQuery) return WordHitBest{INT_MAX, -1};
-    const std::int32_t last = vMaxStart[static_cast<std::size_t>(j)] - 1;
-    if (last < 0) return WordHitBest{INT_MIN, -1};
-    if (iM < 0) return WordHitBest{0, 0};  // no word in a window: every counter is 0
-    return ScanBest(vCounters.data() + (vBase[static_cast<std::size_t>(j)] - CurrentStart()), last);
+// Score at diagonal d of gene j: per neighbouring diagonal d + k, its matches less those whose
+// query offset lies outside max(0, -k) .. M - max(0, k) (at most three at either end of the
+// window, tested base word against word).
+std::int32_t CSparseHitScores::ScoreAt(std::int32_t j, std::int32_t d) const {
+    const std::uint8_t* D = Matches(j);
+    const std::int32_t s = CurrentStart();
+    const std::int32_t* targetCodes = genes[static_cast<std::size_t>(j)].vWordCode.data();
+    const std::int32_t len = static_cast<std::int32_t>(genes[static_cast<std::size_t>(j)].vSequence.size());
+    // Whether the query word at q meets the same word of gene j on diagonal delta.
+    auto meets = [&](std::int32_t q, std::int32_t delta) {
+        const std::int32_t code = pQueryCodes[q];
+        const std::int32_t p = q + delta;
+        return code >= 0 && p >= 0 && p < len && targetCodes[p] == code;
+    };
+    std::int32_t score = 0;
+    for (std::int32_t k = -3; k <= 3; ++k) {
+        const std::int32_t delta = d + k;
+        std::int32_t count = D[delta] & kCountMask;
+        if (count == 0) continue;
+        const std::int32_t lo = std::max(0, -k);
+        const std::int32_t hi = iM - std::max(0, k);
+        if (lo > hi) continue;
+        for (std::int32_t o = 0; o < lo; ++o) count -= meets(s + o, delta);
+        for (std::int32_t o = hi + 1; o <= iM; ++o) count -= meets(s + o, delta);
+        score += iWeight[k + 3] * count;
+    }
+    return score;
 }
 
-void CSparseHitScores::FillRowFromScans(HitRecord* pRow) const {
+std::int32_t CSparseHitScores::Score(std::int32_t j, std::int32_t t) const {
+    if (iM < 0) return 0;
+    return ScoreAt(j, t - CurrentStart());
+}
+
+// Best start of gene j from the diagonals that have a match within three of them; every other
+// start scores 0.
+WordHitBest CSparseHitScores::BestOfGene(std::int32_t j) const {
+    const std::int32_t last = vMaxStart[static_cast<std::size_t>(j)] - 1;
+    const std::int32_t s = CurrentStart();
+    const std::uint8_t* D = Matches(j);
+    const std::int32_t dFirst = -s, dLast = last - s;
+    WordHitBest best{INT_MIN, -1};
+    std::int32_t nextD = dFirst;  // lowest diagonal not yet worked out
+    std::int32_t zeroD = INT_MAX; // lowest diagonal known to score 0 without working it out
+    for (std::int32_t delta = dFirst - 3; delta <= dLast + 3;) {
+        if (delta + 8 <= dLast + 4 && !AnyCount8(D + delta)) {
+            delta += 8;
+            continue;
+        }
+        if ((D[delta] & kCountMask) == 0) {
+            ++delta;
+            continue;
+        }
+        const std::int32_t from = std::max(nextD, delta - 3);
+        const std::int32_t to = std::min(dLast, delta + 3);
+        if (from > nextD && nextD <= dLast && zeroD == INT_MAX) zeroD = nextD;
+        for (std::int32_t d = from; d <= to; ++d) {
+            // A start whose matches, all counted, cannot beat the best so far is passed over: it
+            // comes later, so it could not win a tie either.
+            std::int32_t bound = 0;
+            for (int k = 0; k < 7; ++k) bound += iPositiveWeight[k] * (D[d - 3 + k] & kCountMask);
+            if (best.iScore != INT_MIN && bound <= best.iScore) continue;
+            const std::int32_t v = ScoreAt(j, d);
+            if (v > best.iScore) best = WordHitBest{v, d + s};
+        }
+        nextD = std::max(nextD, to + 1);
+        ++delta;
+    }
+    if (nextD <= dLast && zeroD == INT_MAX) zeroD = nextD;
+    if (zeroD != INT_MAX && (best.iScore < 0 || (best.iScore == 0 && zeroD + s < best.iStart)))
+        best = WordHitBest{0, zeroD + s};
+    return best;
+}
+
+WordHitBest CSparseHitScores::BestStart(std::int32_t j) const {
+    if (j == iQuery) return WordHitBest{INT_MAX, -1};
+    if (vMaxStart[static_cast<std::size_t>(j)] - 1 < 0) return WordHitBest{INT_MIN, -1};
+    if (iM < 0) return WordHitBest{0, 0};  // no word in a window: every start scores 0
+    return BestOfGene(j);
+}
+
+// Lists every diagonal holding a match whose 13 diagonals around reach the listing count: after
+// the count is lowered, every start at or above the floor lies near a listed diagonal again.
+void CSparseHitScores::ListAll() {
+    const std::int32_t s = CurrentStart();
     const std::int32_t nGenes = static_cast<std::int32_t>(vBase.size());
     for (std::int32_t j = 0; j < nGenes; ++j) {
-        const WordHitBest best = BestStart(j);
-        pRow[j].iWordScore = best.iScore;
-        pRow[j].iPosition = best.iStart;
-        pRow[j].iOtherGene = j;
+        const std::int32_t last = vMaxStart[static_cast<std::size_t>(j)] - 1;
+        if (j == iQuery || last < 0) continue;
+        std::uint8_t* D = Matches(j);
+        // Diagonals of the starts scanned now or later, and three beyond.
+        const std::int32_t dHigh = last - s + 3;
+        for (std::int32_t delta = -n + 1; delta <= dHigh;) {
+            if (delta + 8 <= dHigh + 1 && !AnyCount8(D + delta)) {
+                delta += 8;
+                continue;
+            }
+            std::uint8_t& x = D[delta];
+            if ((x & kCountMask) != 0 && (x & kListedBit) == 0 && Around13(&x) >= iListAt) {
+                x = static_cast<std::uint8_t>(x | kListedBit);
+                vListed.push_back(Listed{j, delta});
+            }
+            ++delta;
+        }
     }
 }
 
 // The floor for the rows to come, from the whole row at this start: a share of the lowest score
 // that passes the screen against this row's best, and no higher than the score of the gene at
-// rank kListedRanks. Lowering it lists every counter that now reaches it; raising it lets the
-// next read drop the listed counters below it.
+// rank kListedRanks. A lower listing count lists every diagonal that now reaches it; a higher one
+// lets the next read drop the listed diagonals below it.
 void CSparseHitScores::SetFloor(const HitRecord* pRow) {
     vScratch.clear();
     const std::int32_t nGenes = static_cast<std::int32_t>(vBase.size());
@@ -149,32 +251,21 @@ void CSparseHitScores::SetFloor(const HitRecord* pRow) {
     const double best = static_cast<double>(*std::max_element(vScratch.begin(), vScratch.end()));
     const double lowestPassing = std::max(0.9 * best, best - 200.0);
     const double floor = std::min(kFloorShare * lowestPassing, static_cast<double>(ranked));
-    const std::int32_t H = floor < 1.0 ? 1 : static_cast<std::int32_t>(std::floor(floor));
-    if (H >= iFloor) {
-        iFloor = H;
-        iListAt = 2 * H;
-        return;
-    }
-    iFloor = H;
-    iListAt = 2 * H;
-    const std::int32_t s = CurrentStart();
-    for (std::int32_t j = 0; j < nGenes; ++j) {
-        const std::int32_t last = vMaxStart[static_cast<std::size_t>(j)] - 1;
-        if (j == iQuery || last < 0) continue;
-        // Every diagonal of gene j whose start is scanned now or later: -n .. last - s.
-        const std::int64_t base = vBase[static_cast<std::size_t>(j)];
-        std::int32_t* c = vCounters.data() + base;
-        for (std::int32_t d = -n; d <= last - s; ++d) {
-            if (c[d] >= iListAt && (c[d] & 1) == 0) {
-                c[d] |= 1;
-                vListed.push_back(Listed{j, d});
-            }
-        }
-    }
+    iFloor = floor < 1.0 ? 1 : static_cast<std::int32_t>(std::floor(floor));
+    const std::int32_t listAt = (iFloor + iL - 1) / iL;
+    const bool bLower = listAt < iListAt;
+    iListAt = listAt;
+    if (bLower) ListAll();
 }
 
 void CSparseHitScores::FillHitRow(HitRecord* pRow) {
-    FillRowFromScans(pRow);
+    const std::int32_t nGenes = static_cast<std::int32_t>(vBase.size());
+    for (std::int32_t j = 0; j < nGenes; ++j) {
+        const WordHitBest best = BestStart(j);
+        pRow[j].iWordScore = best.iScore;
+        pRow[j].iPosition = best.iStart;
+        pRow[j].iOtherGene = j;
+    }
     if (iM >= 0) SetFloor(pRow);
 }
 
@@ -189,28 +280,43 @@ std::int32_t CSparseHitScores::FillPartialRow(HitRecord* pRow) {
     std::size_t end = vListed.size();
     for (std::size_t i = 0; i < end;) {
         const Listed e = vListed[i];
-        const std::size_t gene = static_cast<std::size_t>(e.iGene);
-        std::int32_t& raw = vCounters[static_cast<std::size_t>(vBase[gene] + e.iDiag)];
-        if (raw < iListAt) {  // fell below the floor: unlisted, listed again when it comes back
-            raw &= ~1;
+        std::uint8_t* D = Matches(e.iGene);
+        std::uint8_t& x = D[e.iDiag];
+        if (Around13(&x) < iListAt) {  // unlisted; listed again when a match brings it back
+            x = static_cast<std::uint8_t>(x & kCountMask);
             vListed[i] = vListed[--end];
             continue;
         }
-        const std::int32_t t = e.iDiag + s;
-        if (t >= vMaxStart[gene]) {  // past the last scanned start for good: keeps its bit
+        const std::int32_t dLast = vMaxStart[static_cast<std::size_t>(e.iGene)] - 1 - s;
+        if (e.iDiag - 3 > dLast) {  // its starts have passed the last scanned one for good
             vListed[i] = vListed[--end];
             continue;
         }
         ++i;
-        if (t < 0) continue;
-        const std::int32_t v = raw >> 1;
-        WordHitBest& top = vTop[gene];
-        if (vTopStamp[gene] != iRound) {
-            vTopStamp[gene] = iRound;
-            vTopGenes.push_back(e.iGene);
-            top = WordHitBest{v, t};
-        } else if (v > top.iScore || (v == top.iScore && t < top.iStart)) {
-            top = WordHitBest{v, t};
+        // Matches on the diagonals e.iDiag - 6 .. + 6, then per start near it the score its own
+        // seven would give with every match counted (the ones at the window's ends only lower
+        // it, as far as their weight is positive): only a start reaching the floor so is worked out.
+        std::int32_t count[13];
+        for (int c = 0; c < 13; ++c) count[c] = D[e.iDiag - 6 + c] & kCountMask;
+        const std::int32_t dFrom = std::max(e.iDiag - 3, -s);
+        const std::int32_t dTo = std::min(e.iDiag + 3, dLast);
+        for (std::int32_t d = dFrom; d <= dTo; ++d) {
+            const std::int32_t c0 = d - e.iDiag + 3;  // count[c0 .. c0 + 6]: diagonals d - 3 .. d + 3
+            std::int32_t bound = 0;
+            for (int k = 0; k < 7; ++k) bound += iPositiveWeight[k] * count[c0 + k];
+            if (bound < iFloor) continue;
+            const std::int32_t v = ScoreAt(e.iGene, d);
+            if (v < iFloor) continue;
+            const std::size_t gene = static_cast<std::size_t>(e.iGene);
+            WordHitBest& top = vTop[gene];
+            const std::int32_t t = d + s;
+            if (vTopStamp[gene] != iRound) {
+                vTopStamp[gene] = iRound;
+                vTopGenes.push_back(e.iGene);
+                top = WordHitBest{v, t};
+            } else if (v > top.iScore || (v == top.iScore && t < top.iStart)) {
+                top = WordHitBest{v, t};
+            }
         }
     }
     vListed.resize(end);

@@ -1,20 +1,24 @@
 // Word-hit scores of one gene being designed, read without scanning the whole file at every probe
-// start: the counters that reach a floor score are listed as the counters change, so a row can
-// be given exactly for every gene whose best score reaches the floor, at a cost that follows the
-// listed counters, not the file.
+// start. Instead of the scores themselves, the table keeps per other gene and diagonal how many
+// words of the probe window meet the same word on that diagonal (one byte each); a score is worked
+// out from the seven diagonals around it and the few words at the window's ends whose pairs the
+// score does not count. Moving the window then touches one byte per hit of the word that leaves
+// and of the word that enters, and a row can be given exactly for the genes near the top from a
+// short list of diagonals.
 //
-// The counters are the same as in CWordHitScores (one per other gene and diagonal, same layout,
-// same values) and are updated by the same entering and leaving words. Each counter holds twice
-// its score plus a bit that says it is listed. An update that lifts an unlisted counter to the
-// floor H or above lists it; a listed counter found below H when the list is read is dropped, one
-// whose start has passed the last scanned start of its gene is dropped for good (starts only grow
-// along a diagonal). So every counter of a scanned start that scores H or more is listed, and the
-// best start of every gene whose best score is H or more is found from the list alone.
+// The score of target start t at probe start s (diagonal d = t - s) is the sum over k = -3..3 of
+// (L - 10|k|) times the number of word matches on diagonal d + k whose query offset o lies in
+// max(0, -k) .. (L - W) - max(0, k), so at most L times the matches on diagonals d - 3 .. d + 3.
+// A diagonal is listed when a match enters it and the matches on the 13 diagonals around it reach
+// ceil(H / L) for the floor score H; a listed diagonal is dropped when that sum falls below it, or
+// for good once its starts pass the last scanned start. Every start scoring H or more then lies
+// within three diagonals of a listed one, so the best start of every gene whose best score reaches
+// H is found from the list alone.
 //
 // The design decides from a partial row whether it knows enough (the screen of the unique pass
 // and the ranks the group pass walks only ever reach genes near the top). When it does not, it asks
-// for the whole row: every counter of every gene is scanned, as the dense method does, and the
-// floor is set again from that row, low enough that the next rows are likely to decide.
+// for the whole row, worked out from every diagonal that holds a match, and the floor is set again
+// from that row, low enough that the next rows are likely to decide.
 #pragma once
 
 #include <climits>
@@ -24,6 +28,7 @@
 
 #include "compare/WordHitScore.h"
 #include "core/Records.h"
+#include "input/GeneRecord.h"
 
 namespace mirovel {
 
@@ -45,41 +50,42 @@ public:
 
     // Score of target start t (0 <= t <= length(j) - L) of gene j at the current start; the same
     // value the dense table holds.
-    std::int32_t Score(std::int32_t j, std::int32_t t) const {
-        return vCounters[static_cast<std::size_t>(vBase[static_cast<std::size_t>(j)] + t - CurrentStart())] >> 1;
-    }
+    std::int32_t Score(std::int32_t j, std::int32_t t) const;
 
-    // Same result as CWordHitScores::BestStart, from a scan of gene j's counters.
+    // Same result as CWordHitScores::BestStart.
     WordHitBest BestStart(std::int32_t j) const;
 
     // The whole row: iWordScore, iPosition and iOtherGene of pRow[j] for every gene j from
     // BestStart(j); iDistance is left as it is. Sets the floor again from the row.
     void FillHitRow(HitRecord* pRow);
 
-    // The row as far as the listed counters tell it. Every gene whose best score is at least the
+    // The row as far as the listed diagonals tell it. Every gene whose best score is at least the
     // returned floor F gets its exact entry; every other gene (but those without a scanned start,
     // which get INT_MIN and -1, and the query gene) gets F - 1, a bound on its score, and start -1.
     // Returns INT_MIN, with the whole row exact, when there is no floor yet (the first read of a
     // gene, or no word in a window); the whole row is then filled as FillHitRow does.
     std::int32_t FillPartialRow(HitRecord* pRow);
 
-    std::int64_t SlotBase(std::int32_t j) const { return vBase[static_cast<std::size_t>(j)]; }
-
 private:
-    // A listed counter: gene and diagonal (target start minus probe start).
+    // A listed diagonal: gene and diagonal (target position minus query position of its matches).
     struct Listed {
         std::int32_t iGene;
         std::int32_t iDiag;
     };
 
     std::int32_t CurrentStart() const { return iPos < 0 ? 0 : iPos; }
-    void ApplyWord(std::int32_t x, std::int32_t s, std::int32_t uLo, std::int32_t uHi, std::int32_t iSign);
+    std::uint8_t* Matches(std::int32_t j) { return pMatches + vBase[static_cast<std::size_t>(j)]; }
+    const std::uint8_t* Matches(std::int32_t j) const { return pMatches + vBase[static_cast<std::size_t>(j)]; }
+    void EnterWord(std::int32_t q);
+    void LeaveWord(std::int32_t q);
     void Fill();
-    void Step(std::int32_t s);
+    std::int32_t ScoreAt(std::int32_t j, std::int32_t d) const;
+    WordHitBest BestOfGene(std::int32_t j) const;
     void SetFloor(const HitRecord* pRow);
-    void FillRowFromScans(HitRecord* pRow) const;
+    void ListAll();
 
     const CWordIndex& wordIndex;
+    const std::vector<GeneRecord>& genes;
     const std::int32_t* pQueryCodes = nullptr;
     std::int32_t iQuery = 0;
     std::int32_t n = 0;       // length of the query gene
@@ -87,12 +93,15 @@ private:
     std::int32_t iM = 0;      // L - W (negative: no word in a window)
     std::int32_t iPos = -1;
     std::int32_t iFloor = INT_MAX;     // H; INT_MAX: none yet, nothing listed
-    std::int32_t iListAt = INT_MAX;    // 2 x H, the raw value from which a counter is listed
-    std::vector<std::int64_t> vBase;      // per gene: first counter, as in the dense table
+    std::int32_t iListAt = INT_MAX;    // ceil(H / L): matches around a diagonal that list it
+    std::int32_t iWeight[7] = {};          // L - 10|k| for k = -3..3
+    std::int32_t iPositiveWeight[7] = {};  // the same, 0 where negative
+    std::vector<std::int64_t> vBase;      // per gene: byte of diagonal 0 (diagonals -n .. length)
     std::vector<std::int32_t> vMaxStart;  // per gene: length - L, the last kept target start
-    std::vector<std::int32_t> vCounters;  // 2 x score + listed bit, dense layout
+    std::vector<std::uint8_t> vMatchBytes;  // matches per diagonal (7 bits) + listed bit, padded
+    std::uint8_t* pMatches = nullptr;       // vMatchBytes past its front padding
     std::vector<Listed> vListed;
-    // Per gene, while a partial row is read: the best listed score and start, valid when the
+    // Per gene, while a partial row is read: the best score found and its start, valid when the
     // stamp equals the round.
     std::vector<WordHitBest> vTop;
     std::vector<std::int32_t> vTopStamp;
