@@ -1,8 +1,8 @@
 // Word-hit best starts, dense scan against the sparse method, on a generated file of 1,000 genes
 // (paralog families, repeats, low-complexity stretches). One iteration designs a sample of the
-// genes (every 25th, 40 genes): the table of each is walked over every probe start and the row of
-// every other gene is read at one start in `stride` (1: every start, as when every position is
-// examined). The counters report the time per sampled gene and the whole-file estimate (per-gene
+// genes (every 25th, 40 genes): the table of each is walked over every probe start and the row is
+// read as the unique pass reads it (screened stage 1) at one start in `stride` (1: every start, as
+// when every position is examined). The counters report the time per sampled gene and the whole-file estimate (per-gene
 // time x number of genes).
 //
 //   HitScore/<method>/<W>/<stride>   method 0 = dense, 1 = sparse; L = 50
@@ -17,6 +17,7 @@
 #include "compare/WordHitScore.h"
 #include "compare/WordIndex.h"
 #include "core/MirovelDoc.h"
+#include "design/Specificity.h"
 #include "input/GeneFile.h"
 
 namespace {
@@ -55,7 +56,8 @@ void HitScore(benchmark::State& state) {
             CWordHitScores table(doc, g, method);
             for (int s = 0; s < n - kProbeLength; s += stride) {
                 table.AdvanceTo(s);
-                table.FillHitRow(row.data());
+                // What the unique pass reads: the row as far as the screen needs it.
+                benchmark::DoNotOptimize(ScreenedStage1(table, g, s, row));
                 benchmark::DoNotOptimize(row.data());
                 ++reads;
             }
