@@ -90,8 +90,25 @@ testing::AssertionResult SameWalk(const CMirovelDoc& doc, int g, const std::vect
         if (sparse.Position() != dense.Position())
             return testing::AssertionFailure() << "position " << sparse.Position() << " != " << dense.Position();
         dense.FillHitRow(want.data());
-        // The partial row first (it reads the listed counters only), then the whole row, which
-        // sets the floor again for the next starts.
+        // The known genes alone, then the partial row (both read the listed diagonals only), then
+        // the whole row, which sets the floor again for the next starts.
+        std::vector<HitRecord> known;
+        const std::int32_t knownFloor = sparse.FillKnown(known);
+        std::vector<HitRecord> expectedKnown;
+        for (int j = 0; j < nGenes; ++j) {
+            const HitRecord& a = want[static_cast<std::size_t>(j)];
+            if (knownFloor == INT_MIN || (j != g && a.iWordScore >= knownFloor && a.iWordScore != INT_MIN))
+                expectedKnown.push_back(HitRecord{a.iWordScore, a.iPosition, j, 0});
+        }
+        if (known.size() != expectedKnown.size())
+            return testing::AssertionFailure() << "g=" << g << " s=" << s << ": " << known.size() << " known genes, "
+                                               << expectedKnown.size() << " at or above the floor " << knownFloor;
+        for (std::size_t i = 0; i < known.size(); ++i)
+            if (known[i].iWordScore != expectedKnown[i].iWordScore || known[i].iPosition != expectedKnown[i].iPosition ||
+                known[i].iOtherGene != expectedKnown[i].iOtherGene)
+                return testing::AssertionFailure() << "g=" << g << " s=" << s << ": known entry " << i << " gene "
+                                                   << known[i].iOtherGene << " (" << known[i].iWordScore << ", "
+                                                   << known[i].iPosition << ")";
         const std::int32_t floor = sparse.FillPartialRow(got.data());
         for (int j = 0; j < nGenes; ++j) {
             const HitRecord& a = want[static_cast<std::size_t>(j)];

@@ -269,11 +269,9 @@ void CSparseHitScores::FillHitRow(HitRecord* pRow) {
     if (iM >= 0) SetFloor(pRow);
 }
 
-std::int32_t CSparseHitScores::FillPartialRow(HitRecord* pRow) {
-    if (iM < 0 || iFloor == INT_MAX) {
-        FillHitRow(pRow);
-        return INT_MIN;
-    }
+// Walks the listed diagonals: drops those below the listing count or past the last scanned start,
+// and keeps per gene the best start at or above the floor near the others (vTopGenes, vTop).
+void CSparseHitScores::ReadListed() {
     ++iRound;
     vTopGenes.clear();
     const std::int32_t s = CurrentStart();
@@ -320,7 +318,14 @@ std::int32_t CSparseHitScores::FillPartialRow(HitRecord* pRow) {
         }
     }
     vListed.resize(end);
+}
 
+std::int32_t CSparseHitScores::FillPartialRow(HitRecord* pRow) {
+    if (iM < 0 || iFloor == INT_MAX) {
+        FillHitRow(pRow);
+        return INT_MIN;
+    }
+    ReadListed();
     const std::int32_t nGenes = static_cast<std::int32_t>(vBase.size());
     for (std::int32_t j = 0; j < nGenes; ++j) {
         HitRecord& r = pRow[j];
@@ -333,6 +338,23 @@ std::int32_t CSparseHitScores::FillPartialRow(HitRecord* pRow) {
     for (const std::int32_t j : vTopGenes) {
         pRow[j].iWordScore = vTop[static_cast<std::size_t>(j)].iScore;
         pRow[j].iPosition = vTop[static_cast<std::size_t>(j)].iStart;
+    }
+    return iFloor;
+}
+
+std::int32_t CSparseHitScores::FillKnown(std::vector<HitRecord>& vKnown) {
+    if (iM < 0 || iFloor == INT_MAX) {
+        vKnown.resize(vBase.size());
+        FillHitRow(vKnown.data());
+        return INT_MIN;
+    }
+    ReadListed();
+    std::stable_sort(vTopGenes.begin(), vTopGenes.end());
+    vKnown.resize(vTopGenes.size());
+    for (std::size_t i = 0; i < vTopGenes.size(); ++i) {
+        const std::int32_t j = vTopGenes[i];
+        const WordHitBest& top = vTop[static_cast<std::size_t>(j)];
+        vKnown[i] = HitRecord{top.iScore, top.iStart, j, 0};
     }
     return iFloor;
 }

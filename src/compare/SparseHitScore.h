@@ -66,6 +66,10 @@ public:
     // gene, or no word in a window); the whole row is then filled as FillHitRow does.
     std::int32_t FillPartialRow(HitRecord* pRow);
 
+    // The exact entries of FillPartialRow alone, in gene order; the whole row (every gene) when
+    // it returns INT_MIN.
+    std::int32_t FillKnown(std::vector<HitRecord>& vKnown);
+
 private:
     // A listed diagonal: gene and diagonal (target position minus query position of its matches).
     struct Listed {
@@ -82,6 +86,7 @@ private:
     std::int32_t ScoreAt(std::int32_t j, std::int32_t d) const;
     WordHitBest BestOfGene(std::int32_t j) const;
     void SetFloor(const HitRecord* pRow);
+    void ReadListed();
     void ListAll();
 
     const CWordIndex& wordIndex;

@@ -119,6 +119,13 @@ WordHitBest CWordHitScores::BestStart(std::int32_t j) const {
     return WordHitBest{best, bestT};
 }
 
+std::int32_t CWordHitScores::FillKnown(std::vector<HitRecord>& vKnown) {
+    if (pSparse) return pSparse->FillKnown(vKnown);
+    vKnown.resize(vBase.size());
+    FillHitRow(vKnown.data());
+    return INT_MIN;
+}
+
 std::int32_t CWordHitScores::FillPartialRow(HitRecord* pRow) {
     if (pSparse) return pSparse->FillPartialRow(pRow);
     FillHitRow(pRow);

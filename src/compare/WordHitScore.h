@@ -77,6 +77,15 @@ public:
     // exact. Returns INT_MIN when the whole row is exact (always with the dense method).
     std::int32_t FillPartialRow(HitRecord* pRow);
 
+    // The same knowledge as FillPartialRow without the genes it only bounds: vKnown gets the exact
+    // entries of the genes scoring at least the returned floor, in gene order (the query gene not
+    // among them). Returns INT_MIN with the whole row (every gene, in gene order) when the row is
+    // exact, as FillHitRow gives it.
+    std::int32_t FillKnown(std::vector<HitRecord>& vKnown);
+
+    // Number of genes of the table (entries of a whole row).
+    std::int32_t GeneCount() const { return static_cast<std::int32_t>(vBase.size()); }
+
     // First counter of gene j: (n + 1) * (j + 1) + iSeqOffset(j); the counter of target start t
     // at probe start s is SlotBase(j) + t - s.
     std::int64_t SlotBase(std::int32_t j) const { return vBase[j]; }

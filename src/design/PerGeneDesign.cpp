@@ -124,13 +124,15 @@ void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, Gen
         for (std::int32_t s = 0; s < nPositions; ++s) {
             if (!result.vbLocalPass[static_cast<std::size_t>(s)]) continue;
             if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
-            row.assign(doc.vGenes.size(), HitRecord{});
             scores->AdvanceTo(s);  // steps through every start in between
             if (!bGroupPass) {
                 const CandidateHit hit = ScreenedStage1(*scores, iGene, s, row);
                 if (ScreenedStage2(doc, iGene, hit, row, work.specificity, platform, outcome))
                     result.vProbes.push_back(MakeProbeRecord(doc, iGene, s, outcome));
-            } else if (!SearchGroupCandidates(doc, iGene, s, row, PartialRow(*scores, iGene, row), work.groupSearch)) {
+                continue;
+            }
+            row.assign(doc.vGenes.size(), HitRecord{});
+            if (!SearchGroupCandidates(doc, iGene, s, row, PartialRow(*scores, iGene, row), work.groupSearch)) {
                 scores->FillHitRow(row.data());
                 SearchGroupCandidates(doc, iGene, s, row, work.groupSearch);
             }

@@ -40,20 +40,19 @@ bool PassesScreen(std::int32_t iScore, std::int32_t iBest) {
            static_cast<std::int64_t>(iScore) >= static_cast<std::int64_t>(iBest) - 200;
 }
 
+// The best other gene among the entries (in gene order): the highest score, the first of equal ones.
 CandidateHit BestOfRow(std::int32_t iGene, std::int32_t s, const std::vector<HitRecord>& row) {
     CandidateHit hit;
     hit.iScore = INT_MIN;
     hit.iPosition = -1;
     hit.iGene = -1;
     hit.iStart = s;
-    const std::int32_t nGenes = static_cast<std::int32_t>(row.size());
-    for (std::int32_t j = 0; j < nGenes; ++j) {
-        if (j == iGene) continue;
-        const HitRecord& r = row[static_cast<std::size_t>(j)];
+    for (const HitRecord& r : row) {
+        if (r.iOtherGene == iGene) continue;
         if (r.iWordScore > hit.iScore) {
             hit.iScore = r.iWordScore;
             hit.iPosition = r.iPosition;
-            hit.iGene = j;
+            hit.iGene = r.iOtherGene;
         }
     }
     return hit;
@@ -62,12 +61,13 @@ CandidateHit BestOfRow(std::int32_t iGene, std::int32_t s, const std::vector<Hit
 }  // namespace
 
 CandidateHit ScreenedStage1(CWordHitScores& scores, std::int32_t iGene, std::int32_t s, std::vector<HitRecord>& row) {
-    const std::int32_t floor = scores.FillPartialRow(row.data());
+    const std::int32_t floor = scores.FillKnown(row);
     CandidateHit hit = BestOfRow(iGene, s, row);
     if (floor == INT_MIN) return hit;
-    // The partial row decides when its best is a known score and a gene below the floor (scoring
-    // floor - 1 at most) cannot pass the screen: then no unknown gene is the best or passes.
+    // The known genes decide when their best is at the floor or above and a gene below the floor
+    // (scoring floor - 1 at most) cannot pass the screen: then no other gene is the best or passes.
     if (hit.iScore >= floor && !PassesScreen(floor - 1, hit.iScore)) return hit;
+    row.resize(static_cast<std::size_t>(scores.GeneCount()));
     scores.FillHitRow(row.data());
     return BestOfRow(iGene, s, row);
 }
@@ -82,10 +82,9 @@ bool ScreenedStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateH
     std::int32_t D = INT_MAX;
     const BaseCode* pStretch = nullptr;
     std::int32_t iStretchLength = 0;
-    const std::int32_t nGenes = static_cast<std::int32_t>(row.size());
-    for (std::int32_t j = 0; j < nGenes; ++j) {
+    for (const HitRecord& r : row) {
+        const std::int32_t j = r.iOtherGene;
         if (j == iGene) continue;
-        const HitRecord& r = row[static_cast<std::size_t>(j)];
         if (!PassesScreen(r.iWordScore, hit.iScore)) continue;
         const std::vector<BaseCode>& target = doc.vGenes[static_cast<std::size_t>(j)].vSequence;
         const std::int32_t len = static_cast<std::int32_t>(target.size());

@@ -47,20 +47,20 @@ struct SpecificityWork {
     std::vector<std::vector<HitRecord>> vRows; // the HitRecord rows of a batch of positions
 };
 
-// Screened stage 1 at the position the score table holds: fills iWordScore, iPosition and
-// iOtherGene of every entry of row (the gene's own entry gets INT_MAX, -1, g) and returns the
-// candidate's best other gene. Among equal scores the lower gene index wins; with no other gene
-// the hit keeps score INT_MIN and gene -1. Entries are exact for every gene that can pass the
-// screen of stage 2; a gene that cannot may hold an upper bound on its score in place of its
-// score, and start -1 (see CWordHitScores::FillPartialRow).
+// Screened stage 1 at the position the score table holds: fills row with the HitRecords stage 2
+// screens and returns the candidate's best other gene. Among equal scores the lower gene index
+// wins; with no other gene the hit keeps score INT_MIN and gene -1. The row is either the whole row
+// (one entry per gene in gene order, the gene's own entry INT_MAX, -1, g) or, when the table knows
+// enough without a scan of the file, only the genes that can pass the screen, in gene order
+// (CWordHitScores::FillKnown); every other gene is sure to fail it.
 CandidateHit ScreenedStage1(CWordHitScores& scores, std::int32_t iGene, std::int32_t s,
                             std::vector<HitRecord>& row);
 
-// Screened stage 2: aligns the probe against the stretch [t - 5, t + L + 5) of every other gene whose
-// word-hit score is at least 0.9 x the best and at least best - 200, stops at the first distance
-// below dMinNonTargetDistance, and accepts when the smallest distance D satisfies
-// dMinNonTargetDistance <= D <= L and the duplex with the stretch of D has a free energy of at least
-// dMinFreeEnergy.
+// Screened stage 2: aligns the probe against the stretch [t - 5, t + L + 5) of every other gene of
+// the row (in row order) whose word-hit score is at least 0.9 x the best and at least best - 200,
+// stops at the first distance below dMinNonTargetDistance, and accepts when the smallest distance D
+// satisfies dMinNonTargetDistance <= D <= L and the duplex with the stretch of D has a free energy of
+// at least dMinFreeEnergy.
 bool ScreenedStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateHit& hit,
                     const std::vector<HitRecord>& row, SpecificityWork& work, CPlatform& platform,
                     SpecificityOutcome& outcome);
