@@ -307,12 +307,14 @@ void DesignGenesInParallel(CMirovelDoc& doc, bool bGroupPass, const std::vector<
     }
 }
 
+}  // namespace
+
 // How many workers' working data fits the memory budget. In the screened variant each worker holds
-// one gene's word-hit score table, 4 bytes per base of the file plus (n + 1) per gene for a gene of
-// length n; twice that (for the table's lists of live counters and the rest of the worker's data),
-// taken at the longest gene, is what one worker may need at its peak. The exhaustive variant needs
-// per worker only a row per position and an aligner.
-std::size_t MaxWorkersForMemory(const CMirovelDoc& doc) {
+// one gene's word-hit table: one byte per base of the file plus (n + 1) per gene for a gene of
+// length n (four bytes each with the dense reference scan); twice that, taken at the longest gene,
+// is what one worker may need at its peak with its rows and lists. The exhaustive variant needs per
+// worker only a row per position and an aligner.
+std::size_t MaxDesignWorkers(const CMirovelDoc& doc) {
     if (doc.bOptimal) return std::numeric_limits<std::size_t>::max();
     constexpr std::uint64_t kBudget = std::uint64_t{3} << 29;  // 1.5 GiB for all workers together
     std::uint64_t iLongest = 0, iTotal = 0;
@@ -320,11 +322,10 @@ std::size_t MaxWorkersForMemory(const CMirovelDoc& doc) {
         iLongest = std::max<std::uint64_t>(iLongest, gene.vSequence.size());
         iTotal += gene.vSequence.size();
     }
-    const std::uint64_t iPerWorker = 8 * (iTotal + (iLongest + 1) * doc.vGenes.size()) + 1;
+    const std::uint64_t iBytesPerSlot = doc.bDenseHitScan ? 8 : 2;
+    const std::uint64_t iPerWorker = iBytesPerSlot * (iTotal + (iLongest + 1) * doc.vGenes.size()) + 1;
     return static_cast<std::size_t>(std::max<std::uint64_t>(kBudget / iPerWorker, 1));
 }
-
-}  // namespace
 
 // The genes of the range that the pass designs. A pass changes byProbeFlags only of the gene it
 // merges, so the list is fixed before the pass starts.
@@ -341,7 +342,7 @@ std::vector<std::int32_t> GenesToDesign(const CMirovelDoc& doc) {
 void DesignGenes(CMirovelDoc& doc, bool bGroupPass, const GeneDesigner& fnDesign) {
     const std::vector<std::int32_t> vGenes = GenesToDesign(doc);
     const std::size_t nWorkers = std::min({static_cast<std::size_t>(std::max(doc.iThreads, 1)), vGenes.size(),
-                                           MaxWorkersForMemory(doc)});
+                                           MaxDesignWorkers(doc)});
     if (nWorkers > 1) {
         DesignGenesInParallel(doc, bGroupPass, vGenes, nWorkers, fnDesign);
         return;

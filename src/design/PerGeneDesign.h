@@ -50,11 +50,16 @@ void DesignGene(const CMirovelDoc& doc, std::int32_t iGene, bool bGroupPass, Gen
 // read-only document); this thread shows each gene, replays the messages and traces its design
 // raised and merges its result, in gene order, so the document, the report and the sequence of
 // platform calls are the same for every thread count. With doc.iThreads of 1 or less no thread
-// is started. Fewer workers than doc.iThreads run when their working data (in the screened
-// variant about 8 bytes per base of the file plus 8 x (longest gene + 1) per gene, each) would
-// pass 1.5 GiB together: 8 workers on a file of 4,000 genes of 1,500 bases on average. An
-// exception from a worker is rethrown here after every worker has ended.
+// is started. Fewer workers than doc.iThreads run when their working data would pass 1.5 GiB
+// together (MaxDesignWorkers). An exception from a worker is rethrown here after every worker has
+// ended.
 void DesignGenes(CMirovelDoc& doc, bool bGroupPass);
+
+// How many design workers may run at once on doc's file: in the screened variant each holds a
+// word-hit table of about 2 bytes per base of the file plus 2 x (longest gene + 1) per gene (8 and
+// 8 with the dense reference scan), and all of them together stay within 1.5 GiB. No limit in
+// the exhaustive variant.
+std::size_t MaxDesignWorkers(const CMirovelDoc& doc);
 
 // The genes of the run's range that a pass designs (byProbeFlags 0), in the order DesignGenes
 // visits them.

@@ -10,7 +10,9 @@ namespace mirovel {
 
 CDesignPool::CDesignPool(const CMirovelDoc& docIn, bool bGroupPassIn, int nThreads)
     : doc(docIn), bGroupPass(bGroupPassIn) {
-    const int n = std::max(nThreads, 1);
+    // As many threads as asked, within the memory budget of the threaded design.
+    const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(nThreads, 1)),
+                                                         std::max<std::size_t>(MaxDesignWorkers(doc), 1)));
     vThreads.reserve(static_cast<std::size_t>(n));
     try {
         for (int t = 0; t < n; ++t) vThreads.emplace_back([this] { Work(); });
