@@ -37,7 +37,19 @@ constexpr std::array<std::uint8_t, 256> BuildCharSymbols() {
 constexpr std::array<std::uint8_t, 256> kCharSymbols = BuildCharSymbols();
 
 // Row symbol of a base code (codes above N read as N, as their letter does).
-inline std::uint8_t CodeSymbol(BaseCode code) { return code < kRowOther ? code : kRowOther; }
+// Row symbol of a base code (codes above N read as N, as their letter does), times the row
+// stride of the column table for the probe side.
+constexpr std::array<std::uint8_t, 256> BuildCodeSymbols(int iStride) {
+    std::array<std::uint8_t, 256> table{};
+    for (int code = 0; code < 256; ++code) table[code] = static_cast<std::uint8_t>((code < 4 ? code : kRowOther) * iStride);
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kProbeSymbols = BuildCodeSymbols(6);
+constexpr std::array<std::uint8_t, 256> kTargetSymbols = BuildCodeSymbols(1);
+
+constexpr std::uint8_t kPairedBit = 0x80;
+constexpr std::uint8_t kCodesMask = 0x1f;
 
 constexpr bool Pairs(std::uint8_t p, std::uint8_t t) {
     return p != kGap && t != kGap && (p + t == 1 || p + t == 5);
@@ -46,7 +58,7 @@ constexpr bool Pairs(std::uint8_t p, std::uint8_t t) {
 // Model codes of one column from the symbols of its probe row and target row: the target is read
 // through its complement (the strand opposite the probe); an unknown letter becomes the partner of
 // the base opposite it, C opposite a gap or another unknown letter, G opposite a gap on the probe.
-// Packed as probe code | opposite code << 3 | paired << 6.
+// Packed as probe code x 5 + opposite code, with kPairedBit set when the two pair.
 constexpr std::uint8_t PackColumn(std::uint8_t a, std::uint8_t b) {
     const std::uint8_t q = b < 4 ? static_cast<std::uint8_t>(b ^ 1u) : b;
     const std::uint8_t p = a < 4             ? a
@@ -57,66 +69,87 @@ constexpr std::uint8_t PackColumn(std::uint8_t a, std::uint8_t b) {
                            : q == kRowGap    ? kGap
                            : p == kGap       ? std::uint8_t{2}  // G opposite a gap
                                              : static_cast<std::uint8_t>(p ^ 1u);
-    return static_cast<std::uint8_t>(p | t << 3 | (Pairs(p, t) ? 1 : 0) << 6);
+    return static_cast<std::uint8_t>((p * 5 + t) | (Pairs(p, t) ? kPairedBit : 0));
 }
 
-using ColumnTable = std::array<std::array<std::uint8_t, 6>, 6>;
+// Packed columns by probe symbol x 6 + target symbol; kMismatchBit marks the columns whose two
+// row letters differ or hold a gap.
+constexpr std::uint8_t kMismatchBit = 0x40;
+
+using ColumnTable = std::array<std::uint8_t, 36>;
 
 constexpr ColumnTable BuildColumnTable() {
     ColumnTable table{};
     for (std::uint8_t a = 0; a < 6; ++a)
-        for (std::uint8_t b = 0; b < 6; ++b) table[a][b] = PackColumn(a, b);
+        for (std::uint8_t b = 0; b < 6; ++b)
+            table[a * 6 + b] = static_cast<std::uint8_t>(PackColumn(a, b) | (a != b || a == kRowGap ? kMismatchBit : 0));
     return table;
 }
 
 constexpr ColumnTable kColumns = BuildColumnTable();
 
-// Columns evaluated from a buffer on the stack; longer duplexes (never produced by the aligner,
-// whose alignments have at most twice 128 columns) use the heap.
-constexpr std::size_t kStackColumns = 512;
+// Model codes of a packed column.
+inline std::uint8_t ProbeCode(std::uint8_t packed) { return (packed & kCodesMask) / 5; }
+inline std::uint8_t OppositeCode(std::uint8_t packed) { return (packed & kCodesMask) % 5; }
 
-// The coded columns of one duplex: probe codes, opposite codes and the paired flags.
+// The stack of two adjacent columns by their packed codes (probe x 5 + opposite):
+// kAdjacentStacks[previous][current] = fStackDG[p(previous)][p(current)][t(previous)][t(current)].
+using AdjacentStackTable = std::array<std::array<float, 25>, 25>;
+
+AdjacentStackTable BuildAdjacentStacks() {
+    AdjacentStackTable table{};
+    for (int k0 = 0; k0 < 25; ++k0)
+        for (int k1 = 0; k1 < 25; ++k1) table[k0][k1] = fStackDG[k0 / 5][k1 / 5][k0 % 5][k1 % 5];
+    return table;
+}
+
+// fStackDG is constant-initialised, so this copy never sees it unset.
+const AdjacentStackTable kAdjacentStacks = BuildAdjacentStacks();
+
+// Packed columns of one duplex, on the stack; longer duplexes (never produced by the aligner,
+// whose alignments have at most twice 128 columns) use the heap.
 class CColumnBuffer {
 public:
+    static constexpr std::size_t kStackColumns = 512;
+
     explicit CColumnBuffer(std::size_t n) {
-        std::uint8_t* pBase = aStack;
         if (n > kStackColumns) {
-            vHeap.resize(3 * n);
-            pBase = vHeap.data();
-            pP = pBase;
-            pT = pBase + n;
-            pPaired = pBase + 2 * n;
+            vHeapColumns.resize(n);
+            vHeapMismatches.resize(n);
+            pColumns = vHeapColumns.data();
+            pMismatches = vHeapMismatches.data();
         } else {
-            pP = pBase;
-            pT = pBase + kStackColumns;
-            pPaired = pBase + 2 * kStackColumns;
+            pColumns = aColumns;
+            pMismatches = aMismatches;
         }
     }
     CColumnBuffer(const CColumnBuffer&) = delete;
     CColumnBuffer& operator=(const CColumnBuffer&) = delete;
 
-    void Set(std::size_t i, std::uint8_t packed) {
-        pP[i] = packed & 7u;
-        pT[i] = (packed >> 3) & 7u;
-        pPaired[i] = packed >> 6;
-    }
-
-    std::uint8_t* pP;
-    std::uint8_t* pT;
-    std::uint8_t* pPaired;
+    // Packed columns.
+    std::uint8_t* Data() const { return pColumns; }
+    // Room for one column index per column.
+    std::uint32_t* Mismatches() const { return pMismatches; }
 
 private:
-    std::uint8_t aStack[3 * kStackColumns];
-    std::vector<std::uint8_t> vHeap;
+    std::uint8_t aColumns[kStackColumns];
+    std::uint32_t aMismatches[kStackColumns];
+    std::vector<std::uint8_t> vHeapColumns;
+    std::vector<std::uint32_t> vHeapMismatches;
+    std::uint8_t* pColumns;
+    std::uint32_t* pMismatches;
 };
 
-double LoopEnergy(std::int32_t iOpen, std::int32_t iClose, const std::uint8_t* p, const std::uint8_t* t) {
+// Loop between the pair at iOpen and the pair at iClose; P(i) and T(i) give the probe and
+// opposite codes of column i.
+template <class ProbeAt, class OppositeAt>
+double LoopEnergy(std::int32_t iOpen, std::int32_t iClose, ProbeAt P, OppositeAt T) {
     if (iOpen >= iClose) return 0.0;
     // Unpaired bases of each strand inside the loop.
     int x = 0, y = 0;
     for (std::int32_t i = iOpen + 1; i < iClose; ++i) {
-        if (p[i] != kGap) ++x;
-        if (t[i] != kGap) ++y;
+        if (P(i) != kGap) ++x;
+        if (T(i) != kGap) ++y;
     }
     const int nLoop = x + y;
     const std::array<float, 31>& fLoop = x == y ? fLoopEqual : fLoopUnequal;
@@ -125,11 +158,11 @@ double LoopEnergy(std::int32_t iOpen, std::int32_t iClose, const std::uint8_t* p
     if (x > 0 && y > 0) {
         // Internal loop: asymmetry and the mismatch stacks on both closing pairs.
         dG += static_cast<float>(std::abs(x - y)) * fAsymmetry[std::min({x, y, 5})];
-        dG += fStackDG[p[iOpen]][p[iOpen + 1]][t[iOpen]][t[iOpen + 1]];
-        dG += fStackDG[p[iClose - 1]][p[iClose]][t[iClose - 1]][t[iClose]];
+        dG += fStackDG[P(iOpen)][P(iOpen + 1)][T(iOpen)][T(iOpen + 1)];
+        dG += fStackDG[P(iClose - 1)][P(iClose)][T(iClose - 1)][T(iClose)];
     } else if (iClose - iOpen == 2) {
         // A single bulged base: the two closing pairs still stack.
-        dG += fStackDG[p[iOpen]][p[iClose]][t[iOpen]][t[iClose]];
+        dG += fStackDG[P(iOpen)][P(iClose)][T(iOpen)][T(iClose)];
     }
     return dG;
 }
@@ -137,24 +170,25 @@ double LoopEnergy(std::int32_t iOpen, std::int32_t iClose, const std::uint8_t* p
 // Stacks between adjacent pairs; a loop is charged when two adjacent pairs follow it, so a lone
 // pair between unpaired columns stays inside the loop, and unpaired columns at the end add
 // nothing. Every term is single precision, summed in column order.
-float ColumnsEnergy(const CColumnBuffer& columns, std::size_t n) {
-    const std::uint8_t* p = columns.pP;
-    const std::uint8_t* t = columns.pT;
-    const std::uint8_t* paired = columns.pPaired;
+float ColumnsEnergy(const std::uint8_t* pColumns, std::size_t n) {
     float fTotal = fInitDG;
     bool bLoopOpen = false;
     std::int32_t iOpen = 0;
     for (std::size_t i = 1; i < n; ++i) {
+        const std::uint8_t prev = pColumns[i - 1];
+        const std::uint8_t cur = pColumns[i];
         float fTerm = 0.0f;
-        if (paired[i - 1] && paired[i]) {
-            fTerm = fStackDG[p[i - 1]][p[i]][t[i - 1]][t[i]];
-        } else if (paired[i - 1]) {
+        if (prev & cur & kPairedBit) {
+            fTerm = kAdjacentStacks[prev & kCodesMask][cur & kCodesMask];
+        } else if (prev & kPairedBit) {
             if (!bLoopOpen) {
                 iOpen = static_cast<std::int32_t>(i - 1);
                 bLoopOpen = true;
             }
-        } else if (paired[i] && i + 1 < n && paired[i + 1]) {
-            fTerm = static_cast<float>(LoopEnergy(iOpen, static_cast<std::int32_t>(i), p, t));
+        } else if ((cur & kPairedBit) && i + 1 < n && (pColumns[i + 1] & kPairedBit)) {
+            fTerm = static_cast<float>(LoopEnergy(
+                iOpen, static_cast<std::int32_t>(i), [pColumns](std::int32_t k) { return ProbeCode(pColumns[k]); },
+                [pColumns](std::int32_t k) { return OppositeCode(pColumns[k]); }));
             bLoopOpen = false;
         }
         fTotal += fTerm;
@@ -211,21 +245,27 @@ void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const Bas
         const std::size_t nColumns = vColumns.size();
         const double dHalf = static_cast<double>(nColumns) * 0.5;
         CColumnBuffer columns(nColumns);
+        std::uint8_t* pCoded = columns.Data();
+        std::uint32_t* pMismatches = columns.Mismatches();
 
         // The columns are stored from the last one back; walk them in alignment order, coding each
-        // and counting the mismatches with their distance from the alignment's centre.
-        int iMisMatch = 0;
-        double dSum = 0.0;
+        // and noting the mismatch columns.
+        std::size_t nMismatches = 0;
         const auto* pColumn = vColumns.data() + nColumns;
         for (std::size_t c = 0; c < nColumns; ++c) {
             const auto& column = *--pColumn;
-            const std::uint8_t a = column.first >= 1 ? CodeSymbol(pProbe[column.first - 1]) : kRowGap;
-            const std::uint8_t b = column.second >= 1 ? CodeSymbol(pTarget[column.second - 1]) : kRowGap;
-            if (a != b || a == kRowGap || b == kRowGap) {
-                ++iMisMatch;
-                dSum += std::fabs(static_cast<double>(c) - dHalf);
-            }
-            columns.Set(c, kColumns[a][b]);
+            const std::uint8_t a = column.first >= 1 ? kProbeSymbols[pProbe[column.first - 1]] : kRowGap * 6;
+            const std::uint8_t b = column.second >= 1 ? kTargetSymbols[pTarget[column.second - 1]] : kRowGap;
+            const std::uint8_t packed = kColumns[a + b];
+            pMismatches[nMismatches] = static_cast<std::uint32_t>(c);
+            nMismatches += (packed & kMismatchBit) != 0;
+            pCoded[c] = packed;
+        }
+        // The mismatches' distances from the alignment's centre, summed in column order.
+        const int iMisMatch = static_cast<int>(nMismatches);
+        double dSum = 0.0;
+        for (std::size_t k = 0; k < nMismatches; ++k) {
+            dSum += std::fabs(static_cast<double>(pMismatches[k]) - dHalf);
         }
         // Per unit of edit distance. With a best score of 0 an alignment without mismatches adds
         // nothing (0/0 never exceeds the maximum); one with mismatches is unbounded.
@@ -241,7 +281,7 @@ void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const Bas
                                             iScore, iPath));
         }
 
-        const float fEnergy = ColumnsEnergy(columns, nColumns);
+        const float fEnergy = ColumnsEnergy(pCoded, nColumns);
         if (fEnergy < dMinEnergy) dMinEnergy = fEnergy;
     }
     dFreeEnergy = dMinEnergy;
@@ -252,18 +292,21 @@ float DuplexFreeEnergy(const std::string& strProbeRow, std::string strTargetRow)
     const std::size_t n = strProbeRow.size();
     if (strTargetRow.size() != n) return kUnusableFreeEnergy;
     CColumnBuffer columns(n);
+    std::uint8_t* pCoded = columns.Data();
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t a = kCharSymbols[static_cast<unsigned char>(strProbeRow[i])];
         const std::uint8_t b = kCharSymbols[static_cast<unsigned char>(strTargetRow[i])];
         if (a == kRowBad || b == kRowBad) return kUnusableFreeEnergy;
-        columns.Set(i, kColumns[a][b]);
+        pCoded[i] = kColumns[a * 6 + b];
     }
-    return ColumnsEnergy(columns, n);
+    return ColumnsEnergy(pCoded, n);
 }
 
 double LoopFreeEnergy(std::int32_t iOpen, std::int32_t iClose, const std::vector<std::uint8_t>& vProbeCodes,
                       const std::vector<std::uint8_t>& vOppositeCodes) {
-    return LoopEnergy(iOpen, iClose, vProbeCodes.data(), vOppositeCodes.data());
+    return LoopEnergy(
+        iOpen, iClose, [&vProbeCodes](std::int32_t k) { return vProbeCodes[static_cast<std::size_t>(k)]; },
+        [&vOppositeCodes](std::int32_t k) { return vOppositeCodes[static_cast<std::size_t>(k)]; });
 }
 
 }  // namespace mirovel
