@@ -36,18 +36,20 @@ constexpr std::array<std::uint8_t, 256> BuildCharSymbols() {
 
 constexpr std::array<std::uint8_t, 256> kCharSymbols = BuildCharSymbols();
 
-// Row symbol of a base code (codes above N read as N, as their letter does).
 // Row symbol of a base code (codes above N read as N, as their letter does), times the row
 // stride of the column table for the probe side.
 constexpr std::array<std::uint8_t, 256> BuildCodeSymbols(int iStride) {
     std::array<std::uint8_t, 256> table{};
-    for (int code = 0; code < 256; ++code) table[code] = static_cast<std::uint8_t>((code < 4 ? code : kRowOther) * iStride);
+    for (int code = 0; code < 256; ++code) {
+        table[code] = static_cast<std::uint8_t>((code < 4 ? code : kRowOther) * iStride);
+    }
     return table;
 }
 
 constexpr std::array<std::uint8_t, 256> kProbeSymbols = BuildCodeSymbols(6);
 constexpr std::array<std::uint8_t, 256> kTargetSymbols = BuildCodeSymbols(1);
 
+// A packed column: probe code x 5 + opposite code in the low bits, kPairedBit when they pair.
 constexpr std::uint8_t kPairedBit = 0x80;
 constexpr std::uint8_t kCodesMask = 0x1f;
 
@@ -82,7 +84,8 @@ constexpr ColumnTable BuildColumnTable() {
     ColumnTable table{};
     for (std::uint8_t a = 0; a < 6; ++a)
         for (std::uint8_t b = 0; b < 6; ++b)
-            table[a * 6 + b] = static_cast<std::uint8_t>(PackColumn(a, b) | (a != b || a == kRowGap ? kMismatchBit : 0));
+            table[a * 6 + b] =
+                static_cast<std::uint8_t>(PackColumn(a, b) | (a != b || a == kRowGap ? kMismatchBit : 0));
     return table;
 }
 

@@ -29,7 +29,8 @@ void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const Bas
 // Free energy of the duplex given by the two rows of one alignment, both in the probe's sense
 // ("-" = gap, either case; any other letter is read as the partner of the base opposite it).
 // Returns kUnusableFreeEnergy when the rows differ in length or hold a character that is neither
-// a letter nor "-". The target row is working storage, hence taken by value.
+// a letter nor "-". Evaluates the same coded columns as PathFreeEnergy, which never builds the
+// texts; the target row is taken by value for existing callers and left unchanged.
 float DuplexFreeEnergy(const std::string& strProbeRow, std::string strTargetRow);
 
 // Free energy of the loop between the pair at column iOpen and the pair at column iClose of a
