@@ -43,6 +43,18 @@ inline std::int32_t Around13(const std::uint8_t* x) {
 #endif
 }
 
+// The match counts a word's hits touch are spread over the whole table, one cache line each: the
+// line of a hit a few ahead is fetched while the current one is updated.
+constexpr std::size_t kPrefetchAhead = 16;
+
+inline void Prefetch(const std::uint8_t* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+}
+
 // Whether any of the 8 bytes at x holds a match count.
 inline bool AnyCount8(const std::uint8_t* x) {
     std::uint64_t v;
@@ -84,7 +96,11 @@ void CSparseHitScores::EnterWord(std::int32_t q) {
     const std::int32_t code = pQueryCodes[q];
     if (code < 0) return;
     const std::int32_t listAt = iListAt;
-    for (const WordHit& hit : wordIndex.Bucket(code)) {
+    const WordBucket bucket = wordIndex.Bucket(code);
+    const std::size_t nHits = bucket.size();
+    for (std::size_t h = 0; h < nHits; ++h) {
+        if (h + kPrefetchAhead < nHits) Prefetch(Matches(bucket[h + kPrefetchAhead].iGene) + (bucket[h + kPrefetchAhead].iPosition - q));
+        const WordHit& hit = bucket[h];
         const std::int32_t j = hit.iGene;
         if (j == iQuery) continue;
         std::uint8_t* x = Matches(j) + (hit.iPosition - q);
@@ -100,7 +116,11 @@ void CSparseHitScores::EnterWord(std::int32_t q) {
 void CSparseHitScores::LeaveWord(std::int32_t q) {
     const std::int32_t code = pQueryCodes[q];
     if (code < 0) return;
-    for (const WordHit& hit : wordIndex.Bucket(code)) {
+    const WordBucket bucket = wordIndex.Bucket(code);
+    const std::size_t nHits = bucket.size();
+    for (std::size_t h = 0; h < nHits; ++h) {
+        if (h + kPrefetchAhead < nHits) Prefetch(Matches(bucket[h + kPrefetchAhead].iGene) + (bucket[h + kPrefetchAhead].iPosition - q));
+        const WordHit& hit = bucket[h];
         if (hit.iGene == iQuery) continue;
         --Matches(hit.iGene)[hit.iPosition - q];  // the count is at least 1: the listed bit stays
     }
