@@ -7,7 +7,9 @@
 #include <regex>
 #include <string>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -410,6 +412,28 @@ TEST_F(OutputFileTest, FailedWriteRaisesAndKeepsThePreviousReport) {
         EXPECT_THROW(out.WriteGenesWithoutProbes(), ReportWriteError);
         out.Abandon();
     }
+    EXPECT_EQ(test::ReadText(path), "previous report");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
+}
+
+// A run killed while its report is being written (no chance to clean up) leaves the previous
+// report and nothing else, where the file system has files without a name.
+TEST_F(OutputFileTest, KilledRunLeavesNoTemporaryFile) {
+    const int probe = open(dir.Path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) GTEST_SKIP() << "the scratch folder's file system has no unnamed files";
+    close(probe);
+    test::WriteText(path, "previous report");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!out.Open(path)) _exit(1);
+        out.WriteHeader();
+        kill(getpid(), SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     EXPECT_EQ(test::ReadText(path), "previous report");
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
 }

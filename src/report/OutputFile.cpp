@@ -70,6 +70,32 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the unnamed file fd a fresh name beside target and stores it in strName. Returns 0, or
+// the error number.
+int NameUnnamed(int fd, const std::string& target, std::string& strName) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // A name no file has at this moment; another process may still take it first.
+        std::string pattern = target + ".XXXXXX";
+        const int probe = mkstemp(&pattern[0]);
+        if (probe < 0) return errno;
+        close(probe);
+        unlink(pattern.c_str());
+        if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            strName = pattern;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
 // The target can be replaced: it does not exist yet, or it is a regular file we may write.
 bool TargetWritable(const std::string& path) {
     struct stat info {};
@@ -109,6 +135,16 @@ bool COutputFile::Open(const std::string& strPathIn) {
         }
     }
     if (TargetWritable(strTargetPath)) {
+        // Preferably a file without a name in the target's folder: whatever ends the process
+        // (a kill included), nothing is left behind. It is named only when it is finished.
+        const int unnamed = open(FolderOf(strTargetPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (unnamed >= 0) {
+            fchmod(unnamed, ReportMode(strTargetPath));
+            pFile = fdopen(unnamed, "wb");
+            if (pFile != nullptr) return true;
+            close(unnamed);
+        }
+        // File systems without such files: a named temporary file, removed when the run fails.
         std::string pattern = strTargetPath + ".XXXXXX";
         const int fd = mkstemp(&pattern[0]);
         if (fd >= 0) {
@@ -138,10 +174,12 @@ void COutputFile::Close() {
     if (pFile == nullptr) return;
     int err = 0;
     if (std::fflush(pFile) != 0 || fsync(fileno(pFile)) != 0) err = errno;
+    // An unnamed report gets its temporary name now, right before it replaces the target.
+    if (err == 0 && strTempPath.empty()) err = NameUnnamed(fileno(pFile), strTargetPath, strTempPath);
     if (std::fclose(pFile) != 0 && err == 0) err = errno;
     pFile = nullptr;
     if (err != 0) {
-        unlink(strTempPath.c_str());
+        if (!strTempPath.empty()) unlink(strTempPath.c_str());
         strTempPath.clear();
         throw ReportWriteError("Writing the report " + strPath + " failed: " + std::strerror(err));
     }

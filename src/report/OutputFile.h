@@ -1,6 +1,7 @@
 // The report writer: the tab-separated ".out" file of a Design run, written section by section.
 // The report is built in a temporary file beside the target and renamed into place by Close, so
-// a run that fails midway leaves the previous report untouched.
+// a run that fails midway leaves the previous report untouched. Where the file system allows it,
+// the temporary file has no name until Close, so a killed run leaves nothing behind either.
 #pragma once
 
 #include <cstdio>
@@ -51,7 +52,7 @@ private:
     CMirovelDoc* pDoc = nullptr;
     std::string strPath;        // report path as given (shown in messages)
     std::string strTargetPath;  // the file it names: through a symbolic link, the linked file
-    std::string strTempPath;    // where the report is built
+    std::string strTempPath;    // where the report is built; empty while it has no name
 };
 
 }  // namespace mirovel
