@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -76,15 +77,10 @@ CSparseHitScores::CSparseHitScores(const CMirovelDoc& doc, std::int32_t iGene)
         iPositiveWeight[k + 3] = std::max(0, iWeight[k + 3]);
     }
     const std::size_t nGenes = genes.size();
-    vBase.resize(nGenes);
-    vMaxStart.resize(nGenes);
-    std::int64_t total = 0;
-    for (std::size_t j = 0; j < nGenes; ++j) {
-        vBase[j] = static_cast<std::int64_t>(n + 1) * static_cast<std::int64_t>(j + 1) + genes[j].iSeqOffset;
-        vMaxStart[j] = static_cast<std::int32_t>(genes[j].vSequence.size()) - iL;
-        total += static_cast<std::int64_t>(genes[j].vSequence.size());
-    }
-    vMatchBytes.assign(static_cast<std::size_t>(total + static_cast<std::int64_t>(nGenes) * (n + 1) + 2 * kPad), 0);
+    DiagonalLayout layout = MakeDiagonalLayout(genes, n, iL);
+    vBase = std::move(layout.vBase);
+    vMaxStart = std::move(layout.vMaxStart);
+    vMatchBytes.assign(static_cast<std::size_t>(layout.iSlots + 2 * kPad), 0);
     pMatches = vMatchBytes.data() + kPad;
     vTop.resize(nGenes);
     vTopStamp.assign(nGenes, -1);

@@ -3,12 +3,28 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "compare/SparseHitScore.h"
 #include "compare/WordIndex.h"
 #include "core/MirovelDoc.h"
 
 namespace mirovel {
+
+DiagonalLayout MakeDiagonalLayout(const std::vector<GeneRecord>& genes, std::int32_t n, std::int32_t L) {
+    DiagonalLayout layout;
+    const std::size_t nGenes = genes.size();
+    layout.vBase.resize(nGenes);
+    layout.vMaxStart.resize(nGenes);
+    std::int64_t total = 0;
+    for (std::size_t j = 0; j < nGenes; ++j) {
+        layout.vBase[j] = static_cast<std::int64_t>(n + 1) * static_cast<std::int64_t>(j + 1) + genes[j].iSeqOffset;
+        layout.vMaxStart[j] = static_cast<std::int32_t>(genes[j].vSequence.size()) - L;
+        total += static_cast<std::int64_t>(genes[j].vSequence.size());
+    }
+    layout.iSlots = total + static_cast<std::int64_t>(nGenes) * (n + 1);
+    return layout;
+}
 
 CWordHitScores::CWordHitScores(const CMirovelDoc& doc, std::int32_t iGene, HitScoreMethod method)
     : wordIndex(doc.vWordIndex), iQuery(iGene) {
@@ -18,20 +34,14 @@ CWordHitScores::CWordHitScores(const CMirovelDoc& doc, std::int32_t iGene, HitSc
     n = static_cast<std::int32_t>(query.vSequence.size());
     iL = doc.iProbeLength;
     iM = iL - doc.vWordIndex.iWordLength;
-    const std::size_t nGenes = genes.size();
-    vBase.resize(nGenes);
-    vMaxStart.resize(nGenes);
-    std::int64_t total = 0;
-    for (std::size_t j = 0; j < nGenes; ++j) {
-        vBase[j] = static_cast<std::int64_t>(n + 1) * static_cast<std::int64_t>(j + 1) + genes[j].iSeqOffset;
-        vMaxStart[j] = static_cast<std::int32_t>(genes[j].vSequence.size()) - iL;
-        total += static_cast<std::int64_t>(genes[j].vSequence.size());
-    }
+    DiagonalLayout layout = MakeDiagonalLayout(genes, n, iL);
+    vBase = std::move(layout.vBase);
+    vMaxStart = std::move(layout.vMaxStart);
     if (method == HitScoreMethod::kSparse) {
         pSparse = std::make_unique<CSparseHitScores>(doc, iGene);
         return;
     }
-    vCounters.assign(static_cast<std::size_t>(total + static_cast<std::int64_t>(nGenes) * (n + 1)), 0);
+    vCounters.assign(static_cast<std::size_t>(layout.iSlots), 0);
 }
 
 CWordHitScores::~CWordHitScores() = default;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Records.h"
+#include "input/GeneRecord.h"
 
 namespace mirovel {
 
@@ -21,6 +22,17 @@ class CSparseHitScores;
 // (CSparseHitScores), so that a partial row, exact for the genes near the top, costs no scan of
 // the file. Both give the same values wherever they give a value.
 enum class HitScoreMethod { kDense, kSparse };
+
+// Where the per-diagonal entries of a query gene of length n lie in one flat array: gene j's
+// diagonal d (target start minus probe start, -n .. length(j)) at vBase[j] + d, with
+// vBase[j] = (n + 1) * (j + 1) + iSeqOffset(j); vMaxStart[j] = length(j) - L, the last kept target
+// start; iSlots entries in all. Entries of different genes never overlap.
+struct DiagonalLayout {
+    std::vector<std::int64_t> vBase;
+    std::vector<std::int32_t> vMaxStart;
+    std::int64_t iSlots = 0;
+};
+DiagonalLayout MakeDiagonalLayout(const std::vector<GeneRecord>& genes, std::int32_t n, std::int32_t L);
 
 // The best target start of one gene and its score.
 struct WordHitBest {

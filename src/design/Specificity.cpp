@@ -30,10 +30,6 @@ void FreeEnergyWith(const BaseCode* pProbe, std::int32_t L, const BaseCode* pTar
 
 std::int32_t RoundDeviation(double v) { return static_cast<std::int32_t>(std::floor(v + 0.5)); }
 
-}  // namespace
-
-namespace {
-
 // Whether a gene scoring iScore passes the screen of a candidate whose best score is iBest.
 bool PassesScreen(std::int32_t iScore, std::int32_t iBest) {
     return static_cast<double>(iScore) >= 0.9 * static_cast<double>(iBest) &&
