@@ -16,7 +16,7 @@
 #include "GeneSet.h"
 #include "compare/WordHitScore.h"
 #include "compare/WordIndex.h"
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 #include "design/Specificity.h"
 #include "input/GeneFile.h"
 

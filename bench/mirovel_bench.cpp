@@ -32,7 +32,7 @@
 
 #include "GeneSet.h"
 #include "compare/BatchAligner.h"
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 
 namespace mirovel::bench {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "TestSupport.h"
 #include "compare/WordIndex.h"
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 #include "design/CandidateFilter.h"
 
 namespace mirovel {

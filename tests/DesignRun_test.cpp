@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 
 namespace mirovel {
 namespace {

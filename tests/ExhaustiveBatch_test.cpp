@@ -14,7 +14,7 @@
 #include "GeneSet.h"
 #include "TestSupport.h"
 #include "compare/WordIndex.h"
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 #include "design/Specificity.h"
 
 namespace mirovel {

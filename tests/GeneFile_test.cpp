@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 #include "input/GeneFile.h"
 
 namespace mirovel {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "core/MirovelDoc.h"
-#include "input/MeltingTemp.h"
+#include "doc/MirovelDoc.h"
+#include "thermo/MeltingTemp.h"
 
 namespace mirovel {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 #include "report/OutputFile.h"
 
 namespace mirovel {

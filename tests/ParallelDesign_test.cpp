@@ -15,7 +15,7 @@
 
 #include "GeneSet.h"
 #include "TestSupport.h"
-#include "design/PerGeneDesign.h"
+#include "run/PerGeneDesign.h"
 
 namespace mirovel {
 namespace {

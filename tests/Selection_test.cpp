@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 #include "design/ProbeScore.h"
 
 namespace mirovel {

@@ -11,7 +11,7 @@
 #include "compare/SparseHitScore.h"
 #include "compare/WordHitScore.h"
 #include "compare/WordIndex.h"
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 
 // The sparse method against the dense scan kept as its reference: at every probe start read, the
 // partial row must be exact for every gene at or above its floor and read floor - 1 elsewhere, and

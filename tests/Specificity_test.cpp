@@ -10,8 +10,8 @@
 #include "TestSupport.h"
 #include "compare/WordHitScore.h"
 #include "compare/WordIndex.h"
-#include "core/MirovelDoc.h"
-#include "design/PerGeneDesign.h"
+#include "doc/MirovelDoc.h"
+#include "run/PerGeneDesign.h"
 #include "design/Specificity.h"
 
 namespace mirovel {

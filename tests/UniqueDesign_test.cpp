@@ -9,9 +9,9 @@
 #include "TestSupport.h"
 #include "compare/WordHitScore.h"
 #include "compare/WordIndex.h"
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 #include "design/CandidateFilter.h"
-#include "design/PerGeneDesign.h"
+#include "run/PerGeneDesign.h"
 #include "design/Specificity.h"
 
 namespace mirovel {

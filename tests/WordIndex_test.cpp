@@ -11,7 +11,7 @@
 #include "compare/ContiguousMatch.h"
 #include "compare/WordHitScore.h"
 #include "compare/WordIndex.h"
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 
 namespace mirovel {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "cli/ConsolePlatform.h"
-#include "cli/DesignOptions.h"
-#include "core/MirovelDoc.h"
-#include "input/MeltingTemp.h"
+#include "frontend/ConsolePlatform.h"
+#include "frontend/DesignOptions.h"
+#include "doc/MirovelDoc.h"
+#include "thermo/MeltingTemp.h"
 
 namespace mirovel {
 namespace {

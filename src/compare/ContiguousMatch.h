@@ -1,9 +1,10 @@
 // Exact runs shared by two sequences, measured ten bases at a time through the precomputed
-// ten-base word codes (vTenmerCode) and finished base by base.
+// ten-base word codes of the gene index (vTenmerCode) and finished base by base.
 #pragma once
 
 #include <cstdint>
 
+#include "compare/WordIndex.h"
 #include "input/GeneRecord.h"
 
 namespace mirovel {
@@ -14,8 +15,8 @@ struct TenmerSeq {
     const std::int32_t* pTenmer = nullptr;  // code of the ten-base word at each position, -1 if none
     std::int32_t n = 0;                     // number of bases (and of codes)
 
-    static TenmerSeq Of(const GeneRecord& gene) {
-        return TenmerSeq{gene.vSequence.data(), gene.vTenmerCode.data(),
+    static TenmerSeq Of(const GeneRecord& gene, const GeneCodes& codes) {
+        return TenmerSeq{gene.vSequence.data(), codes.vTenmerCode.data(),
                          static_cast<std::int32_t>(gene.vSequence.size())};
     }
 };
@@ -30,10 +31,6 @@ struct TenmerSeq {
 std::int32_t TenmerRunLength(const TenmerSeq& probe, std::int32_t p, std::int32_t iProbeEnd,
                              const TenmerSeq& target, std::int32_t q);
 
-inline std::int32_t TenmerRunLength(const GeneRecord& probeGene, std::int32_t p, std::int32_t iProbeEnd,
-                                    const GeneRecord& target, std::int32_t q) {
-    return TenmerRunLength(TenmerSeq::Of(probeGene), p, iProbeEnd, TenmerSeq::Of(target), q);
-}
 
 // True when the k bases from p of sequence a equal the k bases from q of sequence b (k = 10..128;
 // a k below 10 counts as 10): the ten-base codes at offsets 10, 20, ... below k - 10 and at offset
@@ -41,9 +38,5 @@ inline std::int32_t TenmerRunLength(const GeneRecord& probeGene, std::int32_t p,
 // the pair is expected to come from one bucket of the ten-base index.
 bool TenmerRunExists(const TenmerSeq& a, std::int32_t p, const TenmerSeq& b, std::int32_t q, std::int32_t k);
 
-inline bool TenmerRunExists(const GeneRecord& a, std::int32_t p, const GeneRecord& b, std::int32_t q,
-                            std::int32_t k) {
-    return TenmerRunExists(TenmerSeq::Of(a), p, TenmerSeq::Of(b), q, k);
-}
 
 }  // namespace mirovel

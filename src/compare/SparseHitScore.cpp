@@ -12,7 +12,6 @@
 #endif
 
 #include "compare/WordIndex.h"
-#include "core/MirovelDoc.h"
 
 namespace mirovel {
 
@@ -65,19 +64,20 @@ inline bool AnyCount8(const std::uint8_t* x) {
 
 }  // namespace
 
-CSparseHitScores::CSparseHitScores(const CMirovelDoc& doc, std::int32_t iGene)
-    : wordIndex(doc.vWordIndex), genes(doc.vGenes), iQuery(iGene) {
+CSparseHitScores::CSparseHitScores(const std::vector<GeneRecord>& genes, const GeneIndex& index,
+                                   std::int32_t iProbeLength, std::int32_t iGene)
+    : wordIndex(index.wordIndex), genes(genes), vGeneCodes(index.vGeneCodes), iQuery(iGene) {
     const GeneRecord& query = genes[static_cast<std::size_t>(iGene)];
-    pQueryCodes = query.vWordCode.data();
+    pQueryCodes = vGeneCodes[static_cast<std::size_t>(iGene)].vWordCode.data();
     n = static_cast<std::int32_t>(query.vSequence.size());
-    iL = doc.iProbeLength;
-    iM = iL - doc.vWordIndex.iWordLength;
+    iL = iProbeLength;
+    iM = iL - index.wordIndex.iWordLength;
     for (int k = -3; k <= 3; ++k) {
         iWeight[k + 3] = iL - 10 * std::abs(k);
         iPositiveWeight[k + 3] = std::max(0, iWeight[k + 3]);
     }
     const std::size_t nGenes = genes.size();
-    DiagonalLayout layout = MakeDiagonalLayout(genes, n, iL);
+    DiagonalLayout layout = MakeDiagonalLayout(genes, index, n, iL);
     vBase = std::move(layout.vBase);
     vMaxStart = std::move(layout.vMaxStart);
     vMatchBytes.assign(static_cast<std::size_t>(layout.iSlots + 2 * kPad), 0);
@@ -149,7 +149,7 @@ void CSparseHitScores::AdvanceTo(std::int32_t s) {
 std::int32_t CSparseHitScores::ScoreAt(std::int32_t j, std::int32_t d) const {
     const std::uint8_t* D = Matches(j);
     const std::int32_t s = CurrentStart();
-    const std::int32_t* targetCodes = genes[static_cast<std::size_t>(j)].vWordCode.data();
+    const std::int32_t* targetCodes = vGeneCodes[static_cast<std::size_t>(j)].vWordCode.data();
     const std::int32_t len = static_cast<std::int32_t>(genes[static_cast<std::size_t>(j)].vSequence.size());
     // Whether the query word at q meets the same word of gene j on diagonal delta.
     auto meets = [&](std::int32_t q, std::int32_t delta) {

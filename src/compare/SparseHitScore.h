@@ -27,19 +27,20 @@
 #include <vector>
 
 #include "compare/WordHitScore.h"
+#include "compare/WordIndex.h"
 #include "core/Records.h"
 #include "input/GeneRecord.h"
 
 namespace mirovel {
 
-class CMirovelDoc;
 class CWordIndex;
 
 class CSparseHitScores {
 public:
-    // Table for the query gene iGene; the word index and the genes' vWordCode and iSeqOffset must
-    // be current and stay unchanged while the object lives.
-    CSparseHitScores(const CMirovelDoc& doc, std::int32_t iGene);
+    // Table for the query gene iGene and probe length iProbeLength over the gene index of genes;
+    // the index must stay unchanged while the object lives.
+    CSparseHitScores(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t iProbeLength,
+                     std::int32_t iGene);
 
     // Brings the table to probe start s (0 .. n - L): filled from scratch at the first call (or
     // when s goes back), then updated one start at a time.
@@ -91,6 +92,7 @@ private:
 
     const CWordIndex& wordIndex;
     const std::vector<GeneRecord>& genes;
+    const std::vector<GeneCodes>& vGeneCodes;
     const std::int32_t* pQueryCodes = nullptr;
     std::int32_t iQuery = 0;
     std::int32_t n = 0;       // length of the query gene

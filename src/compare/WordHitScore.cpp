@@ -7,18 +7,18 @@
 
 #include "compare/SparseHitScore.h"
 #include "compare/WordIndex.h"
-#include "core/MirovelDoc.h"
 
 namespace mirovel {
 
-DiagonalLayout MakeDiagonalLayout(const std::vector<GeneRecord>& genes, std::int32_t n, std::int32_t L) {
+DiagonalLayout MakeDiagonalLayout(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t n,
+                                  std::int32_t L) {
     DiagonalLayout layout;
     const std::size_t nGenes = genes.size();
     layout.vBase.resize(nGenes);
     layout.vMaxStart.resize(nGenes);
     std::int64_t total = 0;
     for (std::size_t j = 0; j < nGenes; ++j) {
-        layout.vBase[j] = static_cast<std::int64_t>(n + 1) * static_cast<std::int64_t>(j + 1) + genes[j].iSeqOffset;
+        layout.vBase[j] = static_cast<std::int64_t>(n + 1) * static_cast<std::int64_t>(j + 1) + index.vGeneCodes[j].iSeqOffset;
         layout.vMaxStart[j] = static_cast<std::int32_t>(genes[j].vSequence.size()) - L;
         total += static_cast<std::int64_t>(genes[j].vSequence.size());
     }
@@ -26,19 +26,19 @@ DiagonalLayout MakeDiagonalLayout(const std::vector<GeneRecord>& genes, std::int
     return layout;
 }
 
-CWordHitScores::CWordHitScores(const CMirovelDoc& doc, std::int32_t iGene, HitScoreMethod method)
-    : wordIndex(doc.vWordIndex), iQuery(iGene) {
-    const std::vector<GeneRecord>& genes = doc.vGenes;
+CWordHitScores::CWordHitScores(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t iProbeLength,
+                               std::int32_t iGene, HitScoreMethod method)
+    : wordIndex(index.wordIndex), iQuery(iGene) {
     const GeneRecord& query = genes[static_cast<std::size_t>(iGene)];
-    pQueryCodes = query.vWordCode.data();
+    pQueryCodes = index.vGeneCodes[static_cast<std::size_t>(iGene)].vWordCode.data();
     n = static_cast<std::int32_t>(query.vSequence.size());
-    iL = doc.iProbeLength;
-    iM = iL - doc.vWordIndex.iWordLength;
-    DiagonalLayout layout = MakeDiagonalLayout(genes, n, iL);
+    iL = iProbeLength;
+    iM = iL - index.wordIndex.iWordLength;
+    DiagonalLayout layout = MakeDiagonalLayout(genes, index, n, iL);
     vBase = std::move(layout.vBase);
     vMaxStart = std::move(layout.vMaxStart);
     if (method == HitScoreMethod::kSparse) {
-        pSparse = std::make_unique<CSparseHitScores>(doc, iGene);
+        pSparse = std::make_unique<CSparseHitScores>(genes, index, iProbeLength, iGene);
         return;
     }
     vCounters.assign(static_cast<std::size_t>(layout.iSlots), 0);

@@ -13,8 +13,8 @@
 
 namespace mirovel {
 
-class CMirovelDoc;
 class CWordIndex;
+struct GeneIndex;
 class CSparseHitScores;
 
 // How the best target starts are found. kDense scans every counter of every other gene at each
@@ -32,7 +32,8 @@ struct DiagonalLayout {
     std::vector<std::int32_t> vMaxStart;
     std::int64_t iSlots = 0;
 };
-DiagonalLayout MakeDiagonalLayout(const std::vector<GeneRecord>& genes, std::int32_t n, std::int32_t L);
+DiagonalLayout MakeDiagonalLayout(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t n,
+                                  std::int32_t L);
 
 // The best target start of one gene and its score.
 struct WordHitBest {
@@ -54,9 +55,10 @@ struct WordHitBest {
 // forwards to.
 class CWordHitScores {
 public:
-    // Table for the query gene iGene, probe length doc.iProbeLength and word length
-    // doc.iWordLength; the word index and the genes' vWordCode and iSeqOffset must be current.
-    CWordHitScores(const CMirovelDoc& doc, std::int32_t iGene, HitScoreMethod method = HitScoreMethod::kSparse);
+    // Table for the query gene iGene and probe length iProbeLength over the gene index of genes
+    // (its word length); the index must stay unchanged while the object lives.
+    CWordHitScores(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t iProbeLength,
+                   std::int32_t iGene, HitScoreMethod method = HitScoreMethod::kSparse);
     ~CWordHitScores();
     CWordHitScores(CWordHitScores&&) noexcept;
     CWordHitScores& operator=(CWordHitScores&&) = delete;

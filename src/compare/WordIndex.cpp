@@ -1,6 +1,5 @@
 #include "compare/WordIndex.h"
 
-#include "core/MirovelDoc.h"
 
 namespace mirovel {
 
@@ -32,10 +31,10 @@ void EndsToStarts(CWordIndex& index) {
 }
 
 // Rolling word codes of one gene for both word lengths; counts each word in its index.
-void CodeGene(GeneRecord& gene, int w, CWordIndex& words, CWordIndex& tenmers) {
+void CodeGene(const GeneRecord& gene, GeneCodes& codes, int w, CWordIndex& words, CWordIndex& tenmers) {
     const std::size_t n = gene.vSequence.size();
-    gene.vWordCode.assign(n, -1);
-    gene.vTenmerCode.assign(n, -1);
+    codes.vWordCode.assign(n, -1);
+    codes.vTenmerCode.assign(n, -1);
     const std::uint32_t wordMask = (std::uint32_t{1} << (2 * w)) - 1;
     const std::uint32_t tenMask = (std::uint32_t{1} << (2 * kTenmerLength)) - 1;
     std::uint32_t wordCode = 0, tenCode = 0;
@@ -52,11 +51,11 @@ void CodeGene(GeneRecord& gene, int w, CWordIndex& words, CWordIndex& tenmers) {
         wordCode = ((wordCode << 2) & wordMask) + b;
         tenCode = ((tenCode << 2) & tenMask) + b;
         if (++wordRun >= w) {
-            gene.vWordCode[l + 1 - w] = static_cast<std::int32_t>(wordCode);
+            codes.vWordCode[l + 1 - w] = static_cast<std::int32_t>(wordCode);
             ++wordCount[wordCode];
         }
         if (++tenRun >= kTenmerLength) {
-            gene.vTenmerCode[l + 1 - kTenmerLength] = static_cast<std::int32_t>(tenCode);
+            codes.vTenmerCode[l + 1 - kTenmerLength] = static_cast<std::int32_t>(tenCode);
             ++tenCount[tenCode];
         }
     }
@@ -87,25 +86,33 @@ std::int32_t WordCodeOf(const std::uint8_t* pBases, int k) {
 // Two linear passes: the first computes every gene's codes and counts the words of each code, the
 // second places every word at its bucket's cursor, gene by gene, so each bucket ends up ordered by
 // gene, then position.
-void BuildWordIndexes(CMirovelDoc& doc) {
-    const int w = doc.iWordLength;
-    StartIndex(doc.vWordIndex, w);
-    StartIndex(doc.vTenmerIndex, kTenmerLength);
-    doc.iTotalLength = 0;
-    for (GeneRecord& gene : doc.vGenes) {
-        gene.iSeqOffset = static_cast<std::int32_t>(doc.iTotalLength);
-        doc.iTotalLength += static_cast<std::uint32_t>(gene.vSequence.size());
-        CodeGene(gene, w, doc.vWordIndex, doc.vTenmerIndex);
+void BuildWordIndexes(const std::vector<GeneRecord>& vGenes, int iWordLength, GeneIndex& index) {
+    const int w = iWordLength;
+    StartIndex(index.wordIndex, w);
+    StartIndex(index.tenmerIndex, kTenmerLength);
+    index.vGeneCodes.assign(vGenes.size(), GeneCodes());
+    index.iTotalLength = 0;
+    for (std::size_t i = 0; i < vGenes.size(); ++i) {
+        GeneCodes& codes = index.vGeneCodes[i];
+        codes.iSeqOffset = static_cast<std::int32_t>(index.iTotalLength);
+        index.iTotalLength += static_cast<std::uint32_t>(vGenes[i].vSequence.size());
+        CodeGene(vGenes[i], codes, w, index.wordIndex, index.tenmerIndex);
     }
-    CountsToStarts(doc.vWordIndex);
-    CountsToStarts(doc.vTenmerIndex);
-    for (std::size_t i = 0; i < doc.vGenes.size(); ++i) {
-        const GeneRecord& gene = doc.vGenes[i];
-        FillGene(static_cast<std::int32_t>(i), gene.vWordCode, doc.vWordIndex);
-        FillGene(static_cast<std::int32_t>(i), gene.vTenmerCode, doc.vTenmerIndex);
+    CountsToStarts(index.wordIndex);
+    CountsToStarts(index.tenmerIndex);
+    for (std::size_t i = 0; i < vGenes.size(); ++i) {
+        const GeneCodes& codes = index.vGeneCodes[i];
+        FillGene(static_cast<std::int32_t>(i), codes.vWordCode, index.wordIndex);
+        FillGene(static_cast<std::int32_t>(i), codes.vTenmerCode, index.tenmerIndex);
     }
-    EndsToStarts(doc.vWordIndex);
-    EndsToStarts(doc.vTenmerIndex);
+    EndsToStarts(index.wordIndex);
+    EndsToStarts(index.tenmerIndex);
+}
+
+GeneIndex BuildWordIndexes(const std::vector<GeneRecord>& vGenes, int iWordLength) {
+    GeneIndex index;
+    BuildWordIndexes(vGenes, iWordLength, index);
+    return index;
 }
 
 }  // namespace mirovel

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace mirovel {
+#include "input/GeneRecord.h"
 
-class CMirovelDoc;
+namespace mirovel {
 
 // One occurrence of a word: its gene and the 0-based position of its first base.
 struct WordHit {
@@ -56,8 +56,24 @@ inline WordBucket Bucket(const CWordIndex& index, std::int32_t iCode) { return i
 // when one of them is N (or any code above 3).
 std::int32_t WordCodeOf(const std::uint8_t* pBases, int k);
 
-// Rebuilds both indexes of the document, every gene's vWordCode, vTenmerCode and iSeqOffset, and
-// iTotalLength. The word length is doc.iWordLength (1..15).
-void BuildWordIndexes(CMirovelDoc& doc);
+// What a run derives from one gene to compare it: the code of the word starting at each position
+// for both word lengths (-1 where no word starts) and the gene's offset in the table.
+struct GeneCodes {
+    std::vector<std::int32_t> vWordCode;    // words of iWordLength bases
+    std::vector<std::int32_t> vTenmerCode;  // ten-base words
+    std::int32_t iSeqOffset = 0;            // bases of all genes before this one
+};
+
+// Both word indexes of a gene table and the codes of every gene.
+struct GeneIndex {
+    CWordIndex wordIndex;    // words of iWordLength bases, for the word-hit score
+    CWordIndex tenmerIndex;  // ten-base words, for the contiguous-match tests
+    std::vector<GeneCodes> vGeneCodes;  // per gene
+    std::uint32_t iTotalLength = 0;     // bases of the whole table
+};
+
+// Builds both indexes of the gene table and every gene's codes. The word length is 1..15.
+void BuildWordIndexes(const std::vector<GeneRecord>& vGenes, int iWordLength, GeneIndex& index);
+GeneIndex BuildWordIndexes(const std::vector<GeneRecord>& vGenes, int iWordLength);
 
 }  // namespace mirovel

@@ -18,7 +18,7 @@ public:
     virtual void Trace(const std::string& strText) = 0;
 };
 
-// A platform that ignores everything; the document uses it until a front end attaches its own.
+// A platform that ignores everything (a run nobody watches).
 class CSilentPlatform final : public CPlatform {
 public:
     void MessageBox(const std::string&) override {}

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "compare/ContiguousMatch.h"
-#include "core/MirovelDoc.h"
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
 
 namespace mirovel {
 
@@ -39,17 +40,18 @@ bool HasRepeatedWord(const BaseCode* b, std::int32_t L, std::int32_t w, std::vec
 
 }  // namespace
 
-void RunFilterPass(const CMirovelDoc& doc, std::int32_t iGene, std::vector<bool>& vbLocalPass,
+void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<bool>& vbLocalPass,
                    std::vector<bool>& vbCrossPass) {
-    const GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(iGene)];
+    const GeneRecord& gene = ctx.vGenes[static_cast<std::size_t>(iGene)];
+    const GeneCodes& codes = ctx.index.vGeneCodes[static_cast<std::size_t>(iGene)];
     const BaseCode* b = gene.vSequence.data();
     const std::int32_t n = static_cast<std::int32_t>(gene.vSequence.size());
-    const std::int32_t L = doc.iProbeLength;
+    const std::int32_t L = ctx.params.iProbeLength;
 
     // Every position that has a word-code entry starts out passing.
     vbLocalPass.assign(static_cast<std::size_t>(n), false);
     vbCrossPass.assign(static_cast<std::size_t>(n), false);
-    const std::int32_t nCoded = std::min<std::int32_t>(n, static_cast<std::int32_t>(gene.vWordCode.size()));
+    const std::int32_t nCoded = std::min<std::int32_t>(n, static_cast<std::int32_t>(codes.vWordCode.size()));
     for (std::int32_t p = 0; p < nCoded; ++p) {
         vbLocalPass[static_cast<std::size_t>(p)] = true;
         vbCrossPass[static_cast<std::size_t>(p)] = true;
@@ -60,18 +62,18 @@ void RunFilterPass(const CMirovelDoc& doc, std::int32_t iGene, std::vector<bool>
     for (std::int32_t i = 0; i < std::min(L, n); ++i) ++count[b[i]];
 
     // Run code: the word of iSelfContMatch bases at k, in wrapping 32-bit arithmetic.
-    const std::int32_t runLength = doc.iSelfContMatch;
-    const std::uint32_t runMask = static_cast<std::uint32_t>(doc.iSelfWordMask);
-    const std::uint32_t polyA = static_cast<std::uint32_t>(doc.iPolyAWord);
-    const std::uint32_t polyC = static_cast<std::uint32_t>(doc.iPolyCWord);
-    const std::uint32_t polyG = static_cast<std::uint32_t>(doc.iPolyGWord);
-    const std::uint32_t polyT = static_cast<std::uint32_t>(doc.iPolyTWord);
+    const std::int32_t runLength = ctx.params.iSelfContMatch;
+    const std::uint32_t runMask = static_cast<std::uint32_t>(ctx.limits.iSelfWordMask);
+    const std::uint32_t polyA = static_cast<std::uint32_t>(ctx.limits.iPolyAWord);
+    const std::uint32_t polyC = static_cast<std::uint32_t>(ctx.limits.iPolyCWord);
+    const std::uint32_t polyG = static_cast<std::uint32_t>(ctx.limits.iPolyGWord);
+    const std::uint32_t polyT = static_cast<std::uint32_t>(ctx.limits.iPolyTWord);
     std::uint32_t runCode = 0;
     for (std::int32_t i = 0; i < std::min(runLength, n); ++i) runCode = runCode * 4u + b[i];
 
-    const TenmerSeq self = TenmerSeq::Of(gene);
-    const std::int32_t contLimit = doc.iContMatchLimit;
-    const std::int32_t wordCopy = doc.iSelfContMatchCopy;
+    const TenmerSeq self = TenmerSeq::Of(gene, codes);
+    const std::int32_t contLimit = ctx.params.iContMatchLimit;
+    const std::int32_t wordCopy = ctx.params.iSelfContMatchCopy;
     std::vector<std::uint64_t> words;
     words.reserve(static_cast<std::size_t>(std::max(L, 1)));
 
@@ -79,9 +81,9 @@ void RunFilterPass(const CMirovelDoc& doc, std::int32_t iGene, std::vector<bool>
         // Composition of the window at k; the GC bounds are allowed values, the single-base limit not.
         if (k < n - L) {
             const std::int32_t gc = count[kBaseG] + count[kBaseC];
-            if (count[kBaseA] >= doc.iMaxBaseCount || count[kBaseT] >= doc.iMaxBaseCount ||
-                count[kBaseG] >= doc.iMaxBaseCount || count[kBaseC] >= doc.iMaxBaseCount ||
-                gc > doc.iMaxGCCount || gc < doc.iMinGCCount) {
+            if (count[kBaseA] >= ctx.limits.iMaxBaseCount || count[kBaseT] >= ctx.limits.iMaxBaseCount ||
+                count[kBaseG] >= ctx.limits.iMaxBaseCount || count[kBaseC] >= ctx.limits.iMaxBaseCount ||
+                gc > ctx.limits.iMaxGCCount || gc < ctx.limits.iMinGCCount) {
                 vbLocalPass[static_cast<std::size_t>(k)] = false;
             }
             --count[b[k]];
@@ -100,11 +102,11 @@ void RunFilterPass(const CMirovelDoc& doc, std::int32_t iGene, std::vector<bool>
         if (k < n - L && vbLocalPass[static_cast<std::size_t>(k)] && HasRepeatedWord(b + k, L, wordCopy, words))
             vbLocalPass[static_cast<std::size_t>(k)] = false;
         // An exact stretch of iContMatchLimit bases shared with another gene.
-        if (k <= n - contLimit && gene.vTenmerCode[static_cast<std::size_t>(k)] >= 0) {
-            for (const WordHit& hit : doc.vTenmerIndex.Bucket(gene.vTenmerCode[static_cast<std::size_t>(k)])) {
+        if (k <= n - contLimit && codes.vTenmerCode[static_cast<std::size_t>(k)] >= 0) {
+            for (const WordHit& hit : ctx.index.tenmerIndex.Bucket(codes.vTenmerCode[static_cast<std::size_t>(k)])) {
                 if (hit.iGene == iGene) continue;
-                const GeneRecord& other = doc.vGenes[static_cast<std::size_t>(hit.iGene)];
-                if (TenmerRunExists(self, k, TenmerSeq::Of(other), hit.iPosition, contLimit)) {
+                const GeneRecord& other = ctx.vGenes[static_cast<std::size_t>(hit.iGene)];
+                if (TenmerRunExists(self, k, TenmerSeq::Of(other, ctx.index.vGeneCodes[static_cast<std::size_t>(hit.iGene)]), hit.iPosition, contLimit)) {
                     ClearRange(vbCrossPass, k + contLimit - L, k);
                     break;
                 }
@@ -113,32 +115,29 @@ void RunFilterPass(const CMirovelDoc& doc, std::int32_t iGene, std::vector<bool>
     }
 }
 
-void FilterGene(CMirovelDoc& doc, std::int32_t iGene) {
-    GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(iGene)];
-    std::vector<bool> vbLocal, vbCross;
-    RunFilterPass(doc, iGene, vbLocal, vbCross);
-    gene.vbLocalPass = std::move(vbLocal);
-    gene.vbCrossPass = std::move(vbCross);
+GeneFilterBits FilterGene(const DesignContext& ctx, std::int32_t iGene) {
+    GeneFilterBits bits;
+    RunFilterPass(ctx, iGene, bits.vbLocalPass, bits.vbCrossPass);
+    return bits;
 }
 
-std::int32_t iMaxContMatch(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t iStart, std::int32_t iLength) {
-    const GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(iGene)];
-    const std::int32_t* codes = gene.vTenmerCode.data();
-    const std::int32_t limit = doc.iContMatchLimit - 1;
+std::int32_t MaxContMatch(const DesignContext& ctx, std::int32_t iGene, std::int32_t iStart, std::int32_t iLength) {
+    const std::int32_t* codes = ctx.index.vGeneCodes[static_cast<std::size_t>(iGene)].vTenmerCode.data();
+    const std::int32_t limit = ctx.params.iContMatchLimit - 1;
     std::int32_t result = 0;
     for (std::int32_t a = iStart; a <= iStart + iLength - kTen; ++a) {
         const std::int32_t code = codes[a];
         if (code < 0) continue;
         const std::int32_t r = iLength - (a - iStart);  // probe bases left from a
-        for (const WordHit& hit : doc.vTenmerIndex.Bucket(code)) {
+        for (const WordHit& hit : ctx.index.tenmerIndex.Bucket(code)) {
             if (hit.iGene == iGene) continue;
-            const GeneRecord& other = doc.vGenes[static_cast<std::size_t>(hit.iGene)];
-            const std::int32_t otherWords = static_cast<std::int32_t>(other.vTenmerCode.size());
+            const std::vector<std::int32_t>& other = ctx.index.vGeneCodes[static_cast<std::size_t>(hit.iGene)].vTenmerCode;
+            const std::int32_t otherWords = static_cast<std::int32_t>(other.size());
             // The longest stretch from (a, p) whose last ten-base word also matches.
             for (std::int32_t m = std::min(limit, r); m >= kTen && m > result; --m) {
                 const std::int32_t q = hit.iPosition + m - kTen;
                 if (q >= otherWords) continue;
-                const std::int32_t target = other.vTenmerCode[static_cast<std::size_t>(q)];
+                const std::int32_t target = other[static_cast<std::size_t>(q)];
                 if (target >= 0 && target == codes[a + m - kTen]) {
                     result = m;
                     break;

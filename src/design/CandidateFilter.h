@@ -7,24 +7,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
+
 namespace mirovel {
 
-class CMirovelDoc;
 
 // Filter bits of gene iGene, one per base: vbLocalPass[s] set when the probe of iProbeLength bases
 // starting at s passes the filters on its own sequence, vbCrossPass[s] set when it shares no exact
 // stretch of iContMatchLimit bases with another gene. Reads the gene table, the ten-base index,
 // the word codes and the filter limits of the document; writes nothing else.
-void RunFilterPass(const CMirovelDoc& doc, std::int32_t iGene, std::vector<bool>& vbLocalPass,
+void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<bool>& vbLocalPass,
                    std::vector<bool>& vbCrossPass);
 
-// The filter pass stored in the gene's own vbLocalPass and vbCrossPass.
-void FilterGene(CMirovelDoc& doc, std::int32_t iGene);
+// The filter bits of gene iGene, as RunFilterPass gives them.
+GeneFilterBits FilterGene(const DesignContext& ctx, std::int32_t iGene);
 
 // Longest stretch (in bases) that the probe of iLength bases at iStart of gene iGene shares with
 // any other gene, measured on ten-base words: 0 when no ten-base word of the probe occurs in
 // another gene, otherwise 10 .. iContMatchLimit - 1. A stretch counts when its first and last
 // ten-base words both match.
-std::int32_t iMaxContMatch(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t iStart, std::int32_t iLength);
+std::int32_t MaxContMatch(const DesignContext& ctx, std::int32_t iGene, std::int32_t iStart, std::int32_t iLength);
 
 }  // namespace mirovel

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "compare/EditAligner.h"
-#include "core/MirovelDoc.h"
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
 #include "core/Platform.h"
 #include "design/ProbeScore.h"
 
@@ -31,10 +32,7 @@ bool TmBelow(const TmEntry& a, const TmEntry& b) {
 }
 
 // Number of group candidate entries that may be read.
-std::size_t LiveCandidateCount(const CMirovelDoc& doc) {
-    if (doc.nGroupCandidates <= 0) return 0;
-    return std::min(static_cast<std::size_t>(doc.nGroupCandidates), doc.vGroupCandidates.size());
-}
+std::size_t LiveCandidateCount(const DesignResult& result) { return result.vGroupCandidates.size(); }
 
 // Dense numbers 0..k-1 for a set of keys, in key order.
 class CDenseIds {
@@ -54,62 +52,62 @@ private:
 
 }  // namespace
 
-void SelectByTm(CMirovelDoc& doc) {
-    if (doc.bTmBestRange)
-        SelectByTmBestRange(doc);
+void SelectByTm(const DesignContext& ctx, DesignResult& result, CPlatform& platform) {
+    if (ctx.params.bTmBestRange)
+        SelectByTmBestRange(ctx, result, platform);
     else
-        SelectByTmAbsolute(doc);
+        SelectByTmAbsolute(ctx, result);
 }
 
-void SelectByTmAbsolute(CMirovelDoc& doc) {
-    const double lo = doc.dMinTm, hi = doc.dMaxTm;
+void SelectByTmAbsolute(const DesignContext& ctx, DesignResult& result) {
+    const double lo = ctx.params.dMinTm, hi = ctx.params.dMaxTm;
     const auto outside = [lo, hi](double tm) { return tm < lo || tm > hi; };
 
-    std::vector<bool> vHasKept(doc.vGenes.size(), false);
-    for (ProbeRecord& r : doc.vProbes) {
+    std::vector<bool> vHasKept(ctx.vGenes.size(), false);
+    for (ProbeRecord& r : result.vProbes) {
         if (!r.bKept) continue;
         if (outside(r.dTm))
             r.bKept = 0;
         else if (r.iGene >= 0 && static_cast<std::size_t>(r.iGene) < vHasKept.size())
             vHasKept[r.iGene] = true;
     }
-    const std::size_t nLive = LiveCandidateCount(doc);
+    const std::size_t nLive = LiveCandidateCount(result);
     for (std::size_t k = 0; k < nLive; ++k) {
-        GroupOligo& g = doc.vGroupCandidates[k];
+        GroupOligo& g = result.vGroupCandidates[k];
         if (g.bSelected && outside(g.dTm)) g.bSelected = 0;
     }
-    for (std::size_t i = 0; i < doc.vGenes.size(); ++i)
-        if (!vHasKept[i]) doc.vGenes[i].byProbeFlags &= static_cast<std::uint8_t>(~kHasUniqueProbe);
+    for (std::size_t i = 0; i < ctx.vGenes.size(); ++i)
+        if (!vHasKept[i]) result.vbyProbeFlags[i] &= static_cast<std::uint8_t>(~kHasUniqueProbe);
 }
 
-void SelectByTmBestRange(CMirovelDoc& doc) {
-    Trace(doc.Platform(), "Tm1");
+void SelectByTmBestRange(const DesignContext& ctx, DesignResult& result, CPlatform& platform) {
+    Trace(platform, "Tm1");
 
     // Every kept unique probe, then every live group candidate.
     std::vector<TmEntry> vEntries;
-    for (std::size_t k = 0; k < doc.vProbes.size(); ++k) {
-        const ProbeRecord& r = doc.vProbes[k];
+    for (std::size_t k = 0; k < result.vProbes.size(); ++k) {
+        const ProbeRecord& r = result.vProbes[k];
         if (r.bKept) vEntries.push_back({r.iGene, r.iStart, r.dTm, 0, static_cast<std::int32_t>(k)});
     }
-    const std::size_t nLive = LiveCandidateCount(doc);
+    const std::size_t nLive = LiveCandidateCount(result);
     for (std::size_t k = 0; k < nLive; ++k) {
-        const GroupOligo& g = doc.vGroupCandidates[k];
+        const GroupOligo& g = result.vGroupCandidates[k];
         if (g.bSelected) vEntries.push_back({g.iGene1, g.iY1, g.dTm, 1, static_cast<std::int32_t>(k)});
     }
     if (vEntries.empty()) return;
 
     std::stable_sort(vEntries.begin(), vEntries.end(), TmBelow);
     const std::size_t E = vEntries.size();
-    if (vEntries.back().dTm - vEntries.front().dTm <= doc.dTmRange) return;
+    if (vEntries.back().dTm - vEntries.front().dTm <= ctx.params.dTmRange) return;
 
     // 8-base blocks numbered across the whole table: gene i starts at the sum of ceil(length / 8)
     // over the genes before it.
-    std::vector<std::int64_t> vBlockOffset(doc.vGenes.size() + 1, 0);
-    for (std::size_t i = 0; i < doc.vGenes.size(); ++i)
-        vBlockOffset[i + 1] = vBlockOffset[i] + (static_cast<std::int64_t>(doc.vGenes[i].vSequence.size()) + 7) / 8;
+    std::vector<std::int64_t> vBlockOffset(ctx.vGenes.size() + 1, 0);
+    for (std::size_t i = 0; i < ctx.vGenes.size(); ++i)
+        vBlockOffset[i + 1] = vBlockOffset[i] + (static_cast<std::int64_t>(ctx.vGenes[i].vSequence.size()) + 7) / 8;
     const auto blockOf = [&](const TmEntry& e) {
         const std::int64_t offset =
-            e.iGene >= 0 && static_cast<std::size_t>(e.iGene) < doc.vGenes.size() ? vBlockOffset[e.iGene] : 0;
+            e.iGene >= 0 && static_cast<std::size_t>(e.iGene) < ctx.vGenes.size() ? vBlockOffset[e.iGene] : 0;
         return offset + e.iStart / 8;
     };
     // What each entry counts for: its gene (unique) or its group (group candidate), and its block.
@@ -117,7 +115,7 @@ void SelectByTmBestRange(CMirovelDoc& doc) {
     for (std::size_t k = 0; k < E; ++k) {
         const TmEntry& e = vEntries[k];
         // Genes and groups are counted separately: groups take the odd keys, genes the even ones.
-        vUnitKey[k] = e.bGroup ? 2 * static_cast<std::int64_t>(doc.vGroupCandidates[e.iIndex].iGroup) + 1
+        vUnitKey[k] = e.bGroup ? 2 * static_cast<std::int64_t>(result.vGroupCandidates[e.iIndex].iGroup) + 1
                                : 2 * static_cast<std::int64_t>(e.iGene);
         vBlockKey[k] = blockOf(e);
     }
@@ -146,7 +144,7 @@ void SelectByTmBestRange(CMirovelDoc& doc) {
         for (std::size_t k = lo; k < std::min(u, hi); ++k) remove(k);
         lo = u;
         if (hi < u) hi = u;
-        const double limit = vEntries[u].dTm + doc.dTmRange;
+        const double limit = vEntries[u].dTm + ctx.params.dTmRange;
         while (hi < E && !(vEntries[hi].dTm > limit)) add(hi++);
         if (count > bestCount || (count == bestCount && spread > bestSpread)) {
             bestCount = count;
@@ -156,20 +154,20 @@ void SelectByTmBestRange(CMirovelDoc& doc) {
         }
     }
 
-    for (GeneRecord& g : doc.vGenes) g.byProbeFlags = 0;
+    for (std::uint8_t& flags : result.vbyProbeFlags) flags = 0;
     for (std::size_t k = 0; k < E; ++k) {
         const TmEntry& e = vEntries[k];
         const bool inside = k >= bestLo && k < bestHi;
         if (e.bGroup) {
-            if (!inside) doc.vGroupCandidates[e.iIndex].bSelected = 0;
+            if (!inside) result.vGroupCandidates[e.iIndex].bSelected = 0;
         } else if (!inside) {
-            doc.vProbes[e.iIndex].bKept = 0;
-        } else if (e.iGene >= 0 && static_cast<std::size_t>(e.iGene) < doc.vGenes.size()) {
-            doc.vGenes[e.iGene].byProbeFlags = kHasUniqueProbe;
+            result.vProbes[e.iIndex].bKept = 0;
+        } else if (e.iGene >= 0 && static_cast<std::size_t>(e.iGene) < ctx.vGenes.size()) {
+            result.vbyProbeFlags[static_cast<std::size_t>(e.iGene)] = kHasUniqueProbe;
         }
     }
 
-    Trace(doc.Platform(), "Tm5");
+    Trace(platform, "Tm5");
 }
 
 namespace {
@@ -199,16 +197,16 @@ bool ScoreFirst(const ProbeRecord& a, const ProbeRecord& b) { return ScoreAbove(
 
 }  // namespace
 
-void PickProbes(CMirovelDoc& doc, int iFirst, int iEnd, int iGene,
+void PickProbes(const DesignContext& ctx, DesignResult& result, int iFirst, int iEnd, int iGene,
                 std::vector<std::pair<std::int32_t, std::int32_t>>* pvAligned) {
     iFirst = std::max(iFirst, 0);
-    iEnd = std::min(iEnd, static_cast<int>(doc.vProbes.size()));
-    if (iFirst >= iEnd || iGene < 0 || static_cast<std::size_t>(iGene) >= doc.vGenes.size()) return;
-    const DesignParams& params = doc;
-    const auto first = doc.vProbes.begin() + iFirst, end = doc.vProbes.begin() + iEnd;
+    iEnd = std::min(iEnd, static_cast<int>(result.vProbes.size()));
+    if (iFirst >= iEnd || iGene < 0 || static_cast<std::size_t>(iGene) >= ctx.vGenes.size()) return;
+    const DesignParams& params = ctx.params;
+    const auto first = result.vProbes.begin() + iFirst, end = result.vProbes.begin() + iEnd;
 
     // 1. Order the run.
-    if (doc.bCombinedScore) {
+    if (ctx.params.bCombinedScore) {
         const double distanceScore = DistanceScore(params, INT_MAX);
         for (auto it = first; it != end; ++it) {
             ProbeRecord& r = *it;
@@ -219,8 +217,8 @@ void PickProbes(CMirovelDoc& doc, int iFirst, int iEnd, int iGene,
             r.dScore = CombineFinalScore(params, r.dSpecScore, distanceScore);
         }
         std::stable_sort(first, end, ScoreFirst);
-    } else if (doc.iSortOrder >= 0 && doc.iSortOrder <= 5) {
-        const SortKey* keys = kSortOrders[doc.iSortOrder];
+    } else if (ctx.params.iSortOrder >= 0 && ctx.params.iSortOrder <= 5) {
+        const SortKey* keys = kSortOrders[ctx.params.iSortOrder];
         std::stable_sort(first, end, [keys](const ProbeRecord& a, const ProbeRecord& b) {
             for (int c = 0; c < 3; ++c) {
                 const int r = CompareBy(keys[c], a, b);
@@ -231,11 +229,11 @@ void PickProbes(CMirovelDoc& doc, int iFirst, int iEnd, int iGene,
     }
 
     // 2. Pick status per base: 0 free, 1 blocked, 2 start of a picked probe.
-    const std::vector<BaseCode>& seq = doc.vGenes[iGene].vSequence;
+    const std::vector<BaseCode>& seq = ctx.vGenes[iGene].vSequence;
     const std::int32_t n = static_cast<std::int32_t>(seq.size());
     std::vector<std::uint8_t> vStatus(static_cast<std::size_t>(n), 0);
-    const std::int32_t L = doc.iProbeLength;
-    const double dMinDistance = doc.dMinProbeDistance;
+    const std::int32_t L = ctx.params.iProbeLength;
+    const double dMinDistance = ctx.limits.dMinProbeDistance;
     const std::int32_t back = static_cast<std::int32_t>(dMinDistance);
 
     // 3. Greedy picking. vMarked holds, in order, the records before the current one that are kept
@@ -243,7 +241,7 @@ void PickProbes(CMirovelDoc& doc, int iFirst, int iEnd, int iGene,
     CEditAligner aligner;
     std::vector<int> vMarked;
     for (int i = iFirst; i < iEnd; ++i) {
-        ProbeRecord& r = doc.vProbes[i];
+        ProbeRecord& r = result.vProbes[i];
         if (!r.bKept) continue;
         const std::int32_t s = r.iStart;
         if (s < 0 || s >= n) continue;  // no bases there: never picked
@@ -254,7 +252,7 @@ void PickProbes(CMirovelDoc& doc, int iFirst, int iEnd, int iGene,
         const std::int32_t m = std::min(L, n - s);
         bool bTooClose = false;
         for (int j : vMarked) {
-            const std::int32_t sj = doc.vProbes[j].iStart;
+            const std::int32_t sj = result.vProbes[j].iStart;
             const std::int32_t d = aligner.AlignDistance(seq.data() + s, m, seq.data() + sj, std::min(L, n - sj));
             if (pvAligned) pvAligned->emplace_back(s, sj);
             if (d < dMinDistance) {
@@ -267,9 +265,9 @@ void PickProbes(CMirovelDoc& doc, int iFirst, int iEnd, int iGene,
             continue;
         }
 
-        if (doc.bCombinedScore) {
+        if (ctx.params.bCombinedScore) {
             for (int j : vMarked) {
-                ProbeRecord& p = doc.vProbes[j];
+                ProbeRecord& p = result.vProbes[j];
                 const std::int32_t dist = p.iStart > s ? p.iStart - s : s - p.iStart;
                 p.iPickDistance = std::min(p.iPickDistance, dist);
                 p.dScore = CombineFinalScore(params, p.dSpecScore, DistanceScore(params, p.iPickDistance));
@@ -284,8 +282,8 @@ void PickProbes(CMirovelDoc& doc, int iFirst, int iEnd, int iGene,
 
         // Re-sort the records still to decide. Only earlier picks changed their scores, so the
         // rest is normally in order already and the check spares the sort.
-        if (doc.bCombinedScore) {
-            const auto rest = doc.vProbes.begin() + i + 1;
+        if (ctx.params.bCombinedScore) {
+            const auto rest = result.vProbes.begin() + i + 1;
             if (!std::is_sorted(rest, end, ScoreFirst)) std::stable_sort(rest, end, ScoreFirst);
         }
     }
@@ -295,7 +293,7 @@ void PickProbes(CMirovelDoc& doc, int iFirst, int iEnd, int iGene,
     for (auto it = first; it != end; ++it) {
         if (!it->bKept) continue;
         const bool bPicked = it->iStart >= 0 && it->iStart < n && vStatus[it->iStart] == 2;
-        if (bPicked && kept < doc.iMaxProbesPerTarget)
+        if (bPicked && kept < ctx.params.iMaxProbesPerTarget)
             ++kept;
         else
             it->bKept = 0;

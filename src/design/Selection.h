@@ -6,29 +6,32 @@
 #include <utility>
 #include <vector>
 
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
+
 namespace mirovel {
 
-class CMirovelDoc;
+class CPlatform;
 
 // Clears bKept / bSelected of the candidates outside the chosen melting-temperature window or
 // bounds: the best window when bTmBestRange is set, the absolute bounds otherwise.
-void SelectByTm(CMirovelDoc& doc);
+void SelectByTm(const DesignContext& ctx, DesignResult& result, CPlatform& platform);
 
 // Keeps the unique probes and live group candidates of the one Tm window of width dTmRange that
 // covers the most genes and groups (then the most 8-base blocks, then the lowest Tm), and rewrites
 // byProbeFlags value 1 to match.
-void SelectByTmBestRange(CMirovelDoc& doc);
+void SelectByTmBestRange(const DesignContext& ctx, DesignResult& result, CPlatform& platform);
 
 // Keeps the unique probes and live group candidates whose Tm lies in [dMinTm, dMaxTm]; a gene left
 // without a kept unique probe loses byProbeFlags value 1.
-void SelectByTmAbsolute(CMirovelDoc& doc);
+void SelectByTmAbsolute(const DesignContext& ctx, DesignResult& result);
 
 // Keeps bKept only for the probes picked among vProbes[iFirst, iEnd), the run of gene iGene: orders
 // the run (combined score or iSortOrder), picks greedily so that no two picks are closer than
 // dMinProbeDistance edits, and keeps at most iMaxProbesPerTarget of them. When pvAligned is given,
 // every alignment made is appended to it as (start of the record, start of the pick it was aligned
 // against).
-void PickProbes(CMirovelDoc& doc, int iFirst, int iEnd, int iGene,
+void PickProbes(const DesignContext& ctx, DesignResult& result, int iFirst, int iEnd, int iGene,
                 std::vector<std::pair<std::int32_t, std::int32_t>>* pvAligned = nullptr);
 
 }  // namespace mirovel

@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "compare/WordHitScore.h"
-#include "core/MirovelDoc.h"
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
 #include "thermo/FreeEnergy.h"
 
 namespace mirovel {
@@ -15,8 +16,8 @@ namespace {
 // Bases on either side of the best word-hit start that the screened alignment adds.
 constexpr std::int32_t kStretchSlack = 5;
 
-const BaseCode* ProbeBases(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t s) {
-    return doc.vGenes[static_cast<std::size_t>(iGene)].vSequence.data() + s;
+const BaseCode* ProbeBases(const DesignContext& ctx, std::int32_t iGene, std::int32_t s) {
+    return ctx.vGenes[static_cast<std::size_t>(iGene)].vSequence.data() + s;
 }
 
 // Aligns the probe against the target with its paths and evaluates the duplex free energy.
@@ -68,12 +69,12 @@ CandidateHit ScreenedStage1(CWordHitScores& scores, std::int32_t iGene, std::int
     return BestOfRow(iGene, s, row);
 }
 
-bool ScreenedStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateHit& hit,
+bool ScreenedStage2(const DesignContext& ctx, std::int32_t iGene, const CandidateHit& hit,
                     const std::vector<HitRecord>& row, SpecificityWork& work, CPlatform& platform,
                     SpecificityOutcome& outcome) {
-    const std::int32_t L = doc.iProbeLength;
-    const BaseCode* pProbe = ProbeBases(doc, iGene, hit.iStart);
-    const double dMinDistance = doc.dMinNonTargetDistance;
+    const std::int32_t L = ctx.params.iProbeLength;
+    const BaseCode* pProbe = ProbeBases(ctx, iGene, hit.iStart);
+    const double dMinDistance = ctx.limits.dMinNonTargetDistance;
 
     std::int32_t D = INT_MAX;
     const BaseCode* pStretch = nullptr;
@@ -82,7 +83,7 @@ bool ScreenedStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateH
         const std::int32_t j = r.iOtherGene;
         if (j == iGene) continue;
         if (!PassesScreen(r.iWordScore, hit.iScore)) continue;
-        const std::vector<BaseCode>& target = doc.vGenes[static_cast<std::size_t>(j)].vSequence;
+        const std::vector<BaseCode>& target = ctx.vGenes[static_cast<std::size_t>(j)].vSequence;
         const std::int32_t len = static_cast<std::int32_t>(target.size());
         const std::int32_t first = std::max(0, r.iPosition - kStretchSlack);
         const std::int32_t end = std::min(len, r.iPosition + L + kStretchSlack);
@@ -99,7 +100,7 @@ bool ScreenedStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateH
 
     double dFreeEnergy = 0.0, dDeviation = 0.0;
     FreeEnergyWith(pProbe, L, pStretch, iStretchLength, work, platform, dFreeEnergy, dDeviation);
-    if (!(dFreeEnergy >= doc.dMinFreeEnergy)) return false;
+    if (!(dFreeEnergy >= ctx.params.dMinFreeEnergy)) return false;
 
     outcome.iHitScore = hit.iScore;
     outcome.iHitPos = hit.iPosition;
@@ -110,11 +111,11 @@ bool ScreenedStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateH
     return true;
 }
 
-bool ExhaustiveStage1(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t s, std::vector<HitRecord>& row,
+bool ExhaustiveStage1(const DesignContext& ctx, std::int32_t iGene, std::int32_t s, std::vector<HitRecord>& row,
                       bool bStopEarly, bool bPositions, SpecificityWork& work, CandidateHit& hit) {
-    const std::int32_t L = doc.iProbeLength;
-    const BaseCode* pProbe = ProbeBases(doc, iGene, s);
-    const double dMinDistance = doc.dMinNonTargetDistance;
+    const std::int32_t L = ctx.params.iProbeLength;
+    const BaseCode* pProbe = ProbeBases(ctx, iGene, s);
+    const double dMinDistance = ctx.limits.dMinNonTargetDistance;
 
     HitRecord& own = row[static_cast<std::size_t>(iGene)];
     own.iWordScore = -1;
@@ -128,7 +129,7 @@ bool ExhaustiveStage1(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t s
     const std::int32_t nGenes = static_cast<std::int32_t>(row.size());
     for (std::int32_t j = 0; j < nGenes; ++j) {
         if (j == iGene) continue;
-        const std::vector<BaseCode>& target = doc.vGenes[static_cast<std::size_t>(j)].vSequence;
+        const std::vector<BaseCode>& target = ctx.vGenes[static_cast<std::size_t>(j)].vSequence;
         const std::int32_t len = static_cast<std::int32_t>(target.size());
         HitRecord& r = row[static_cast<std::size_t>(j)];
         std::int32_t d;
@@ -162,13 +163,13 @@ bool ExhaustiveStage1(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t s
     return true;
 }
 
-void ExhaustiveStage1Batch(const CMirovelDoc& doc, std::int32_t iGene, const std::int32_t* pStarts,
+void ExhaustiveStage1Batch(const DesignContext& ctx, std::int32_t iGene, const std::int32_t* pStarts,
                            std::size_t count, std::vector<HitRecord>* pRows, bool bStopEarly, bool bPositions,
                            SpecificityWork& work, CandidateHit* pHits, bool* pbCandidates) {
     constexpr std::size_t kMax = CBatchAligner::kMaxProbes;
     count = std::min(count, kMax);
-    const std::int32_t L = doc.iProbeLength;
-    const double dMinDistance = doc.dMinNonTargetDistance;
+    const std::int32_t L = ctx.params.iProbeLength;
+    const double dMinDistance = ctx.limits.dMinNonTargetDistance;
 
     std::int32_t D[kMax];
     std::int32_t iClosest[kMax];
@@ -197,11 +198,11 @@ void ExhaustiveStage1Batch(const CMirovelDoc& doc, std::int32_t iGene, const std
     for (std::int32_t j = 0; j < nGenes && nActive > 0; ++j) {
         if (j == iGene) continue;
         if (bReload) {
-            for (std::size_t a = 0; a < nActive; ++a) vProbes[a] = ProbeBases(doc, iGene, pStarts[vActive[a]]);
+            for (std::size_t a = 0; a < nActive; ++a) vProbes[a] = ProbeBases(ctx, iGene, pStarts[vActive[a]]);
             bLoaded = batch.Load(vProbes, nActive, L);
             bReload = false;
         }
-        const std::vector<BaseCode>& target = doc.vGenes[static_cast<std::size_t>(j)].vSequence;
+        const std::vector<BaseCode>& target = ctx.vGenes[static_cast<std::size_t>(j)].vSequence;
         const std::int32_t len = static_cast<std::int32_t>(target.size());
         if (!bLoaded) {
             for (std::size_t a = 0; a < nActive; ++a) vEnds[a] = BatchEnds{-1, 0, false};
@@ -247,17 +248,17 @@ void ExhaustiveStage1Batch(const CMirovelDoc& doc, std::int32_t iGene, const std
     }
 }
 
-bool ExhaustiveStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateHit& hit, SpecificityWork& work,
+bool ExhaustiveStage2(const DesignContext& ctx, std::int32_t iGene, const CandidateHit& hit, SpecificityWork& work,
                       CPlatform& platform, SpecificityOutcome& outcome) {
     if (hit.iGene < 0) return false;
-    const std::int32_t L = doc.iProbeLength;
-    const BaseCode* pProbe = ProbeBases(doc, iGene, hit.iStart);
-    const std::vector<BaseCode>& target = doc.vGenes[static_cast<std::size_t>(hit.iGene)].vSequence;
+    const std::int32_t L = ctx.params.iProbeLength;
+    const BaseCode* pProbe = ProbeBases(ctx, iGene, hit.iStart);
+    const std::vector<BaseCode>& target = ctx.vGenes[static_cast<std::size_t>(hit.iGene)].vSequence;
 
     double dFreeEnergy = 0.0, dDeviation = 0.0;
     FreeEnergyWith(pProbe, L, target.data(), static_cast<std::int32_t>(target.size()), work, platform, dFreeEnergy,
                    dDeviation);
-    if (!(dFreeEnergy >= doc.dMinFreeEnergy)) return false;
+    if (!(dFreeEnergy >= ctx.params.dMinFreeEnergy)) return false;
 
     outcome.iHitScore = hit.iScore;
     outcome.iHitPos = -1;

@@ -12,10 +12,10 @@
 #include "compare/BatchAligner.h"
 #include "compare/EditAligner.h"
 #include "core/Records.h"
+#include "design/DesignContext.h"
 
 namespace mirovel {
 
-class CMirovelDoc;
 class CPlatform;
 class CWordHitScores;
 
@@ -61,7 +61,7 @@ CandidateHit ScreenedStage1(CWordHitScores& scores, std::int32_t iGene, std::int
 // stops at the first distance below dMinNonTargetDistance, and accepts when the smallest distance D
 // satisfies dMinNonTargetDistance <= D <= L and the duplex with the stretch of D has a free energy of
 // at least dMinFreeEnergy.
-bool ScreenedStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateHit& hit,
+bool ScreenedStage2(const DesignContext& ctx, std::int32_t iGene, const CandidateHit& hit,
                     const std::vector<HitRecord>& row, SpecificityWork& work, CPlatform& platform,
                     SpecificityOutcome& outcome);
 
@@ -74,7 +74,7 @@ bool ScreenedStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateH
 // iPosition is the start of the L bases ending at the single best end column, or -1 when several
 // columns tie; it is found only when bPositions is set (otherwise it is left -1), since only the
 // group ranking reads it.
-bool ExhaustiveStage1(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t s, std::vector<HitRecord>& row,
+bool ExhaustiveStage1(const DesignContext& ctx, std::int32_t iGene, std::int32_t s, std::vector<HitRecord>& row,
                       bool bStopEarly, bool bPositions, SpecificityWork& work, CandidateHit& hit);
 
 // ExhaustiveStage1 for count positions of gene iGene at once (count at most
@@ -83,13 +83,13 @@ bool ExhaustiveStage1(const CMirovelDoc& doc, std::int32_t iGene, std::int32_t s
 // as ExhaustiveStage1 would give them, the genes being aligned against all the positions still
 // going in one batch. With bStopEarly a position stops taking part at its first gene closer
 // than dMinNonTargetDistance; the entries of the genes after it are left as they were.
-void ExhaustiveStage1Batch(const CMirovelDoc& doc, std::int32_t iGene, const std::int32_t* pStarts,
+void ExhaustiveStage1Batch(const DesignContext& ctx, std::int32_t iGene, const std::int32_t* pStarts,
                            std::size_t count, std::vector<HitRecord>* pRows, bool bStopEarly, bool bPositions,
                            SpecificityWork& work, CandidateHit* pHits, bool* pbCandidates);
 
 // Exhaustive stage 2: the free energy of the probe with the whole closest gene; accepts when it is
 // at least dMinFreeEnergy.
-bool ExhaustiveStage2(const CMirovelDoc& doc, std::int32_t iGene, const CandidateHit& hit, SpecificityWork& work,
+bool ExhaustiveStage2(const DesignContext& ctx, std::int32_t iGene, const CandidateHit& hit, SpecificityWork& work,
                       CPlatform& platform, SpecificityOutcome& outcome);
 
 }  // namespace mirovel

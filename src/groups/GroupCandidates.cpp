@@ -7,7 +7,8 @@
 #include <utility>
 
 #include "compare/ContiguousMatch.h"
-#include "core/MirovelDoc.h"
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
 #include "thermo/FreeEnergy.h"
 
 namespace mirovel {
@@ -24,10 +25,10 @@ constexpr int kNeedWholeRow = -1;
 // against the stretch around their best word-hit start until five ranks after the last one close
 // enough to be a member. Returns the number of ranks the check may use (0: none), or
 // kNeedWholeRow when a rank it reads lies beyond the first nExact.
-int RankScreened(const CMirovelDoc& doc, int g, int s, const BaseCode* pProbe, int nExact, CGroupSearch& work) {
+int RankScreened(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s, const BaseCode* pProbe, int nExact, CGroupSearch& work) {
     std::vector<HitRecord>& R = work.vRanked;
     const int N = static_cast<int>(R.size());
-    const int L = doc.iProbeLength;
+    const int L = ctx.params.iProbeLength;
     // Only aligned ranks get a distance; the others read 0.
     for (HitRecord& hit : R) hit.iDistance = 0;
     std::stable_sort(R.begin(), R.end(),
@@ -41,13 +42,13 @@ int RankScreened(const CMirovelDoc& doc, int g, int s, const BaseCode* pProbe, i
     for (; r < N - 1 && r <= m + 5; ++r) {
         if (r >= nExact) return kNeedWholeRow;
         const int j = R[r].iOtherGene;
-        const GeneRecord& gene = doc.vGenes[j];
+        const GeneRecord& gene = ctx.vGenes[j];
         const int len = static_cast<int>(gene.vSequence.size());
         const int p = R[r].iPosition;
         const int from = std::max(0, p - 5);
         const int to = std::min(len, p + L + 5);
         R[r].iDistance = work.aligner.AlignDistance(pProbe, L, gene.vSequence.data() + from, std::max(0, to - from));
-        if (R[r].iDistance <= doc.iMinGroupDistance && gene.byProbeFlags == 0) m = r;
+        if (R[r].iDistance <= ctx.limits.iMinGroupDistance && vbyProbeFlags[static_cast<std::size_t>(j)] == 0) m = r;
     }
     if (m == 0) return 0;
     // The walk reached the last rank, which the check reads unwalked (as the first outsider or
@@ -60,14 +61,14 @@ int RankScreened(const CMirovelDoc& doc, int g, int s, const BaseCode* pProbe, i
 
 // Exhaustive ranking: genes by whole-gene distance (the gene itself holds INT_MIN), members
 // reaching down to the first gene that has unique probes.
-int RankExhaustive(const CMirovelDoc& doc, CGroupSearch& work) {
+int RankExhaustive(const std::vector<std::uint8_t>& vbyProbeFlags, CGroupSearch& work) {
     std::vector<HitRecord>& R = work.vRanked;
     const int N = static_cast<int>(R.size());
     std::stable_sort(R.begin(), R.end(),
                      [](const HitRecord& a, const HitRecord& b) { return a.iDistance < b.iDistance; });
     int m = N - 1;
     for (int r = 1; r < N - 1; ++r) {
-        if (doc.vGenes[R[r].iOtherGene].byProbeFlags != 0) {
+        if (vbyProbeFlags[static_cast<std::size_t>(R[r].iOtherGene)] != 0) {
             m = r;
             break;
         }
@@ -78,21 +79,22 @@ int RankExhaustive(const CMirovelDoc& doc, CGroupSearch& work) {
 // Contiguous matches of the probe at s of gene g with every other gene, walked once over the
 // ten-base index: per gene the longest run that starts at a hit (a hit inside a longer run counts
 // as no run), and whether it shares a run of iContMatchLimit bases starting within the probe.
-void MeasureRuns(const CMirovelDoc& doc, int g, int s, CGroupSearch& work) {
-    const int L = doc.iProbeLength;
-    const GeneRecord& gene = doc.vGenes[g];
-    const TenmerSeq probe = TenmerSeq::Of(gene);
+void MeasureRuns(const DesignContext& ctx, int g, int s, CGroupSearch& work) {
+    const int L = ctx.params.iProbeLength;
+    const GeneRecord& gene = ctx.vGenes[g];
+    const std::vector<GeneCodes>& vCodes = ctx.index.vGeneCodes;
+    const TenmerSeq probe = TenmerSeq::Of(gene, vCodes[static_cast<std::size_t>(g)]);
     const int end = s + L;
-    const int lastLimitStart = s + L - doc.iContMatchLimit;
+    const int lastLimitStart = s + L - ctx.params.iContMatchLimit;
     for (int i = s; i < end; ++i) {
-        const std::int32_t code = gene.vTenmerCode[i];
+        const std::int32_t code = vCodes[static_cast<std::size_t>(g)].vTenmerCode[i];
         if (code == -1) continue;
-        for (const WordHit& hit : doc.vTenmerIndex.Bucket(code)) {
+        for (const WordHit& hit : ctx.index.tenmerIndex.Bucket(code)) {
             const int j = hit.iGene;
             if (j == g) continue;
-            const GeneRecord& other = doc.vGenes[j];
+            const GeneRecord& other = ctx.vGenes[j];
             const int p = hit.iPosition;
-            const TenmerSeq target = TenmerSeq::Of(other);
+            const TenmerSeq target = TenmerSeq::Of(other, vCodes[static_cast<std::size_t>(j)]);
             bool bStartsRun = p == 0 || i == s;
             if (!bStartsRun) {
                 const BaseCode a = other.vSequence[p - 1];
@@ -105,18 +107,18 @@ void MeasureRuns(const CMirovelDoc& doc, int g, int s, CGroupSearch& work) {
                 work.vTouched.push_back(j);
             }
             work.vGeneRun[j] = std::max(work.vGeneRun[j], run);
-            if (i <= lastLimitStart && TenmerRunExists(probe, i, target, p, doc.iContMatchLimit)) work.vGeneFlags[j] |= kLimitRun;
+            if (i <= lastLimitStart && TenmerRunExists(probe, i, target, p, ctx.params.iContMatchLimit)) work.vGeneFlags[j] |= kLimitRun;
         }
     }
 }
 
 // Free energy of the probe with the stretch of rank r: L bases from the rank's position (fewer
 // at the end of the gene), or the whole gene when no position is known.
-double RankFreeEnergy(const CMirovelDoc& doc, const BaseCode* pProbe, int r, CGroupSearch& work) {
+double RankFreeEnergy(const DesignContext& ctx, const BaseCode* pProbe, int r, CGroupSearch& work, CPlatform& platform) {
     if (work.vRankEnergyDone[r]) return work.vRankEnergy[r];
-    const int L = doc.iProbeLength;
+    const int L = ctx.params.iProbeLength;
     const HitRecord& hit = work.vRanked[r];
-    const GeneRecord& gene = doc.vGenes[hit.iOtherGene];
+    const GeneRecord& gene = ctx.vGenes[hit.iOtherGene];
     const int len = static_cast<int>(gene.vSequence.size());
     const BaseCode* pTarget = gene.vSequence.data();
     int n = len;
@@ -127,7 +129,7 @@ double RankFreeEnergy(const CMirovelDoc& doc, const BaseCode* pProbe, int r, CGr
     work.aligner.Align(pProbe, L, pTarget, n);
     double dEnergy = 0.0, dDev = 0.0;
     PathFreeEnergy(pProbe, L, pTarget, n, work.aligner.Paths(), work.aligner.iScore,
-                   work.pPlatform ? *work.pPlatform : doc.Platform(), dEnergy, dDev);
+                   platform, dEnergy, dDev);
     work.vRankEnergy[r] = dEnergy;
     work.vRankEnergyDone[r] = 1;
     return dEnergy;
@@ -135,23 +137,24 @@ double RankFreeEnergy(const CMirovelDoc& doc, const BaseCode* pProbe, int r, CGr
 
 }  // namespace
 
-void SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vector<HitRecord>& row, CGroupSearch& work) {
-    SearchGroupCandidates(doc, g, s, row, static_cast<int>(row.size()), work);
+void SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s,
+                           const std::vector<HitRecord>& row, CGroupSearch& work, CPlatform& platform) {
+    SearchGroupCandidates(ctx, vbyProbeFlags, g, s, row, static_cast<int>(row.size()), work, platform);
 }
 
-bool SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vector<HitRecord>& row, int nExactRanks,
-                           CGroupSearch& work) {
+bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s,
+                           const std::vector<HitRecord>& row, int nExactRanks, CGroupSearch& work, CPlatform& platform) {
     const int N = static_cast<int>(row.size());
-    const int L = doc.iProbeLength;
-    const BaseCode* pProbe = doc.vGenes[g].vSequence.data() + s;
+    const int L = ctx.params.iProbeLength;
+    const BaseCode* pProbe = ctx.vGenes[g].vSequence.data() + s;
 
     work.vRanked.assign(row.begin(), row.end());
-    const int a = doc.bOptimal ? RankExhaustive(doc, work) : RankScreened(doc, g, s, pProbe, nExactRanks, work);
+    const int a = ctx.params.bOptimal ? RankExhaustive(vbyProbeFlags, work) : RankScreened(ctx, vbyProbeFlags, g, s, pProbe, nExactRanks, work);
     if (a == kNeedWholeRow) return false;
     if (a < 2) return true;
     const std::vector<HitRecord>& R = work.vRanked;
 
-    work.vRankOf.assign(doc.vGenes.size(), N);
+    work.vRankOf.assign(ctx.vGenes.size(), N);
     for (int r = 0; r < N; ++r) work.vRankOf[R[r].iOtherGene] = r;
     work.vRankEnergyDone.assign(N, 0);
     work.vRankEnergy.assign(N, 0.0);
@@ -162,14 +165,14 @@ bool SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vect
     for (int k = 1; k < a; ++k) {
         // Distance test: the last member close, the first outsider far.
         const std::int32_t iOutDistance = R[k + 1].iDistance;
-        if (!(iOutDistance >= doc.dMinNonTargetDistance && R[k].iDistance <= doc.iMinGroupDistance)) continue;
+        if (!(iOutDistance >= ctx.limits.dMinNonTargetDistance && R[k].iDistance <= ctx.limits.iMinGroupDistance)) continue;
 
         // Contiguous matches: members need a long run, outsiders must not share iContMatchLimit bases.
         if (!bRunsMeasured) {
-            work.vGeneRun.assign(doc.vGenes.size(), 0);
-            work.vGeneFlags.assign(doc.vGenes.size(), 0);
+            work.vGeneRun.assign(ctx.vGenes.size(), 0);
+            work.vGeneFlags.assign(ctx.vGenes.size(), 0);
             work.vTouched.clear();
-            MeasureRuns(doc, g, s, work);
+            MeasureRuns(ctx, g, s, work);
             bRunsMeasured = true;
         }
         bool bRejected = false;
@@ -190,21 +193,21 @@ bool SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vect
             work.vContMatch[r] = std::max(0, work.vGeneRun[R[r].iOtherGene]);
             minI = std::min(minI, work.vContMatch[r]);
         }
-        if (minI < doc.iGroupMinMaxContMatch) continue;
+        if (minI < ctx.params.iGroupMinMaxContMatch) continue;
 
         // Free energies: the members must all bind strongly enough, and none of the next four
         // ranks (the closest outsiders) too strongly. Each test stops at its first failure.
         double maxI = -DBL_MAX;
-        for (int r = 0; r <= k && maxI <= doc.dGroupMaxMinFreeEnergy; ++r)
-            maxI = std::max(maxI, RankFreeEnergy(doc, pProbe, r, work));
-        if (maxI > doc.dGroupMaxMinFreeEnergy) continue;
+        for (int r = 0; r <= k && maxI <= ctx.params.dGroupMaxMinFreeEnergy; ++r)
+            maxI = std::max(maxI, RankFreeEnergy(ctx, pProbe, r, work, platform));
+        if (maxI > ctx.params.dGroupMaxMinFreeEnergy) continue;
         double minO = DBL_MAX;
-        for (int r = k + 1; r <= k + 4 && r < N && minO >= doc.dMinFreeEnergy; ++r)
-            minO = std::min(minO, RankFreeEnergy(doc, pProbe, r, work));
-        if (minO < doc.dMinFreeEnergy) continue;
+        for (int r = k + 1; r <= k + 4 && r < N && minO >= ctx.params.dMinFreeEnergy; ++r)
+            minO = std::min(minO, RankFreeEnergy(ctx, pProbe, r, work, platform));
+        if (minO < ctx.params.dMinFreeEnergy) continue;
 
         if (!bTmKnown) {
-            dTm = doc.ProbeTm(g, s);
+            dTm = ProbeTm(ctx, g, s);
             bTmKnown = true;
         }
         GroupOligo candidate;
@@ -234,19 +237,19 @@ bool SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vect
     return true;
 }
 
-void AppendGroupCandidates(CMirovelDoc& doc, std::vector<GroupOligo>&& vCandidates) {
-    doc.vGroupCandidates.reserve(doc.vGroupCandidates.size() + vCandidates.size());
-    for (GroupOligo& candidate : vCandidates) doc.vGroupCandidates.push_back(std::move(candidate));
+void AppendGroupCandidates(DesignResult& result, std::vector<GroupOligo>&& vCandidates) {
+    result.vGroupCandidates.reserve(result.vGroupCandidates.size() + vCandidates.size());
+    for (GroupOligo& candidate : vCandidates) result.vGroupCandidates.push_back(std::move(candidate));
     vCandidates.clear();
-    doc.nGroupCandidates = static_cast<std::int32_t>(doc.vGroupCandidates.size());
 }
 
-void NoteGroupCandidateOverflow(CMirovelDoc& doc) {
-    if (doc.nGroupCandidates <= doc.nGroupCandidateCapacity) return;
+void NoteGroupCandidateOverflow(const DesignContext& ctx, const DesignResult& result, CPlatform& platform) {
+    const std::int32_t nGroupCandidates = static_cast<std::int32_t>(result.vGroupCandidates.size());
+    if (nGroupCandidates <= ctx.limits.nGroupCandidateCapacity) return;
     char szText[160];
     std::snprintf(szText, sizeof szText, "Too many (%d group candidates beyond the capacity of %d)",
-                  doc.nGroupCandidates - doc.nGroupCandidateCapacity, doc.nGroupCandidateCapacity);
-    doc.Platform().MessageBox(szText);
+                  nGroupCandidates - ctx.limits.nGroupCandidateCapacity, ctx.limits.nGroupCandidateCapacity);
+    platform.MessageBox(szText);
 }
 
 }  // namespace mirovel

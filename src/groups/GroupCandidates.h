@@ -9,10 +9,11 @@
 #include "compare/EditAligner.h"
 #include "core/Platform.h"
 #include "core/Records.h"
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
 
 namespace mirovel {
 
-class CMirovelDoc;
 
 // Working state of the search for one gene (or one worker): the candidates found so far and the
 // buffers reused from one position to the next. Not shared between threads.
@@ -21,9 +22,6 @@ public:
     // Candidates found, in position order and, per position, by increasing member count. The
     // per-gene loop hands them to AppendGroupCandidates once the gene is done.
     std::vector<GroupOligo> vCandidates;
-    // Where the free-energy diagnostics go; the document's platform when null (a worker thread
-    // may point it at its own).
-    CPlatform* pPlatform = nullptr;
 
     // Buffers of the search, reused from one position to the next.
     CEditAligner aligner;
@@ -44,22 +42,25 @@ public:
 // it: the gene's own entry and, per other gene, the best word-hit score and start (screened
 // variant) or the whole-gene distance and single best end position (exhaustive variant). The row
 // itself is not changed; its order does not matter.
-void SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vector<HitRecord>& row, CGroupSearch& work);
+// vbyProbeFlags are the genes' probe flags after the unique pass (a gene with unique probes is no
+// member); the free-energy diagnostics go to platform.
+void SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s,
+                           const std::vector<HitRecord>& row, CGroupSearch& work, CPlatform& platform);
 
 // The same search with a screened row of which only the first nExactRanks ranks are known to be
 // exact (CWordHitScores::FillPartialRow: the genes below the floor read the floor's bound and sort
 // after every known gene). Returns false, appending nothing, when the ranking would read a rank
 // beyond them; the caller then gives the whole row.
-bool SearchGroupCandidates(const CMirovelDoc& doc, int g, int s, const std::vector<HitRecord>& row, int nExactRanks,
-                           CGroupSearch& work);
+bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s,
+                           const std::vector<HitRecord>& row, int nExactRanks, CGroupSearch& work, CPlatform& platform);
 
-// Appends one gene's candidates to doc.vGroupCandidates and updates nGroupCandidates. Called in
-// gene order. Candidates beyond doc.nGroupCandidateCapacity are kept; the notice about them is
-// given once per run by NoteGroupCandidateOverflow.
-void AppendGroupCandidates(CMirovelDoc& doc, std::vector<GroupOligo>&& vCandidates);
+// Appends one gene's candidates to result.vGroupCandidates. Called in gene order. Candidates beyond
+// the run's nGroupCandidateCapacity are kept; the notice about them is given once per run by
+// NoteGroupCandidateOverflow.
+void AppendGroupCandidates(DesignResult& result, std::vector<GroupOligo>&& vCandidates);
 
 // Shows the one "Too many" notice of a run when the group pass found more candidates than the
 // capacity the run made room for; nothing otherwise. Called by MergeGroups.
-void NoteGroupCandidateOverflow(CMirovelDoc& doc);
+void NoteGroupCandidateOverflow(const DesignContext& ctx, const DesignResult& result, CPlatform& platform);
 
 }  // namespace mirovel

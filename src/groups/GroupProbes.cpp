@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "compare/EditAligner.h"
-#include "core/MirovelDoc.h"
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
+#include "core/Platform.h"
 
 namespace mirovel {
 namespace {
@@ -43,11 +45,11 @@ std::vector<Margin> MarginsOf(int iSortOrder) {
 
 // Stable sort of the candidates in use: selected first; among selected ones by group number
 // (when bByGroup) and then by the margins of iSortOrder. Orders outside 0..5 leave the list as it is.
-void SortCandidates(CMirovelDoc& doc, bool bByGroup) {
-    if (doc.iSortOrder < 0 || doc.iSortOrder > 5) return;
-    const std::vector<Margin> margins = MarginsOf(doc.iSortOrder);
-    auto first = doc.vGroupCandidates.begin();
-    std::stable_sort(first, first + doc.nGroupCandidates, [&](const GroupOligo& a, const GroupOligo& b) {
+void SortCandidates(const DesignContext& ctx, DesignResult& result, bool bByGroup) {
+    if (ctx.params.iSortOrder < 0 || ctx.params.iSortOrder > 5) return;
+    const std::vector<Margin> margins = MarginsOf(ctx.params.iSortOrder);
+    auto first = result.vGroupCandidates.begin();
+    std::stable_sort(first, first + static_cast<int>(result.vGroupCandidates.size()), [&](const GroupOligo& a, const GroupOligo& b) {
         if (a.bSelected != b.bSelected) return a.bSelected != 0;
         if (!a.bSelected) return false;
         if (bByGroup && a.iGroup != b.iGroup) return a.iGroup < b.iGroup;
@@ -61,15 +63,15 @@ void SortCandidates(CMirovelDoc& doc, bool bByGroup) {
 
 // Accepts groups best candidate first: a group is taken when none of its genes has unique probes
 // or belongs to a group taken before; its genes are then marked as covered.
-void AcceptGroups(CMirovelDoc& doc) {
+void AcceptGroups(DesignResult& result) {
     // Groups already taken: their later candidates keep bSelected and are passed over.
     std::set<std::int32_t> accepted;
-    for (int i = 0; i < doc.nGroupCandidates; ++i) {
-        GroupOligo& candidate = doc.vGroupCandidates[i];
+    for (int i = 0; i < static_cast<int>(result.vGroupCandidates.size()); ++i) {
+        GroupOligo& candidate = result.vGroupCandidates[i];
         if (!candidate.bSelected || accepted.count(candidate.iGroup) != 0) continue;
         bool bTaken = false;
         for (const GroupMember& member : candidate.vMembers) {
-            if (doc.vGenes[member.iGene].byProbeFlags & (kHasUniqueProbe | kHasGroupProbe)) {
+            if (result.vbyProbeFlags[static_cast<std::size_t>(member.iGene)] & (kHasUniqueProbe | kHasGroupProbe)) {
                 bTaken = true;
                 break;
             }
@@ -78,25 +80,25 @@ void AcceptGroups(CMirovelDoc& doc) {
             candidate.bSelected = 0;
             continue;
         }
-        for (const GroupMember& member : candidate.vMembers) doc.vGenes[member.iGene].byProbeFlags |= kHasGroupProbe;
+        for (const GroupMember& member : candidate.vMembers) result.vbyProbeFlags[static_cast<std::size_t>(member.iGene)] |= kHasGroupProbe;
         accepted.insert(candidate.iGroup);
     }
 }
 
 // Numbers the groups of the selected candidates 0, 1, ... in list order and lists each group's
 // first candidate in vGroups.
-void RenumberGroups(CMirovelDoc& doc) {
-    doc.vGroups.clear();
+void RenumberGroups(DesignResult& result) {
+    result.vGroups.clear();
     std::int32_t iCurrent = -1;
-    for (int i = 0; i < doc.nGroupCandidates; ++i) {
-        GroupOligo& candidate = doc.vGroupCandidates[i];
+    for (int i = 0; i < static_cast<int>(result.vGroupCandidates.size()); ++i) {
+        GroupOligo& candidate = result.vGroupCandidates[i];
         if (!candidate.bSelected) continue;
         if (candidate.iGroup == iCurrent) {
-            candidate.iGroup = static_cast<std::int32_t>(doc.vGroups.size()) - 1;
+            candidate.iGroup = static_cast<std::int32_t>(result.vGroups.size()) - 1;
         } else {
             iCurrent = candidate.iGroup;
-            candidate.iGroup = static_cast<std::int32_t>(doc.vGroups.size());
-            doc.vGroups.push_back(i);
+            candidate.iGroup = static_cast<std::int32_t>(result.vGroups.size());
+            result.vGroups.push_back(i);
         }
     }
 }
@@ -104,9 +106,9 @@ void RenumberGroups(CMirovelDoc& doc) {
 // Picks each group's probes in list order: a probe is kept when its start is not within
 // dMinProbeDistance of a probe picked before on the same template gene, it differs from the
 // group's kept probes by at least dMinProbeDistance edits, and the group has room left.
-void PickGroupProbes(CMirovelDoc& doc) {
-    const int L = doc.iProbeLength;
-    const double dMinDistance = doc.dMinProbeDistance;
+void PickGroupProbes(const DesignContext& ctx, DesignResult& result, CPlatform& platform) {
+    const int L = ctx.params.iProbeLength;
+    const double dMinDistance = ctx.limits.dMinProbeDistance;
     const int iSpread = static_cast<int>(dMinDistance);
     CEditAligner aligner;
     std::vector<std::vector<std::uint8_t>> vMaps;  // per member of the group: occupancy of its bases
@@ -115,15 +117,15 @@ void PickGroupProbes(CMirovelDoc& doc) {
     bool bInGroup = false;
     int nPicked = 0;
 
-    for (int k = 0; k < doc.nGroupCandidates; ++k) {
-        GroupOligo& candidate = doc.vGroupCandidates[k];
+    for (int k = 0; k < static_cast<int>(result.vGroupCandidates.size()); ++k) {
+        GroupOligo& candidate = result.vGroupCandidates[k];
         if (!candidate.bSelected) continue;
         if (!bInGroup || candidate.iGroup != iGroup) {
             bInGroup = true;
             iGroup = candidate.iGroup;
             vMaps.assign(candidate.vMembers.size(), {});
             for (std::size_t u = 0; u < candidate.vMembers.size(); ++u)
-                vMaps[u].assign(doc.vGenes[candidate.vMembers[u].iGene].vSequence.size(), 0);
+                vMaps[u].assign(ctx.vGenes[candidate.vMembers[u].iGene].vSequence.size(), 0);
             vKept.clear();
             nPicked = 0;
         }
@@ -136,7 +138,7 @@ void PickGroupProbes(CMirovelDoc& doc) {
             std::snprintf(szText, sizeof szText, "Bad iGroupOligo=%d iGene1=%d size=%d i1stO=%d iY1=%d", k,
                           candidate.iGene1, static_cast<int>(candidate.vMembers.size()), candidate.i1stO,
                           candidate.iY1);
-            doc.Platform().MessageBox(szText);
+            platform.MessageBox(szText);
             continue;
         }
 
@@ -148,12 +150,12 @@ void PickGroupProbes(CMirovelDoc& doc) {
         map[y] = 2;
 
         // Too many probes already: the group keeps its first iMaxProbesPerTarget.
-        if (nPicked >= doc.iMaxProbesPerTarget) continue;
-        const BaseCode* pProbe = doc.vGenes[candidate.iGene1].vSequence.data() + y;
+        if (nPicked >= ctx.params.iMaxProbesPerTarget) continue;
+        const BaseCode* pProbe = ctx.vGenes[candidate.iGene1].vSequence.data() + y;
         bool bClose = false;
         for (int r : vKept) {
-            const GroupOligo& other = doc.vGroupCandidates[r];
-            const BaseCode* pOther = doc.vGenes[other.iGene1].vSequence.data() + other.iY1;
+            const GroupOligo& other = result.vGroupCandidates[r];
+            const BaseCode* pOther = ctx.vGenes[other.iGene1].vSequence.data() + other.iY1;
             if (aligner.AlignDistance(pProbe, L, pOther, L) < dMinDistance) {
                 bClose = true;
                 break;
@@ -168,13 +170,13 @@ void PickGroupProbes(CMirovelDoc& doc) {
 
 }  // namespace
 
-void DesignGroupProbes(CMirovelDoc& doc) {
-    SortCandidates(doc, false);
-    AcceptGroups(doc);
-    Trace(doc.Platform(), "11");
-    SortCandidates(doc, true);
-    RenumberGroups(doc);
-    PickGroupProbes(doc);
+void DesignGroupProbes(const DesignContext& ctx, DesignResult& result, CPlatform& platform) {
+    SortCandidates(ctx, result, false);
+    AcceptGroups(result);
+    Trace(platform, "11");
+    SortCandidates(ctx, result, true);
+    RenumberGroups(result);
+    PickGroupProbes(ctx, result, platform);
 }
 
 }  // namespace mirovel

@@ -1,10 +1,13 @@
 // Group probe design: accepts groups, renumbers them and picks their probes.
 #pragma once
 
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
+
 namespace mirovel {
 
-class CMirovelDoc;
+class CPlatform;
 
-void DesignGroupProbes(CMirovelDoc& doc);
+void DesignGroupProbes(const DesignContext& ctx, DesignResult& result, CPlatform& platform);
 
 }  // namespace mirovel

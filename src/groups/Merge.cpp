@@ -4,7 +4,9 @@
 #include <map>
 #include <vector>
 
-#include "core/MirovelDoc.h"
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
+#include "core/Platform.h"
 #include "groups/GroupCandidates.h"
 
 namespace mirovel {
@@ -12,11 +14,11 @@ namespace mirovel {
 // Gives every set of member genes one group number. Members are put in gene order, candidates
 // are ordered selected first and by increasing member count, and each run of candidates with the
 // same member count numbers its distinct member sets in order of their first selected candidate.
-void MergeGroups(CMirovelDoc& doc) {
-    NoteGroupCandidateOverflow(doc);
+void MergeGroups(const DesignContext& ctx, DesignResult& result, CPlatform& platform) {
+    NoteGroupCandidateOverflow(ctx, result, platform);
 
-    const int n = doc.nGroupCandidates;
-    auto first = doc.vGroupCandidates.begin();
+    const int n = static_cast<int>(result.vGroupCandidates.size());
+    auto first = result.vGroupCandidates.begin();
     auto last = first + n;
     for (auto it = first; it != last; ++it) {
         std::stable_sort(it->vMembers.begin(), it->vMembers.end(),
@@ -28,14 +30,14 @@ void MergeGroups(CMirovelDoc& doc) {
         return a.vMembers.size() < b.vMembers.size();
     });
 
-    doc.vGroups.clear();
+    result.vGroups.clear();
     // Within a run of equal member counts, the group of each member set seen on a selected
     // candidate; a candidate whose set is already there joins that group.
     std::map<std::vector<std::int32_t>, std::int32_t> groupOf;
     std::vector<std::int32_t> genes;
     std::size_t runSize = 0;
     for (int i = 0; i < n; ++i) {
-        GroupOligo& candidate = doc.vGroupCandidates[i];
+        GroupOligo& candidate = result.vGroupCandidates[i];
         if (i == 0 || candidate.vMembers.size() != runSize) {
             groupOf.clear();
             runSize = candidate.vMembers.size();
@@ -46,8 +48,8 @@ void MergeGroups(CMirovelDoc& doc) {
         if (found != groupOf.end()) {
             candidate.iGroup = found->second;
         } else if (candidate.bSelected) {
-            candidate.iGroup = static_cast<std::int32_t>(doc.vGroups.size());
-            doc.vGroups.push_back(i);
+            candidate.iGroup = static_cast<std::int32_t>(result.vGroups.size());
+            result.vGroups.push_back(i);
             groupOf.emplace(genes, candidate.iGroup);
         }
     }

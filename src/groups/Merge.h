@@ -1,10 +1,13 @@
 // Merging of group candidates: one group number per set of member genes, listed in vGroups.
 #pragma once
 
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
+
 namespace mirovel {
 
-class CMirovelDoc;
+class CPlatform;
 
-void MergeGroups(CMirovelDoc& doc);
+void MergeGroups(const DesignContext& ctx, DesignResult& result, CPlatform& platform);
 
 }  // namespace mirovel

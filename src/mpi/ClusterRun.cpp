@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/MirovelDoc.h"
-#include "design/PerGeneDesign.h"
+#include "design/DesignContext.h"
+#include "run/GenePasses.h"
 #include "mpi/DesignPool.h"
 #include "mpi/ResultCodec.h"
 
@@ -24,19 +24,6 @@ constexpr int kExtraGenesPerRank = 1;
 int ThreadsOf(std::int32_t iThreadsOption) {
     return iThreadsOption > 0 ? iThreadsOption : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
-
-// Restores doc.iThreads when the pass ends, however it ends.
-class CThreadsOverride {
-public:
-    CThreadsOverride(CMirovelDoc& doc, int iThreads) : doc(doc), iSaved(doc.iThreads) { doc.iThreads = iThreads; }
-    ~CThreadsOverride() { doc.iThreads = iSaved; }
-    CThreadsOverride(const CThreadsOverride&) = delete;
-    CThreadsOverride& operator=(const CThreadsOverride&) = delete;
-
-private:
-    CMirovelDoc& doc;
-    int iSaved;
-};
 
 // A test-only fault of rank 1, from MIROVEL_MPI_TEST_FAULT: "die:N" kills the rank, "garble:N"
 // sends a cut message in place of a result, once it has sent N results.
@@ -63,22 +50,23 @@ TestFault TestFaultOf(int iRank) {
 // ask for more; DesignGenes (on this thread, one gene at a time) asks for them in gene order.
 class CPassCoordinator {
 public:
-    CPassCoordinator(CMpiChannel& channel, const CMirovelDoc& doc, bool bGroupPass, const std::vector<std::int32_t>& vGenes)
-        : channel(channel), doc(doc), nGenes(static_cast<std::int32_t>(doc.vGenes.size())),
-          vResults(doc.vGenes.size()), vPending(doc.vGenes.size(), 0), vOutstanding(static_cast<std::size_t>(channel.Size()), 0),
+    CPassCoordinator(CMpiChannel& channel, const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags,
+                     GenePass pass, const std::vector<std::int32_t>& vGenes, int iThreads)
+        : channel(channel), nGenes(static_cast<std::int32_t>(ctx.vGenes.size())),
+          vResults(ctx.vGenes.size()), vPending(ctx.vGenes.size(), 0), vOutstanding(static_cast<std::size_t>(channel.Size()), 0),
           vEnded(static_cast<std::size_t>(channel.Size()), false),
-          pool(doc, bGroupPass, std::max(doc.iThreads, 1)) {
+          pool(ctx, vbyProbeFlags, pass, std::max(iThreads, 1)) {
         std::vector<std::int32_t> vOrder = vGenes;
         std::stable_sort(vOrder.begin(), vOrder.end(), [&](std::int32_t a, std::int32_t b) {
-            return doc.vGenes[static_cast<std::size_t>(a)].vSequence.size() >
-                   doc.vGenes[static_cast<std::size_t>(b)].vSequence.size();
+            return ctx.vGenes[static_cast<std::size_t>(a)].vSequence.size() >
+                   ctx.vGenes[static_cast<std::size_t>(b)].vSequence.size();
         });
         for (const std::int32_t g : vOrder) {
             vPending[static_cast<std::size_t>(g)] = 1;
             pool.Add(static_cast<std::size_t>(g), g);
         }
         pool.Close();
-        const int nPerRank = std::max(doc.iThreads, 1) + kExtraGenesPerRank;
+        const int nPerRank = std::max(iThreads, 1) + kExtraGenesPerRank;
         for (int rank = 1; rank < channel.Size(); ++rank)
             for (int k = 0; k < nPerRank && !vEnded[static_cast<std::size_t>(rank)]; ++k) HandOut(rank);
     }
@@ -142,7 +130,6 @@ private:
     }
 
     CMpiChannel& channel;
-    const CMirovelDoc& doc;
     const std::int32_t nGenes;
     std::vector<std::optional<FinishedGene>> vResults;  // per gene: designed, not yet fetched
     std::vector<std::uint8_t> vPending;                 // per gene: handed out, not yet fetched
@@ -154,25 +141,31 @@ private:
 
 }  // namespace
 
-void CClusterCoordinator::Setup(const CMirovelDoc& doc, std::int32_t iThreadsOption) {
-    SetupMessage strFault;
-    strFault.iThreads = iThreadsOption;
-    strFault.bDenseHitScan = doc.bDenseHitScan;
-    const ByteBuffer bytes = EncodeSetup(doc, strFault);
+void CClusterCoordinator::Setup(const DesignParams& params, const std::vector<GeneRecord>& vGenes,
+                                const RunOptions& options, std::int32_t iThreadsOption) {
+    iThreads = options.iThreads;
+    SetupMessage setup;
+    setup.iThreads = iThreadsOption;
+    setup.eHitScoreMethod = options.kernels.eHitScoreMethod;
+    const ByteBuffer bytes = EncodeSetup(params, vGenes, setup);
     for (int rank = 1; rank < channel.Size(); ++rank) channel.Send(rank, kTagSetup, bytes);
 }
 
-void CClusterCoordinator::RunPass(CMirovelDoc& doc, bool bGroupPass) {
-    const std::vector<std::int32_t> vGenes = GenesToDesign(doc);
-    const ByteBuffer pass = EncodePass(PassFromDocument(doc, bGroupPass));
-    for (int rank = 1; rank < channel.Size(); ++rank) channel.Send(rank, kTagPass, pass);
-    CPassCoordinator coordinator(channel, doc, bGroupPass, vGenes);
+void CClusterCoordinator::RunPass(const DesignContext& ctx, GenePass pass, const std::vector<std::int32_t>& vGenes,
+                                  DesignResult& result, CPlatform& platform) {
+    PassMessage message;
+    message.pass = pass;
+    message.vbyProbeFlags = result.vbyProbeFlags;
+    const ByteBuffer bytes = EncodePass(message);
+    for (int rank = 1; rank < channel.Size(); ++rank) channel.Send(rank, kTagPass, bytes);
+    // The flags stay as they are during the pass (the unique pass reads none, the group pass sets
+    // none), so the local threads read the result's own.
+    CPassCoordinator coordinator(channel, ctx, result.vbyProbeFlags, pass, vGenes, iThreads);
     // One thread in DesignGenes: it shows, fetches and merges the genes in order on this thread,
     // the only one that talks to the other ranks.
-    CThreadsOverride oneThread(doc, 1);
-    DesignGenes(doc, bGroupPass,
-                [&](const CMirovelDoc&, std::int32_t g, bool, GeneDesignWork&, CPlatform& platform,
-                    GeneDesignResult& result) { coordinator.Fetch(g, platform, result); });
+    DesignGenes(ctx, pass, vGenes, result, platform, 1,
+                [&](const DesignContext&, const std::vector<std::uint8_t>&, std::int32_t g, GenePass, GeneDesignWork&,
+                    CPlatform& platformOfGene, GeneDesignResult& gene) { coordinator.Fetch(g, platformOfGene, gene); });
 }
 
 void CClusterCoordinator::Quit(std::int32_t iExitStatus) {
@@ -180,7 +173,11 @@ void CClusterCoordinator::Quit(std::int32_t iExitStatus) {
 }
 
 int RunWorker(CMpiChannel& channel) {
-    CMirovelDoc doc;  // silent platform: what a gene's design says goes back to rank 0
+    // What a gene's design says goes back to rank 0 with its result.
+    DesignParams params;
+    std::vector<GeneRecord> vGenes;
+    DesignTables tables;
+    KernelOptions kernels;
     MpiMessage message = channel.WaitFor(0, kTagSetup, kTagQuit);
     if (message.iTag == kTagQuit) return IntOf(message);
 
@@ -188,12 +185,10 @@ int RunWorker(CMpiChannel& channel) {
     std::string strSetupFailure;
     int nThreads = 1;
     try {
-        const SetupMessage strFault = DecodeSetup(message.bytes, doc);
-        nThreads = ThreadsOf(strFault.iThreads);
-        doc.iThreads = nThreads;
-        doc.bDenseHitScan = strFault.bDenseHitScan;
-        BuildWordIndexes(doc);
-        doc.DeriveFilterLimits();
+        const SetupMessage setup = DecodeSetup(message.bytes, params, vGenes);
+        nThreads = ThreadsOf(setup.iThreads);
+        kernels.eHitScoreMethod = setup.eHitScoreMethod;
+        tables = BuildDesignTables(vGenes, params);
     } catch (const std::exception& e) {
         strSetupFailure = std::string("setting up failed: ") + e.what();
     }
@@ -213,8 +208,10 @@ int RunWorker(CMpiChannel& channel) {
         }
         try {
             const PassMessage pass = DecodePass(message.bytes);
-            ApplyPass(pass, doc);
-            CDesignPool pool(doc, pass.bGroupPass, nThreads);
+            if (pass.vbyProbeFlags.size() != vGenes.size())
+                throw MessageFormatError("a pass of a cluster run names another number of genes");
+            const DesignContext ctx{vGenes, tables.index, params, tables.limits, kernels};
+            CDesignPool pool(ctx, pass.vbyProbeFlags, pass.pass, nThreads);
             bool bClosed = false;
             std::vector<FinishedGene> vFinished;
             while (!bClosed || !pool.Drained()) {
@@ -226,7 +223,7 @@ int RunWorker(CMpiChannel& channel) {
                     if (g < 0) {
                         pool.Close();
                         bClosed = true;
-                    } else if (g >= static_cast<std::int32_t>(doc.vGenes.size())) {
+                    } else if (g >= static_cast<std::int32_t>(vGenes.size())) {
                         throw MessageFormatError("rank 0 handed out a gene that does not exist");
                     } else {
                         pool.Add(static_cast<std::size_t>(g), g);

@@ -5,28 +5,35 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "core/DesignParams.h"
+#include "input/GeneRecord.h"
 #include "mpi/MpiChannel.h"
+#include "run/DesignRun.h"
+#include "run/GenePasses.h"
 
 namespace mirovel {
 
-class CMirovelDoc;
-
-// Rank 0's side of the per-gene passes; installed as doc.fnDesignGenes.
-class CClusterCoordinator {
+// Rank 0's side of the per-gene passes: the runner the Design run hands each pass to.
+class CClusterCoordinator final : public CGenePassRunner {
 public:
     explicit CClusterCoordinator(CMpiChannel& channel) : channel(channel) {}
-    // Sends the parameters and the gene table to every worker (run settings: --threads as given).
-    void Setup(const CMirovelDoc& doc, std::int32_t iThreadsOption);
-    // One pass over the genes of the range (bGroupPass: the genes whose byProbeFlags is 0), with
-    // the same calls to the document and its platform, in the same order, as the local pass.
-    // Throws MpiFailure, MessageFormatError or std::runtime_error when a rank or a message fails.
-    void RunPass(CMirovelDoc& doc, bool bGroupPass);
+    // Sends the parameters and the gene table to every worker (run settings: --threads as given);
+    // rank 0 designs on iThreads threads of its own beside them.
+    void Setup(const DesignParams& params, const std::vector<GeneRecord>& vGenes, const RunOptions& options,
+               std::int32_t iThreadsOption);
+    // One pass over vGenes, spread over the ranks, with the same result and the same calls to
+    // platform, in the same order, as the local pass. Throws MpiFailure, MessageFormatError or
+    // std::runtime_error when a rank or a message fails.
+    void RunPass(const DesignContext& ctx, GenePass pass, const std::vector<std::int32_t>& vGenes, DesignResult& result,
+                 CPlatform& platform) override;
     // Tells every worker that the run is over and the exit status to end with.
     void Quit(std::int32_t iExitStatus);
 
 private:
     CMpiChannel& channel;
+    int iThreads = 1;
 };
 
 // A worker rank's whole life: set-up, passes, until rank 0 says quit; returns the exit status.

@@ -4,15 +4,16 @@
 #include <exception>
 #include <stdexcept>
 
-#include "core/MirovelDoc.h"
+#include "run/GenePasses.h"
 
 namespace mirovel {
 
-CDesignPool::CDesignPool(const CMirovelDoc& docIn, bool bGroupPassIn, int nThreads)
-    : doc(docIn), bGroupPass(bGroupPassIn) {
+CDesignPool::CDesignPool(const DesignContext& ctxIn, const std::vector<std::uint8_t>& vbyProbeFlagsIn, GenePass passIn,
+                         int nThreads)
+    : ctx(ctxIn), vbyProbeFlags(vbyProbeFlagsIn), pass(passIn) {
     // As many threads as asked, within the memory budget of the threaded design.
     const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(nThreads, 1)),
-                                                         std::max<std::size_t>(MaxDesignWorkers(doc), 1)));
+                                                         std::max<std::size_t>(MaxDesignWorkers(ctx), 1)));
     vThreads.reserve(static_cast<std::size_t>(n));
     try {
         for (int t = 0; t < n; ++t) vThreads.emplace_back([this] { Work(); });
@@ -93,7 +94,7 @@ void CDesignPool::Work() {
         platform.vEvents.clear();
         std::string failure;
         try {
-            DesignGene(doc, iGene, bGroupPass, work, platform, finished.result);
+            DesignGene(ctx, vbyProbeFlags, iGene, pass, work, platform, finished.result);
             finished.vEvents.swap(platform.vEvents);
         } catch (const std::exception& e) {
             failure = "designing gene " + std::to_string(iGene + 1) + " failed: " + e.what();

@@ -1,4 +1,4 @@
-// Threads of one rank that design the genes handed to it (DesignGene on a document they only
+// Threads of one rank that design the genes handed to it (DesignGene on a context they only
 // read) and keep each result, with the messages its design raised, until the rank's MPI thread
 // collects it. Only the thread that owns the pool calls MPI.
 #pragma once
@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "design/PerGeneDesign.h"
+#include "core/MessageLog.h"
+#include "design/DesignContext.h"
 #include "mpi/ResultCodec.h"
+#include "run/PerGeneDesign.h"
 
 namespace mirovel {
-
-class CMirovelDoc;
 
 struct FinishedGene {
     std::size_t iSlot = 0;  // the caller's tag of the gene (e.g. its place in the pass)
@@ -28,8 +28,9 @@ struct FinishedGene {
 
 class CDesignPool {
 public:
-    // nThreads (at least 1) threads designing genes of doc in the given pass.
-    CDesignPool(const CMirovelDoc& doc, bool bGroupPass, int nThreads);
+    // nThreads (at least 1) threads designing genes of ctx in the given pass; vbyProbeFlags are the
+    // genes' flags after the unique pass. Both must outlive the pool.
+    CDesignPool(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, GenePass pass, int nThreads);
     // Stops taking genes and waits for the threads (a gene being designed is finished first).
     ~CDesignPool();
     CDesignPool(const CDesignPool&) = delete;
@@ -50,8 +51,9 @@ public:
 private:
     void Work();
 
-    const CMirovelDoc& doc;
-    const bool bGroupPass;
+    const DesignContext& ctx;
+    const std::vector<std::uint8_t>& vbyProbeFlags;
+    const GenePass pass;
     std::mutex mutex;
     std::condition_variable cvWork;      // a gene was queued, or the pool closes or stops
     std::condition_variable cvFinished;  // a gene was finished, or a thread failed

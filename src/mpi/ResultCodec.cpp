@@ -3,7 +3,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/MirovelDoc.h"
 
 namespace mirovel {
 namespace {
@@ -148,51 +147,33 @@ void GetOligo(CReader& r, GroupOligo& o) {
 
 }  // namespace
 
-void CRecordingPlatform::MessageBox(const std::string& strText) {
-    vEvents.push_back({PlatformEvent::Kind::kMessage, 0, strText});
-}
-void CRecordingPlatform::RefreshViews(int iCurrentGene) {
-    vEvents.push_back({PlatformEvent::Kind::kRefresh, iCurrentGene, std::string()});
-}
-void CRecordingPlatform::Trace(const std::string& strText) {
-    vEvents.push_back({PlatformEvent::Kind::kTrace, 0, strText});
-}
-
-void ReplayEvents(const std::vector<PlatformEvent>& vEvents, CPlatform& platform) {
-    for (const PlatformEvent& event : vEvents) {
-        switch (event.kind) {
-        case PlatformEvent::Kind::kMessage: platform.MessageBox(event.strText); break;
-        case PlatformEvent::Kind::kRefresh: platform.RefreshViews(event.iValue); break;
-        case PlatformEvent::Kind::kTrace: platform.Trace(event.strText); break;
-        }
-    }
-}
-
-ByteBuffer EncodeSetup(const CMirovelDoc& doc, const SetupMessage& setup) {
+ByteBuffer EncodeSetup(const DesignParams& params, const std::vector<GeneRecord>& vGenes, const SetupMessage& setup) {
     ByteBuffer buffer;
     CWriter w(buffer);
     w.Put(kSetupTag);
-    w.Put(static_cast<const DesignParams&>(doc));
+    w.Put(params);
     w.Put(setup.iThreads);
-    w.Put(static_cast<std::uint8_t>(setup.bDenseHitScan));
-    w.Count(doc.vGenes.size());
-    for (const GeneRecord& gene : doc.vGenes) {
+    w.Put(static_cast<std::uint8_t>(setup.eHitScoreMethod));
+    w.Count(vGenes.size());
+    for (const GeneRecord& gene : vGenes) {
         w.String(gene.strName);
         w.Array(gene.vSequence);
     }
     return buffer;
 }
 
-SetupMessage DecodeSetup(const ByteBuffer& buffer, CMirovelDoc& doc) {
+SetupMessage DecodeSetup(const ByteBuffer& buffer, DesignParams& params, std::vector<GeneRecord>& vGenes) {
     CReader r(buffer);
     r.Expect(kSetupTag);
-    static_cast<DesignParams&>(doc) = r.Get<DesignParams>();
+    params = r.Get<DesignParams>();
     SetupMessage setup;
     setup.iThreads = r.Get<std::int32_t>();
-    setup.bDenseHitScan = r.Get<std::uint8_t>() != 0;
-    doc.vGenes.clear();
-    doc.vGenes.resize(r.Count(2 * sizeof(std::uint64_t)));
-    for (GeneRecord& gene : doc.vGenes) {
+    const std::uint8_t method = r.Get<std::uint8_t>();
+    if (method > static_cast<std::uint8_t>(HitScoreMethod::kSparse)) throw MessageFormatError("unknown word-hit method");
+    setup.eHitScoreMethod = static_cast<HitScoreMethod>(method);
+    vGenes.clear();
+    vGenes.resize(r.Count(2 * sizeof(std::uint64_t)));
+    for (GeneRecord& gene : vGenes) {
         gene.strName = r.String();
         r.Array(gene.vSequence);
     }
@@ -200,40 +181,11 @@ SetupMessage DecodeSetup(const ByteBuffer& buffer, CMirovelDoc& doc) {
     return setup;
 }
 
-PassMessage PassFromDocument(const CMirovelDoc& doc, bool bGroupPass) {
-    PassMessage pass;
-    pass.bGroupPass = bGroupPass;
-    pass.iFirstGeneIndex = doc.iFirstGeneIndex;
-    pass.iEndGeneIndex = doc.iEndGeneIndex;
-    pass.dMinNonTargetDistance = doc.dMinNonTargetDistance;
-    pass.iMinGroupDistance = doc.iMinGroupDistance;
-    pass.dMinProbeDistance = doc.dMinProbeDistance;
-    pass.vbyProbeFlags.reserve(doc.vGenes.size());
-    for (const GeneRecord& gene : doc.vGenes) pass.vbyProbeFlags.push_back(gene.byProbeFlags);
-    return pass;
-}
-
-void ApplyPass(const PassMessage& pass, CMirovelDoc& doc) {
-    if (pass.vbyProbeFlags.size() != doc.vGenes.size())
-        throw MessageFormatError("a pass of a cluster run names another number of genes");
-    doc.iFirstGeneIndex = pass.iFirstGeneIndex;
-    doc.iEndGeneIndex = pass.iEndGeneIndex;
-    doc.dMinNonTargetDistance = pass.dMinNonTargetDistance;
-    doc.iMinGroupDistance = pass.iMinGroupDistance;
-    doc.dMinProbeDistance = pass.dMinProbeDistance;
-    for (std::size_t g = 0; g < doc.vGenes.size(); ++g) doc.vGenes[g].byProbeFlags = pass.vbyProbeFlags[g];
-}
-
 ByteBuffer EncodePass(const PassMessage& pass) {
     ByteBuffer buffer;
     CWriter w(buffer);
     w.Put(kPassTag);
-    w.Put(static_cast<std::uint8_t>(pass.bGroupPass));
-    w.Put(pass.iFirstGeneIndex);
-    w.Put(pass.iEndGeneIndex);
-    w.Put(pass.dMinNonTargetDistance);
-    w.Put(pass.iMinGroupDistance);
-    w.Put(pass.dMinProbeDistance);
+    w.Put(static_cast<std::uint8_t>(pass.pass));
     w.Array(pass.vbyProbeFlags);
     return buffer;
 }
@@ -242,12 +194,9 @@ PassMessage DecodePass(const ByteBuffer& buffer) {
     CReader r(buffer);
     r.Expect(kPassTag);
     PassMessage pass;
-    pass.bGroupPass = r.Get<std::uint8_t>() != 0;
-    pass.iFirstGeneIndex = r.Get<std::int32_t>();
-    pass.iEndGeneIndex = r.Get<std::int32_t>();
-    pass.dMinNonTargetDistance = r.Get<double>();
-    pass.iMinGroupDistance = r.Get<std::int32_t>();
-    pass.dMinProbeDistance = r.Get<double>();
+    const std::uint8_t kind = r.Get<std::uint8_t>();
+    if (kind > static_cast<std::uint8_t>(GenePass::kGroup)) throw MessageFormatError("unknown pass");
+    pass.pass = static_cast<GenePass>(kind);
     r.Array(pass.vbyProbeFlags);
     r.End();
     return pass;

@@ -1,5 +1,5 @@
 // Plain-byte messages of a cluster run: the set-up (parameters and gene table), the start of a
-// per-gene pass (derived limits and probe flags), and one gene's design result with the messages
+// per-gene pass (the pass and the probe flags), and one gene's design result with the messages
 // its design raised. Every rank runs the same build, so values travel in the machine's own
 // layout; a message that does not decode to the end is refused.
 #pragma once
@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/Platform.h"
-#include "design/PerGeneDesign.h"
+#include "compare/WordHitScore.h"
+#include "core/DesignParams.h"
+#include "core/MessageLog.h"
+#include "input/GeneRecord.h"
+#include "run/PerGeneDesign.h"
 
 namespace mirovel {
-
-class CMirovelDoc;
 
 using ByteBuffer = std::vector<char>;
 
@@ -24,49 +25,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One thing a gene's design told its platform, kept until rank 0 replays it in gene order.
-struct PlatformEvent {
-    enum class Kind : std::uint8_t { kMessage = 0, kRefresh = 1, kTrace = 2 };
-    Kind kind = Kind::kTrace;
-    std::int32_t iValue = 0;  // the counter of a refresh
-    std::string strText;
-};
-
-// A platform that keeps what it is told, in order.
-class CRecordingPlatform final : public CPlatform {
-public:
-    void MessageBox(const std::string& strText) override;
-    void RefreshViews(int iCurrentGene) override;
-    void Trace(const std::string& strText) override;
-    std::vector<PlatformEvent> vEvents;
-};
-
-// Tells platform the recorded events again, in their order.
-void ReplayEvents(const std::vector<PlatformEvent>& vEvents, CPlatform& platform);
-
-// Set-up: the design parameters, the run settings the workers need and the gene table.
+// Set-up: the design parameters, the run settings the workers need and the gene table. Every rank
+// derives the word indexes and limits from them itself (BuildDesignTables).
 struct SetupMessage {
     std::int32_t iThreads = 0;  // --threads as given (0: every core of the rank's machine)
-    bool bDenseHitScan = false;
+    HitScoreMethod eHitScoreMethod = HitScoreMethod::kSparse;
 };
-ByteBuffer EncodeSetup(const CMirovelDoc& doc, const SetupMessage& setup);
-// Fills doc's parameters and gene table (names and sequences; the per-run data stays empty).
-SetupMessage DecodeSetup(const ByteBuffer& buffer, CMirovelDoc& doc);
+ByteBuffer EncodeSetup(const DesignParams& params, const std::vector<GeneRecord>& vGenes, const SetupMessage& setup);
+// Fills the parameters and the gene table (names and sequences).
+SetupMessage DecodeSetup(const ByteBuffer& buffer, DesignParams& params, std::vector<GeneRecord>& vGenes);
 
-// Start of a pass: which pass, the range and thresholds derived by the Design run, and every
-// gene's byProbeFlags (the group pass skips and reads them).
+// Start of a pass: which pass, and every gene's probe flags (the group pass skips and reads them).
 struct PassMessage {
-    bool bGroupPass = false;
-    std::int32_t iFirstGeneIndex = 0;
-    std::int32_t iEndGeneIndex = 0;
-    double dMinNonTargetDistance = 0.0;
-    std::int32_t iMinGroupDistance = 0;
-    double dMinProbeDistance = 0.0;
+    GenePass pass = GenePass::kUnique;
     std::vector<std::uint8_t> vbyProbeFlags;
 };
-PassMessage PassFromDocument(const CMirovelDoc& doc, bool bGroupPass);
-// Sets the pass's derived values and probe flags on a worker's document.
-void ApplyPass(const PassMessage& pass, CMirovelDoc& doc);
 ByteBuffer EncodePass(const PassMessage& pass);
 PassMessage DecodePass(const ByteBuffer& buffer);
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 #include "mpi/ResultCodec.h"
 
 namespace mirovel {

@@ -12,9 +12,9 @@
 #include <exception>
 #include <memory>
 
-#include "cli/ConsolePlatform.h"
-#include "cli/DesignOptions.h"
-#include "core/MirovelDoc.h"
+#include "frontend/ConsolePlatform.h"
+#include "frontend/DesignOptions.h"
+#include "doc/MirovelDoc.h"
 #include "mpi/ClusterRun.h"
 #include "mpi/MpiChannel.h"
 #include "mpi/ReportGuard.h"
@@ -28,7 +28,6 @@ namespace {
     const std::string text = "mirovel-mpi: " + strWhy + "\nThe run is stopped; the previous report is untouched.";
     if (doc != nullptr) {
         doc->Platform().MessageBox(text);
-        doc->outputFile.Abandon();
     } else {
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
@@ -74,17 +73,14 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
 
     DesignOutcome outcome = DesignOutcome::NoGenes;
     try {
+        // A fault of the cluster ends the run with an exception; leaving OnDesign drops the
+        // unfinished report before the job is stopped.
         if (channel.Size() > 1 && !doc.vGenes.empty()) {
-            cluster.Setup(doc, o.iThreads);
-            doc.fnDesignGenes = [&](CMirovelDoc& d, bool bGroupPass) {
-                try {
-                    cluster.RunPass(d, bGroupPass);
-                } catch (const std::exception& e) {
-                    AbortRun(&d, e.what());
-                }
-            };
+            cluster.Setup(doc, doc.vGenes, doc.runOptions, o.iThreads);
+            outcome = doc.OnDesign(&cluster);
+        } else {
+            outcome = doc.OnDesign();
         }
-        outcome = doc.OnDesign();
     } catch (const std::exception& e) {
         AbortRun(&doc, e.what());
     }

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/MirovelDoc.h"
+#include "core/Platform.h"
 #include "core/TimeText.h"
 
 namespace mirovel {
@@ -122,7 +122,7 @@ mode_t ReportMode(const std::string& path) {
 
 COutputFile::~COutputFile() { Abandon(); }
 
-bool COutputFile::Open(const std::string& strPathIn) {
+bool COutputFile::Open(const std::string& strPathIn, CPlatform& platform) {
     Abandon();
     strPath = strPathIn.empty() ? ProgramFolder() + "/output.txt" : strPathIn;
     // A report reached through a symbolic link is written to the linked file; the link stays.
@@ -158,7 +158,7 @@ bool COutputFile::Open(const std::string& strPathIn) {
             unlink(pattern.c_str());
         }
     }
-    if (pDoc != nullptr) pDoc->Platform().MessageBox("Please close file" + strPath + " and try again.");
+    platform.MessageBox("Please close file" + strPath + " and try again.");
     return false;
 }
 
@@ -203,8 +203,7 @@ void COutputFile::Abandon() {
     }
 }
 
-void COutputFile::WriteHeader() {
-    const CMirovelDoc& d = *pDoc;
+void COutputFile::WriteHeader(const DesignParams& d, const std::string& strInputPath) {
     std::string s;
     s += "Veltrix Output File\r\n";
     s += "File Version\t1.0\r\n";
@@ -214,7 +213,7 @@ void COutputFile::WriteHeader() {
     s += "Mirovel oligonucleotide probe design, by the Mirovel developers\r\n";
     s += "Begin Parameters\r\n";
     AppendF(s, "Probe length\t%d\r\n", d.iProbeLength);
-    s += "Input file name\t" + d.strInputPath + "\r\n";
+    s += "Input file name\t" + strInputPath + "\r\n";
     if (d.bAllSequences)
         s += "Design probes for all sequences\r\n";
     else
@@ -242,12 +241,12 @@ void COutputFile::WriteUniqueProbesHead() {
           "\tGC%\tTm\tMax Cont Match\tSequence\r\n");
 }
 
-void COutputFile::WriteUniqueProbes() {
-    const CMirovelDoc& d = *pDoc;
-    const int L = d.iProbeLength;
-    for (const ProbeRecord& p : d.vProbes) {
+void COutputFile::WriteUniqueProbes(const std::vector<GeneRecord>& vGenes, const DesignParams& params,
+                                    const DesignResult& result) {
+    const int L = params.iProbeLength;
+    for (const ProbeRecord& p : result.vProbes) {
         if (!p.bKept) continue;
-        const GeneRecord& gene = d.vGenes[p.iGene];
+        const GeneRecord& gene = vGenes[static_cast<std::size_t>(p.iGene)];
         int gcPercent = 0;
         const std::string text = ProbeText(gene.vSequence, p.iStart, L, gcPercent);
         std::string s = gene.strName;
@@ -262,23 +261,23 @@ void COutputFile::WriteUniqueProbes() {
 
 void COutputFile::WriteUniqueProbesEnd() { Write("End Unique Probes\r\n"); }
 
-void COutputFile::WriteGroups() {
-    const CMirovelDoc& d = *pDoc;
-    const int L = d.iProbeLength;
+void COutputFile::WriteGroups(const std::vector<GeneRecord>& vGenes, const DesignParams& params,
+                              const DesignResult& result, CPlatform& platform) {
+    const int L = params.iProbeLength;
     Write("\r\nBegin Group Definition\r\nIndex\tName\tSize\r\n");
-    for (std::size_t k = 0; k < d.vGroups.size(); ++k) {
-        const GroupOligo& r = d.vGroupCandidates[d.vGroups[k]];
+    for (std::size_t k = 0; k < result.vGroups.size(); ++k) {
+        const GroupOligo& r = result.vGroupCandidates[result.vGroups[k]];
         std::string s;
         AppendF(s, "%d\tGR_", static_cast<int>(k + 1));
-        s += r.vMembers.empty() ? std::string() : d.vGenes[r.vMembers.front().iGene].strName;
+        s += r.vMembers.empty() ? std::string() : vGenes[r.vMembers.front().iGene].strName;
         AppendF(s, "\t%d", static_cast<int>(r.vMembers.size()));
         bool templateFound = false;
         for (const GroupMember& m : r.vMembers) {
-            s += "\t" + d.vGenes[m.iGene].strName;
+            s += "\t" + vGenes[m.iGene].strName;
             if (m.iGene == r.iGene1) templateFound = true;
         }
         s += "\r\n";
-        if (!templateFound) d.Platform().MessageBox("ASSERT");
+        if (!templateFound) platform.MessageBox("ASSERT");
         Write(s);
     }
     Write("End Group Definition\r\n\r\n");
@@ -286,15 +285,14 @@ void COutputFile::WriteGroups() {
           "Group Index\tGroup Name\tTemplate Gene\tStart\tLength\tMin I Similarity Appr\tMax O Similarity Appr"
           "\tMin I Free Energy Appr\tMax O Free Energy Appr\tMin I Min Cont Match\tMax O W Max Cont Match"
           "\tGC%\tTm\tSequence\r\n");
-    for (int i = 0; i < d.nGroupCandidates; ++i) {
-        const GroupOligo& r = d.vGroupCandidates[i];
+    for (const GroupOligo& r : result.vGroupCandidates) {
         if (!r.bSelected) continue;
         int gcPercent = 0;
-        const std::string text = ProbeText(d.vGenes[r.iGene1].vSequence, r.iY1, L, gcPercent);
+        const std::string text = ProbeText(vGenes[r.iGene1].vSequence, r.iY1, L, gcPercent);
         std::string s;
         AppendF(s, "%d\tGR_", r.iGroup + 1);
-        s += r.vMembers.empty() ? std::string() : d.vGenes[r.vMembers.front().iGene].strName;
-        s += "\t" + d.vGenes[r.iGene1].strName;
+        s += r.vMembers.empty() ? std::string() : vGenes[r.vMembers.front().iGene].strName;
+        s += "\t" + vGenes[r.iGene1].strName;
         AppendF(s, "\t%d\t%d\t", r.iY1 + 1, L);
         // The free energies are single precision; their difference is taken in single precision too.
         const float fMinIFreeEnergy = r.fMaxOFreeEnergy - r.fFreeEnergyGap;
@@ -309,8 +307,8 @@ void COutputFile::WriteGroups() {
     Write("End Group Probes\r\n");
 }
 
-void COutputFile::WriteSummary() {
-    const CMirovelDoc& d = *pDoc;
+void COutputFile::WriteSummary(const DesignResult& result) {
+    const DesignSummary& d = result.summary;
     std::string s = "\r\nBegin Summary\r\n";
     AppendF(s, "N Genes\t%d\r\n", d.nGenes);
     AppendF(s, "Avg Gene Length\t%d\r\n", d.iAvgGeneLength);
@@ -325,19 +323,18 @@ void COutputFile::WriteSummary() {
     AppendF(s, "Avg Group Size\t%d\r\n", d.iAvgGroupSize);
     AppendF(s, "Max Group Size\t%d\r\n", d.iMaxGroupSize);
     AppendF(s, "Min Group Size\t%d\r\n", d.iMinGroupSize);
-    s += "Time Started\t" + d.strTimeStarted + "\r\n";
-    s += "Time Finished\t" + d.strTimeFinished + "\r\n";
+    s += "Time Started\t" + result.strTimeStarted + "\r\n";
+    s += "Time Finished\t" + result.strTimeFinished + "\r\n";
     s += "End Summary\r\n";
     Write(s);
 }
 
-void COutputFile::WriteGenesWithoutProbes() {
-    const CMirovelDoc& d = *pDoc;
+void COutputFile::WriteGenesWithoutProbes(const std::vector<GeneRecord>& vGenes, const DesignResult& result) {
     Write("\r\nBegin Genes Without Probes\r\n");
     bool first = true;
-    for (const GeneRecord& gene : d.vGenes) {
-        if (gene.byProbeFlags != 0) continue;
-        Write((first ? "Name\r\n" : "") + gene.strName + "\r\n");
+    for (std::size_t g = 0; g < vGenes.size(); ++g) {
+        if (g < result.vbyProbeFlags.size() && result.vbyProbeFlags[g] != 0) continue;
+        Write((first ? "Name\r\n" : "") + vGenes[g].strName + "\r\n");
         first = false;
     }
     Write("End Genes Without Probes\r\n\r\n");

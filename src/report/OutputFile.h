@@ -7,10 +7,15 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "core/DesignParams.h"
+#include "design/DesignResult.h"
+#include "input/GeneRecord.h"
 
 namespace mirovel {
 
-class CMirovelDoc;
+class CPlatform;
 
 // Thrown when a write to the report fails; the run ends and the partial file is removed.
 class ReportWriteError : public std::runtime_error {
@@ -26,18 +31,20 @@ public:
     COutputFile& operator=(const COutputFile&) = delete;
 
     // Creates the report at strPath (or "output.txt" beside the running program when empty).
-    // On failure shows "Please close file<path> and try again." through the document's platform
-    // and returns false.
-    bool Open(const std::string& strPath);
-    void SetDocument(CMirovelDoc* doc) { pDoc = doc; }
+    // On failure shows "Please close file<path> and try again." through platform and returns false.
+    bool Open(const std::string& strPath, CPlatform& platform);
 
-    void WriteHeader();
+    // The sections, in the order of the report. The header and parameters name the gene file as
+    // strInputPath; the other sections show the result of a run with params over vGenes. A group
+    // whose template gene is not among its members is reported to platform as "ASSERT".
+    void WriteHeader(const DesignParams& params, const std::string& strInputPath);
     void WriteUniqueProbesHead();
-    void WriteUniqueProbes();
+    void WriteUniqueProbes(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result);
     void WriteUniqueProbesEnd();
-    void WriteGroups();
-    void WriteSummary();
-    void WriteGenesWithoutProbes();
+    void WriteGroups(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result,
+                     CPlatform& platform);
+    void WriteSummary(const DesignResult& result);
+    void WriteGenesWithoutProbes(const std::vector<GeneRecord>& vGenes, const DesignResult& result);
     // Finishes the report and moves it into place; throws ReportWriteError when that fails.
     void Close();
     // Drops an unfinished report, leaving any earlier one untouched.
@@ -49,7 +56,6 @@ private:
     void Write(const std::string& text);
 
     std::FILE* pFile = nullptr;
-    CMirovelDoc* pDoc = nullptr;
     std::string strPath;        // report path as given (shown in messages)
     std::string strTargetPath;  // the file it names: through a symbolic link, the linked file
     std::string strTempPath;    // where the report is built; empty while it has no name

@@ -14,7 +14,7 @@
 #include <QToolBar>
 #include <algorithm>
 
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 #include "ui/AboutDlg.h"
 #include "ui/GuiPlatform.h"
 #include "ui/Icons.h"
@@ -282,7 +282,7 @@ void CMainFrame::OnAppAbout() {
 
 void CMainFrame::OnDesign() {
     if (IsDesignRunning()) return;
-    doc.iThreads = std::max(1, QThread::idealThreadCount());
+    doc.runOptions.iThreads = std::max(1, QThread::idealThreadCount());
     nRunGenes = static_cast<int>(doc.vGenes.size());
     progressBar->setRange(0, nRunGenes + 1);
     progressBar->setValue(0);

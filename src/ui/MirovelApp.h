@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 
 namespace mirovel::ui {
 

@@ -15,7 +15,7 @@
 
 #include "UiTestSupport.h"
 #include "UiTests.h"
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 #include "ui/MainFrame.h"
 #include "ui/MirovelView.h"
 

@@ -14,6 +14,15 @@
 
 namespace mirovel::test {
 
+void StageSetup::Prepare() {
+    DesignTables tables = BuildDesignTables(vGenes, params);
+    index = std::move(tables.index);
+    limits = tables.limits;
+    result = DesignResult();
+    result.vbyProbeFlags.assign(vGenes.size(), 0);
+    result.vGeneFilters.assign(vGenes.size(), GeneFilterBits());
+}
+
 CScratchDir::CScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "mirovel-test-XXXXXX").string();
     if (mkdtemp(&pattern[0]) == nullptr) std::abort();

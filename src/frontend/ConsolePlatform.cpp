@@ -1,4 +1,4 @@
-#include "cli/ConsolePlatform.h"
+#include "frontend/ConsolePlatform.h"
 
 #include <cstdio>
 #include <unistd.h>

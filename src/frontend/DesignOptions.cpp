@@ -1,4 +1,4 @@
-#include "cli/DesignOptions.h"
+#include "frontend/DesignOptions.h"
 
 #include <CLI/CLI.hpp>
 
@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "core/MirovelDoc.h"
+#include "doc/MirovelDoc.h"
 #include "core/ParamTable.h"
 
 namespace mirovel {
@@ -157,13 +157,13 @@ std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc) {
 }
 
 std::string ApplyRunSettings(const DesignOptions& o, CMirovelDoc& doc) {
-    doc.iThreads = o.iThreads > 0 ? o.iThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    doc.runOptions.iThreads = o.iThreads > 0 ? o.iThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     doc.strOutputOverride = o.strOutput;
     // MIROVEL_SIMD forces the instruction set of the batch aligner, for diagnosis.
     if (const char* szSimd = std::getenv("MIROVEL_SIMD")) {
         const std::optional<SimdKernel> kernel = ParseSimdKernel(szSimd);
         if (!kernel) return std::string("MIROVEL_SIMD: give auto, portable, avx2 or avx512 (not \"") + szSimd + "\").";
-        doc.eSimdKernel = *kernel;
+        doc.runOptions.kernels.eSimdKernel = *kernel;
     }
     return std::string();
 }

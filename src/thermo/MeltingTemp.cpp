@@ -1,4 +1,4 @@
-#include "input/MeltingTemp.h"
+#include "thermo/MeltingTemp.h"
 
 #include <cmath>
 

@@ -1,24 +1,42 @@
-// Shared helpers of the engine tests: a platform that records what the engine shows, documents
-// built from gene texts, and scratch folders.
+// Shared helpers of the engine tests: a platform that records what the engine shows, stage set-ups
+// built from gene texts, scratch folders, and plain references.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "core/MirovelDoc.h"
+#include "compare/WordIndex.h"
+#include "core/DesignParams.h"
+#include "core/MessageLog.h"
 #include "core/Platform.h"
+#include "core/RunLimits.h"
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
+#include "input/GeneRecord.h"
 
 namespace mirovel::test {
 
-// Records every message, refresh and trace, in order.
-class CRecordingPlatform : public CPlatform {
-public:
-    void MessageBox(const std::string& strText) override { vMessages.push_back(strText); }
-    void RefreshViews(int iCurrentGene) override { vRefreshes.push_back(iCurrentGene); }
-    void Trace(const std::string& strText) override { vTraces.push_back(strText); }
-    std::vector<std::string> vMessages;
-    std::vector<int> vRefreshes;
-    std::vector<std::string> vTraces;
+// Records every message, refresh and trace, in order (Messages(), Refreshes(), Traces()).
+using mirovel::CRecordingPlatform;
+
+// What a Design run sets up before its stages run, for tests of single stages: the genes and
+// parameters (filled by the test), the gene index and the limits derived from them (by Prepare,
+// as the run derives them; a test may change them afterwards), and an empty result with one flag
+// and one filter entry per gene. Context() is the stages' view of it.
+struct StageSetup {
+    std::vector<GeneRecord> vGenes;
+    DesignParams params;
+    GeneIndex index;
+    RunLimits limits;
+    KernelOptions kernels;
+    DesignResult result;
+
+    explicit StageSetup(std::vector<GeneRecord> genes = {}) : vGenes(std::move(genes)) {}
+    // Builds the word indexes and derives the limits of a run with params over vGenes, and starts
+    // a fresh result.
+    void Prepare();
+    DesignContext Context() const { return DesignContext{vGenes, index, params, limits, kernels}; }
 };
 
 // A fresh folder under the system's temporary folder, removed when the object goes away.

@@ -1,0 +1,12 @@
+#include "design/DesignContext.h"
+
+namespace mirovel {
+
+DesignTables BuildDesignTables(const std::vector<GeneRecord>& vGenes, const DesignParams& params) {
+    DesignTables tables;
+    BuildWordIndexes(vGenes, params.iWordLength, tables.index);
+    tables.limits = DeriveRunLimits(params, static_cast<std::int32_t>(vGenes.size()), tables.index.iTotalLength);
+    return tables;
+}
+
+}  // namespace mirovel

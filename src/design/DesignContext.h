@@ -1,0 +1,48 @@
+// What every stage of a design reads and none writes: the gene table, its word indexes, the
+// parameters, the limits derived from them, and the choice of kernels. The Design run builds it
+// once; worker threads and cluster ranks share it read-only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "compare/BatchAligner.h"
+#include "compare/WordHitScore.h"
+#include "compare/WordIndex.h"
+#include "core/DesignParams.h"
+#include "core/RunLimits.h"
+#include "input/GeneRecord.h"
+#include "thermo/MeltingTemp.h"
+
+namespace mirovel {
+
+// Kernels of the stages; the results are the same for every choice.
+struct KernelOptions {
+    SimdKernel eSimdKernel = SimdKernel::Auto;              // batched aligner of the exhaustive variant
+    HitScoreMethod eHitScoreMethod = HitScoreMethod::kSparse;  // word-hit scores of the screened variant
+};
+
+struct DesignContext {
+    const std::vector<GeneRecord>& vGenes;
+    const GeneIndex& index;
+    const DesignParams& params;
+    const RunLimits& limits;
+    KernelOptions kernels;
+};
+
+// What a run derives from the genes and parameters before any stage: the word indexes and codes
+// of every gene, and the limits. Every process of a run builds the same tables from the same inputs.
+struct DesignTables {
+    GeneIndex index;
+    RunLimits limits;
+};
+DesignTables BuildDesignTables(const std::vector<GeneRecord>& vGenes, const DesignParams& params);
+
+// Melting temperature of the probe of iProbeLength bases at iStart of gene iGene.
+inline double ProbeTm(const DesignContext& ctx, std::int32_t iGene, std::int32_t iStart) {
+    return ProbeTm(ctx.vGenes[static_cast<std::size_t>(iGene)].vSequence, static_cast<std::size_t>(iStart),
+                   static_cast<std::size_t>(ctx.params.iProbeLength));
+}
+
+}  // namespace mirovel

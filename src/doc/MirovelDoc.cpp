@@ -1,0 +1,98 @@
+#include "doc/MirovelDoc.h"
+
+#include <chrono>
+
+#include "input/GeneFile.h"
+#include "report/OutputFile.h"
+
+namespace mirovel {
+namespace {
+
+// The document's platform as the run sees it: refreshes move the progress counter first.
+class CProgressPlatform final : public CPlatform {
+public:
+    explicit CProgressPlatform(CMirovelDoc& doc) : doc(doc) {}
+    void MessageBox(const std::string& strText) override { doc.Platform().MessageBox(strText); }
+    void RefreshViews(int iCurrentGene) override { doc.SetCurrentGene(iCurrentGene); }
+    void Trace(const std::string& strText) override { doc.Platform().Trace(strText); }
+
+private:
+    CMirovelDoc& doc;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+CMirovelDoc::CMirovelDoc() = default;
+CMirovelDoc::~CMirovelDoc() = default;
+
+void CMirovelDoc::SetPlatform(CPlatform* platform) {
+    pPlatform = platform != nullptr ? platform : &silentPlatform;
+}
+
+bool CMirovelDoc::OnOpenDocument(const std::string& strPath) {
+    strInputPath = strPath;
+    if (!ReadGeneFile(strPath, vGenes)) {
+        Platform().MessageBox("File Open Failed");
+        return false;
+    }
+    return true;
+}
+
+void CMirovelDoc::SetCurrentGene(int iGene) {
+    iCurrentGene = iGene;
+    Platform().RefreshViews(iCurrentGene);
+}
+
+std::string CMirovelDoc::OutputPath() const {
+    return strOutputOverride.empty() ? strInputPath + ".out" : strOutputOverride;
+}
+
+DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
+    if (vGenes.empty()) {
+        Platform().MessageBox("No Valid Gene File Loaded.");
+        return DesignOutcome::NoGenes;
+    }
+    const int N = static_cast<int>(vGenes.size());
+
+    // The report is created before any design, so a report that cannot be written costs no run.
+    COutputFile outputFile;
+    if (!outputFile.Open(OutputPath(), Platform())) {
+        Platform().MessageBox("Output File Creation Failed.");
+        return DesignOutcome::OutputFailed;
+    }
+    try {
+        auto clock = std::chrono::steady_clock::now();
+        outputFile.WriteHeader(*this, strInputPath);
+        double dReport = SecondsSince(clock);
+
+        CProgressPlatform progress(*this);
+        if (pRunner != nullptr)
+            result = RunDesign(vGenes, *this, runOptions, progress, *pRunner);
+        else
+            result = RunDesign(vGenes, *this, runOptions, progress);
+
+        clock = std::chrono::steady_clock::now();
+        outputFile.WriteUniqueProbesHead();
+        outputFile.WriteUniqueProbes(vGenes, *this, result);
+        outputFile.WriteUniqueProbesEnd();
+        if (bClusterGroups) outputFile.WriteGroups(vGenes, *this, result, Platform());
+        outputFile.WriteSummary(result);
+        outputFile.WriteGenesWithoutProbes(vGenes, result);
+        outputFile.Close();
+        result.stageTimes.dReport = dReport + SecondsSince(clock);
+    } catch (const ReportWriteError& error) {
+        outputFile.Abandon();
+        Platform().MessageBox(error.what());
+        return DesignOutcome::WriteFailed;
+    }
+
+    SetCurrentGene(N + 1);
+    Platform().MessageBox("Probes designed.");
+    return DesignOutcome::Completed;
+}
+
+}  // namespace mirovel

@@ -1,0 +1,72 @@
+// The design document of the desktop application and the command line: the gene table of the
+// open gene file, the design parameters, the run options, the result of the last Design run and
+// the progress counter the view shows. The Design command runs the design (RunDesign) and writes
+// the report next to the gene file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/DesignParams.h"
+#include "core/Platform.h"
+#include "design/DesignResult.h"
+#include "input/GeneRecord.h"
+#include "run/DesignRun.h"
+
+namespace mirovel {
+
+class CGenePassRunner;
+
+// How a Design run ended; the command line maps it to an exit status.
+enum class DesignOutcome {
+    Completed,          // report written, "Probes designed." shown
+    NoGenes,            // "No Valid Gene File Loaded."
+    OutputFailed,       // the report could not be created
+    WriteFailed,        // a write to the report failed; the previous report is untouched
+};
+
+class CMirovelDoc : public DesignParams {
+public:
+    CMirovelDoc();
+    ~CMirovelDoc();
+    CMirovelDoc(const CMirovelDoc&) = delete;
+    CMirovelDoc& operator=(const CMirovelDoc&) = delete;
+
+    // The front end that shows messages and progress; never null (a silent one by default).
+    void SetPlatform(CPlatform* platform);
+    CPlatform& Platform() const { return *pPlatform; }
+
+    // Document hooks of the application shell.
+    bool OnNewDocument() { return true; }      // leaves genes, parameters and results as they are
+    bool OnOpenDocument(const std::string& strPath);  // reads the gene file
+    void OnFileSave() {}                      // enabled, without effect
+
+    // The Design command: runs the whole design and writes the report. The genes of each pass are
+    // designed by pRunner, or on runOptions.iThreads local threads when it is null.
+    DesignOutcome OnDesign(CGenePassRunner* pRunner = nullptr);
+
+    // Sets iCurrentGene and refreshes the views.
+    void SetCurrentGene(int iGene);
+    // The report path of the current gene file (its name with ".out" appended), or the override.
+    std::string OutputPath() const;
+
+    // The gene table of the gene file opened last.
+    std::vector<GeneRecord> vGenes;
+    std::string strInputPath;
+    // The progress counter: the gene being designed, the gene count after the unique pass, one
+    // more once the run is complete; -1 before any run.
+    std::int32_t iCurrentGene = -1;
+    // Probes, groups, probe flags, summary and times of the last Design run.
+    DesignResult result;
+
+    // Settings of this program beyond the design parameters.
+    std::string strOutputOverride;  // report path chosen by the user; empty: next to the gene file
+    RunOptions runOptions;          // worker threads and kernels of the per-gene passes
+
+private:
+    CSilentPlatform silentPlatform;
+    CPlatform* pPlatform = &silentPlatform;
+};
+
+}  // namespace mirovel

@@ -1,0 +1,97 @@
+// The Design run: indexes and limits, the unique and group passes, merging, selection, group probe
+// design and summary, in this fixed order.
+#include "run/DesignRun.h"
+
+#include <chrono>
+
+#include "core/Platform.h"
+#include "core/TimeText.h"
+#include "design/Selection.h"
+#include "design/Summary.h"
+#include "groups/GroupProbes.h"
+#include "groups/Merge.h"
+
+namespace mirovel {
+namespace {
+
+// Adds the wall time since the last call to one stage figure.
+class CStageClock {
+public:
+    explicit CStageClock(DesignStageTimes& times) : times(times), last(std::chrono::steady_clock::now()) {}
+    void Lap(double DesignStageTimes::*stage) {
+        const auto now = std::chrono::steady_clock::now();
+        times.*stage += std::chrono::duration<double>(now - last).count();
+        last = now;
+    }
+
+private:
+    DesignStageTimes& times;
+    std::chrono::steady_clock::time_point last;
+};
+
+}  // namespace
+
+DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const RunOptions& options,
+                       CPlatform& platform, CGenePassRunner& runner) {
+    const std::int32_t N = static_cast<std::int32_t>(vGenes.size());
+    DesignResult result;
+    result.strTimeStarted = TimeTextNow();
+    CStageClock clock(result.stageTimes);
+
+    // Word indexes, then every limit derived from the parameters and the table.
+    const DesignTables tables = BuildDesignTables(vGenes, params);
+    const DesignContext ctx{vGenes, tables.index, params, tables.limits, options.kernels};
+    clock.Lap(&DesignStageTimes::dWordIndex);
+
+    // No gene has probes yet.
+    result.vbyProbeFlags.assign(vGenes.size(), 0);
+    result.vGeneFilters.assign(vGenes.size(), GeneFilterBits());
+
+    // Unique pass.
+    runner.RunPass(ctx, GenePass::kUnique, GenesToDesign(ctx, result), result, platform);
+    clock.Lap(&DesignStageTimes::dUniquePass);
+    platform.RefreshViews(N);
+
+    // Group pass and merging.
+    if (params.bClusterGroups) {
+        Trace(platform, "Group\n");
+        runner.RunPass(ctx, GenePass::kGroup, GenesToDesign(ctx, result), result, platform);
+        Trace(platform, "Merging\n");
+        MergeGroups(ctx, result, platform);
+        clock.Lap(&DesignStageTimes::dGroupPass);
+    }
+
+    // Melting-temperature selection, then per-target picking over each run of adjacent records of
+    // one gene.
+    SelectByTm(ctx, result, platform);
+    const int nRecords = static_cast<int>(result.vProbes.size());
+    for (int first = 0; first < nRecords;) {
+        const int gene = result.vProbes[static_cast<std::size_t>(first)].iGene;
+        int end = first + 1;
+        while (end < nRecords && result.vProbes[static_cast<std::size_t>(end)].iGene == gene) ++end;
+        PickProbes(ctx, result, first, end, gene);
+        first = end;
+    }
+    clock.Lap(&DesignStageTimes::dSelection);
+
+    // Group probes.
+    if (params.bClusterGroups) {
+        Trace(platform, "DesignGroups\n");
+        DesignGroupProbes(ctx, result, platform);
+        clock.Lap(&DesignStageTimes::dGroupDesign);
+        // The group pass left the counter on the last gene it visited; the groups are done now.
+        platform.RefreshViews(N + 1);
+    }
+
+    result.summary = ComputeSummary(result, N, tables.index.iTotalLength);
+    result.strTimeFinished = TimeTextNow();
+    return result;
+}
+
+DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const RunOptions& options,
+                       CPlatform& platform) {
+    CThreadPassRunner runner(options.iThreads);
+    return RunDesign(vGenes, params, options, platform, runner);
+}
+
+}  // namespace mirovel

@@ -1,0 +1,36 @@
+// The Design run as one call: from the genes and parameters to the selected probes and groups.
+// It builds the word indexes and the derived limits, runs the unique pass and (with group design
+// on) the group pass and merging, selects the probes by melting temperature and per gene, designs
+// the group probes and counts the summary. It writes no file; the caller writes the report.
+#pragma once
+
+#include <vector>
+
+#include "core/DesignParams.h"
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
+#include "input/GeneRecord.h"
+#include "run/GenePasses.h"
+
+namespace mirovel {
+
+class CPlatform;
+
+// How a run is carried out; the result is the same for every choice.
+struct RunOptions {
+    int iThreads = 1;       // worker threads of the per-gene passes on this machine
+    KernelOptions kernels;  // vector kernel of the aligner, word-hit score method
+};
+
+// Designs probes for vGenes. Progress goes to platform.RefreshViews: each gene of a pass as it is
+// shown, then the gene count N once the unique pass is over and N + 1 once the group probes are
+// designed; messages and traces go to platform too. runner designs the genes of each pass.
+// Throws what a stage throws (std::bad_alloc, or the runner's failures).
+DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const RunOptions& options,
+                       CPlatform& platform, CGenePassRunner& runner);
+
+// The same on options.iThreads local threads.
+DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const RunOptions& options,
+                       CPlatform& platform);
+
+}  // namespace mirovel

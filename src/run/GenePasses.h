@@ -1,0 +1,74 @@
+// The per-gene passes of a Design run: which genes a pass designs, how a gene's result joins the
+// design result, and the runners that design the genes of a pass (here on local threads; the
+// cluster program has its own).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "design/DesignContext.h"
+#include "design/DesignResult.h"
+#include "run/PerGeneDesign.h"
+
+namespace mirovel {
+
+class CPlatform;
+
+// The genes of the run's range that a pass designs (probe flags 0), in gene order. A pass changes
+// the flags only of the gene it merges, so the list is fixed before the pass starts.
+std::vector<std::int32_t> GenesToDesign(const DesignContext& ctx, const DesignResult& result);
+
+// Takes one gene's result into the design result: its filter bits, its unique candidates (and
+// the gene's kHasUniqueProbe flag) or its group candidates. Genes are merged in gene order.
+void MergeGeneResult(DesignResult& result, GenePass pass, GeneDesignResult& gene);
+
+// Before a gene's design: the progress display shows it, and the exhaustive variant traces it.
+void ShowGene(const DesignContext& ctx, std::int32_t iGene, CPlatform& platform);
+
+// Designs the genes of one pass. RunPass designs every gene of vGenes and, in the order of vGenes,
+// shows it (ShowGene), tells platform what its design raised and merges its result (MergeGeneResult),
+// so the result and the calls on platform are those of designing the genes one after another here.
+class CGenePassRunner {
+public:
+    virtual ~CGenePassRunner() = default;
+    virtual void RunPass(const DesignContext& ctx, GenePass pass, const std::vector<std::int32_t>& vGenes,
+                         DesignResult& result, CPlatform& platform) = 0;
+};
+
+// Designs one gene; DesignGene's signature.
+using GeneDesigner = std::function<void(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags,
+                                        std::int32_t iGene, GenePass pass, GeneDesignWork& work, CPlatform& platform,
+                                        GeneDesignResult& result)>;
+
+// Workers run ahead of the in-order merge by at most this many genes per worker, so finished but
+// unmerged results stay few.
+constexpr std::size_t kMergeWindowPerWorker = 4;
+
+// How many design workers may run at once on the context's file: in the screened variant each
+// holds a word-hit table of about 2 bytes per base of the file plus 2 x (longest gene + 1) per gene
+// (8 and 8 with the dense reference scan), and all of them together stay within 1.5 GiB. No limit
+// in the exhaustive variant.
+std::size_t MaxDesignWorkers(const DesignContext& ctx);
+
+// Designs the genes with fnDesign on up to iThreads worker threads (fewer when MaxDesignWorkers
+// says so; none is started for 1 or less): the workers design the genes on the read-only context
+// while this thread shows, replays and merges them in gene order, so the result and the sequence
+// of platform calls are the same for every thread count. Genes after the first one whose fnDesign
+// throws are not merged; that exception is rethrown once every worker has ended.
+void DesignGenes(const DesignContext& ctx, GenePass pass, const std::vector<std::int32_t>& vGenes, DesignResult& result,
+                 CPlatform& platform, int iThreads, const GeneDesigner& fnDesign);
+
+// The runner of a process: DesignGenes with DesignGene on iThreads threads.
+class CThreadPassRunner final : public CGenePassRunner {
+public:
+    explicit CThreadPassRunner(int iThreads) : iThreads(iThreads) {}
+    void RunPass(const DesignContext& ctx, GenePass pass, const std::vector<std::int32_t>& vGenes, DesignResult& result,
+                 CPlatform& platform) override;
+
+private:
+    int iThreads;
+};
+
+}  // namespace mirovel

@@ -1,0 +1,139 @@
+#include "run/PerGeneDesign.h"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+#include "compare/WordHitScore.h"
+#include "design/CandidateFilter.h"
+
+namespace mirovel {
+
+namespace {
+
+ProbeRecord MakeProbeRecord(const DesignContext& ctx, std::int32_t iGene, std::int32_t s,
+                            const SpecificityOutcome& outcome) {
+    ProbeRecord record;
+    record.iHitScore = outcome.iHitScore;
+    record.iHitPos = outcome.iHitPos;
+    record.iClosestGene = outcome.iClosestGene;
+    record.iStart = s;
+    record.iGene = iGene;
+    record.iMinDistance = outcome.iMinDistance;
+    record.dFreeEnergy = outcome.dFreeEnergy;
+    record.iMaxContMatch = MaxContMatch(ctx, iGene, s, ctx.params.iProbeLength);
+    record.iMismatchDev = outcome.iMismatchDev;
+    record.bKept = 1;
+    record.dTm = ProbeTm(ctx, iGene, s);
+    return record;
+}
+
+// The exhaustive variant of DesignGene's position loop. Stage 1 aligns a block of examined
+// positions (as many as the batch aligner's lanes) against every other gene at once; stage 2 and
+// the group search then take the block's positions one by one in position order, so the records
+// and messages come out as if each position went through all steps before the next.
+void DesignExhaustive(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, std::int32_t iGene,
+                      std::int32_t nPositions, bool bGroupPass, GeneDesignWork& work, CPlatform& platform,
+                      GeneDesignResult& result) {
+    SpecificityWork& specificity = work.specificity;
+    if (specificity.batch.Kernel() != ResolveSimdKernel(ctx.kernels.eSimdKernel))
+        specificity.batch = CBatchAligner(ctx.kernels.eSimdKernel);
+    const std::size_t nLanes = std::max<std::size_t>(1, std::min(specificity.batch.Lanes(), CBatchAligner::kMaxProbes));
+    if (specificity.vRows.size() < nLanes) specificity.vRows.resize(nLanes);
+    std::int32_t vStarts[CBatchAligner::kMaxProbes];
+    CandidateHit vHits[CBatchAligner::kMaxProbes];
+    bool vbCandidates[CBatchAligner::kMaxProbes];
+    SpecificityOutcome outcome;
+
+    std::int32_t s = 0;
+    while (s < nPositions) {
+        std::size_t count = 0;
+        for (; s < nPositions && count < nLanes; ++s) {
+            if (!result.vbLocalPass[static_cast<std::size_t>(s)]) continue;
+            if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
+            specificity.vRows[count].assign(ctx.vGenes.size(), HitRecord{});
+            vStarts[count++] = s;
+        }
+        if (count == 0) break;
+        ExhaustiveStage1Batch(ctx, iGene, vStarts, count, specificity.vRows.data(), !bGroupPass, bGroupPass, specificity, vHits,
+                              vbCandidates);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (bGroupPass) {
+                SearchGroupCandidates(ctx, vbyProbeFlags, iGene, vStarts[i], specificity.vRows[i], work.groupSearch, platform);
+            } else if (vbCandidates[i] && ExhaustiveStage2(ctx, iGene, vHits[i], specificity, platform, outcome)) {
+                result.vProbes.push_back(MakeProbeRecord(ctx, iGene, vStarts[i], outcome));
+            }
+        }
+    }
+}
+
+// Fills the row of the group pass as far as the score table knows it without a scan of the file,
+// and returns how many of its ranks (the gene itself first, then the others by score) are exact.
+int PartialRow(CWordHitScores& scores, std::int32_t iGene, std::vector<HitRecord>& row) {
+    const std::int32_t floor = scores.FillPartialRow(row.data());
+    const int nGenes = static_cast<int>(row.size());
+    if (floor == INT_MIN) return nGenes;
+    int nExact = 1;
+    for (int j = 0; j < nGenes; ++j)
+        if (j != iGene && row[static_cast<std::size_t>(j)].iWordScore >= floor) ++nExact;
+    return nExact;
+}
+
+}  // namespace
+
+void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, std::int32_t iGene,
+                GenePass pass, GeneDesignWork& work, CPlatform& platform, GeneDesignResult& result) {
+    const bool bGroupPass = pass == GenePass::kGroup;
+    result.iGene = iGene;
+    result.bFiltered = false;
+    result.vbLocalPass.clear();
+    result.vbCrossPass.clear();
+    result.vProbes.clear();
+    result.vGroupCandidates.clear();
+
+    const GeneRecord& gene = ctx.vGenes[static_cast<std::size_t>(iGene)];
+    const std::int32_t n = static_cast<std::int32_t>(gene.vSequence.size());
+    const std::int32_t L = ctx.params.iProbeLength;
+    if (n < L) return;
+
+    RunFilterPass(ctx, iGene, result.vbLocalPass, result.vbCrossPass);
+    result.bFiltered = true;
+    const std::int32_t nPositions = n - L;  // candidate starts 0 .. n - L - 1
+    if (nPositions <= 0) return;
+
+    const bool bScreened = ctx.params.bOptimal == 0;
+    std::optional<CWordHitScores> scores;  // the gene's word-hit score table: built here only
+    if (bScreened)
+        scores.emplace(ctx.vGenes, ctx.index, ctx.params.iProbeLength, iGene, ctx.kernels.eHitScoreMethod);
+
+    std::vector<HitRecord>& row = work.vRow;
+    work.groupSearch.vCandidates.clear();
+    SpecificityOutcome outcome;
+    // Screened: each examined position is taken through both stages (and the group search) before
+    // the next one: stage 2 and the search read only that position's row, so one row is kept at a
+    // time and the records still come out in position order.
+    if (!bScreened) {
+        DesignExhaustive(ctx, vbyProbeFlags, iGene, nPositions, bGroupPass, work, platform, result);
+    } else {
+        for (std::int32_t s = 0; s < nPositions; ++s) {
+            if (!result.vbLocalPass[static_cast<std::size_t>(s)]) continue;
+            if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
+            scores->AdvanceTo(s);  // steps through every start in between
+            if (!bGroupPass) {
+                const CandidateHit hit = ScreenedStage1(*scores, iGene, s, row);
+                if (ScreenedStage2(ctx, iGene, hit, row, work.specificity, platform, outcome))
+                    result.vProbes.push_back(MakeProbeRecord(ctx, iGene, s, outcome));
+                continue;
+            }
+            row.assign(ctx.vGenes.size(), HitRecord{});
+            if (!SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, PartialRow(*scores, iGene, row), work.groupSearch,
+                                       platform)) {
+                scores->FillHitRow(row.data());
+                SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, work.groupSearch, platform);
+            }
+        }
+    }
+    if (bGroupPass) result.vGroupCandidates.swap(work.groupSearch.vCandidates);
+}
+
+}  // namespace mirovel

@@ -1,0 +1,49 @@
+// The design of one gene in one pass: the filter pass, then every candidate position through the
+// specificity checks (unique pass) or the group candidate search (group pass).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/Records.h"
+#include "design/DesignContext.h"
+#include "design/Specificity.h"
+#include "groups/GroupCandidates.h"
+
+namespace mirovel {
+
+class CPlatform;
+
+// The two per-gene passes of a run.
+enum class GenePass : std::uint8_t {
+    kUnique = 0,  // unique probe candidates, every gene of the range
+    kGroup = 1,   // group candidates, the genes of the range that got no unique candidate
+};
+
+// What designing one gene produced; the pass merges it into the design result in gene order.
+struct GeneDesignResult {
+    std::int32_t iGene = -1;
+    bool bFiltered = false;            // the filter pass ran (the gene has at least L bases)
+    std::vector<bool> vbLocalPass;     // filter bits of the gene, when bFiltered
+    std::vector<bool> vbCrossPass;
+    std::vector<ProbeRecord> vProbes;  // unique pass: accepted candidates by increasing iStart
+    std::vector<GroupOligo> vGroupCandidates;  // group pass: the gene's group candidates
+};
+
+// Working storage of one worker, reused from gene to gene; results never depend on its history.
+struct GeneDesignWork {
+    SpecificityWork specificity;
+    CGroupSearch groupSearch;
+    std::vector<HitRecord> vRow;  // the HitRecords of the position being examined, one per gene
+};
+
+// Designs gene iGene into result: runs the filter pass and examines every candidate position
+// s = 0 .. n - L - 1 whose filter bits pass (vbLocalPass, and in the unique pass vbCrossPass too).
+// Unique pass: stage 1 and stage 2 of the specificity check per position, one ProbeRecord per
+// accepted candidate. Group pass: every other gene's HitRecord of the position, handed to the
+// group candidate search, which reads vbyProbeFlags (the genes' flags after the unique pass).
+// Messages go to platform; the progress display is not touched.
+void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, std::int32_t iGene,
+                GenePass pass, GeneDesignWork& work, CPlatform& platform, GeneDesignResult& result);
+
+}  // namespace mirovel
