@@ -15,8 +15,8 @@
 
 #include "GeneSet.h"
 #include "compare/WordHitScore.h"
-#include "compare/WordIndex.h"
-#include "doc/MirovelDoc.h"
+#include "core/DesignParams.h"
+#include "design/DesignContext.h"
 #include "design/Specificity.h"
 #include "input/GeneFile.h"
 
@@ -42,18 +42,18 @@ void HitScore(benchmark::State& state) {
     const HitScoreMethod method = state.range(0) == 0 ? HitScoreMethod::kDense : HitScoreMethod::kSparse;
     const int W = static_cast<int>(state.range(1));
     const int stride = static_cast<int>(state.range(2));
-    CMirovelDoc doc;
-    doc.vGenes = Genes();
-    doc.iWordLength = W;
-    doc.iProbeLength = kProbeLength;
-    BuildWordIndexes(doc);
-    const int nGenes = static_cast<int>(doc.vGenes.size());
+    const std::vector<GeneRecord>& vGenes = Genes();
+    DesignParams params;
+    params.iWordLength = W;
+    params.iProbeLength = kProbeLength;
+    const DesignTables tables = BuildDesignTables(vGenes, params);
+    const int nGenes = static_cast<int>(vGenes.size());
     std::vector<HitRecord> row(static_cast<std::size_t>(nGenes));
     std::int64_t reads = 0, sampled = 0;
     for (auto _ : state) {
         for (int g = 0; g < nGenes; g += kSampleEvery) {
-            const int n = static_cast<int>(doc.vGenes[static_cast<std::size_t>(g)].vSequence.size());
-            CWordHitScores table(doc, g, method);
+            const int n = static_cast<int>(vGenes[static_cast<std::size_t>(g)].vSequence.size());
+            CWordHitScores table(vGenes, tables.index, kProbeLength, g, method);
             for (int s = 0; s < n - kProbeLength; s += stride) {
                 table.AdvanceTo(s);
                 // What the unique pass reads: the row as far as the screen needs it.

@@ -32,6 +32,7 @@
 
 #include "GeneSet.h"
 #include "compare/BatchAligner.h"
+#include "compare/WordHitScore.h"
 #include "doc/MirovelDoc.h"
 
 namespace mirovel::bench {
@@ -132,12 +133,13 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     CCountingPlatform platform;
     CMirovelDoc doc;
     doc.SetPlatform(&platform);
-    doc.iThreads = setup.iThreads;
+    doc.runOptions.iThreads = setup.iThreads;
     doc.bOptimal = setup.bExhaustive ? 1 : 0;
     doc.bClusterGroups = setup.bGroups ? 1 : 0;
-    doc.bDenseHitScan = setup.bDense;
-    doc.eSimdKernel = setup.bPortable ? SimdKernel::Portable : SimdKernel::Auto;
-    std::snprintf(report.szKernel, sizeof report.szKernel, "%s", SimdKernelName(ResolveSimdKernel(doc.eSimdKernel)));
+    doc.runOptions.kernels.eHitScoreMethod = setup.bDense ? HitScoreMethod::kDense : HitScoreMethod::kSparse;
+    doc.runOptions.kernels.eSimdKernel = setup.bPortable ? SimdKernel::Portable : SimdKernel::Auto;
+    std::snprintf(report.szKernel, sizeof report.szKernel, "%s",
+                  SimdKernelName(ResolveSimdKernel(doc.runOptions.kernels.eSimdKernel)));
 
     const auto t0 = std::chrono::steady_clock::now();
     const bool bOpened = doc.OnOpenDocument(strGeneFile);
@@ -151,13 +153,13 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
         }
         report.dDesign = Seconds(std::chrono::steady_clock::now() - t1);
     }
-    report.stages = doc.stageTimes;
+    report.stages = doc.result.stageTimes;
     report.nGenes = static_cast<int>(doc.vGenes.size());
     for (const GeneRecord& gene : doc.vGenes) report.iTotalLength += static_cast<long>(gene.vSequence.size());
-    report.nProbes = doc.nProbes;
-    report.nUniqueProbes = doc.nUniqueProbes;
-    report.nGroupProbes = doc.nGroupProbes;
-    report.nGenesWithProbes = doc.nGenesWithProbes;
+    report.nProbes = doc.result.summary.nProbes;
+    report.nUniqueProbes = doc.result.summary.nUniqueProbes;
+    report.nGroupProbes = doc.result.summary.nGroupProbes;
+    report.nGenesWithProbes = doc.result.summary.nGenesWithProbes;
     report.nMessages = platform.nMessages;
     report.nRefreshes = platform.nRefreshes;
     std::snprintf(report.szLastMessage, sizeof report.szLastMessage, "%s", platform.strLast.c_str());

@@ -3,18 +3,25 @@
 # link to its own source folder, so "#include "<upper layer>/X.h"" from a lower layer fails to build.
 set(MIROVEL_LAYERS "")
 
+# Gives target the include folder layers/<name> of the build tree, which holds only a link named
+# <name> to source_dir, so the target's headers are included as "<name>/X.h" and nothing else of
+# src/ is reachable through it.
+function(mirovel_include_root target name source_dir)
+  set(include_root ${PROJECT_BINARY_DIR}/layers/${name})
+  file(MAKE_DIRECTORY ${include_root})
+  if(NOT EXISTS ${include_root}/${name})
+    file(CREATE_LINK ${source_dir} ${include_root}/${name} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${include_root}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/mirovel>)
+endfunction()
+
 function(mirovel_layer name)
   cmake_parse_arguments(LAYER "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
   add_library(mirovel_${name} STATIC ${sources})
-  set(include_root ${PROJECT_BINARY_DIR}/layers/${name})
-  file(MAKE_DIRECTORY ${include_root})
-  if(NOT EXISTS ${include_root}/${name})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${name} ${include_root}/${name} SYMBOLIC)
-  endif()
-  target_include_directories(mirovel_${name} PUBLIC
-    $<BUILD_INTERFACE:${include_root}>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/mirovel>)
+  mirovel_include_root(mirovel_${name} ${name} ${PROJECT_SOURCE_DIR}/src/${name})
   target_link_libraries(mirovel_${name} PUBLIC ${LAYER_DEPENDS})
   set_target_properties(mirovel_${name} PROPERTIES EXPORT_NAME ${name} POSITION_INDEPENDENT_CODE ON)
   set(MIROVEL_LAYERS ${MIROVEL_LAYERS} ${name} PARENT_SCOPE)

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "compare/WordIndex.h"
-#include "doc/MirovelDoc.h"
 #include "design/CandidateFilter.h"
 
 namespace mirovel {
 namespace {
 
 using Codes = std::vector<BaseCode>;
+using test::StageSetup;
 
 Codes FromText(const std::string& text) {
     Codes codes;
@@ -35,48 +34,49 @@ Codes Slice(const Codes& src, std::size_t from, std::size_t len) {
     return Codes(src.begin() + static_cast<long>(from), src.begin() + static_cast<long>(from + len));
 }
 
-// Loads the genes and prepares the word indexes and filter limits as a Design run does.
-void Prepare(CMirovelDoc& doc, const std::vector<Codes>& seqs) {
-    doc.vGenes.clear();
+// Loads the genes and prepares the word indexes and limits as a Design run does.
+void Prepare(StageSetup& setup, const std::vector<Codes>& seqs) {
+    setup.vGenes.clear();
     for (const Codes& s : seqs) {
         GeneRecord gene;
         gene.vSequence = s;
-        doc.vGenes.push_back(gene);
+        setup.vGenes.push_back(gene);
     }
-    BuildWordIndexes(doc);
-    doc.DeriveFilterLimits();
+    setup.Prepare();
 }
 
 // Parameters under which only the filter under test can reject: no composition limit, runs only
 // of 15 bases, repeated words only of a whole window, shared stretches only of 128 bases.
-void OnlyFilterUnderTest(CMirovelDoc& doc) {
-    doc.iProbeLength = 50;
-    doc.dMaxSingleBase = 1.1;
-    doc.dMinGC = 0.0;
-    doc.dMaxGC = 1.0;
-    doc.iSelfContMatch = doc.iSelfContMatchCopy = 15;
-    doc.iContMatchLimit = 128;
+void OnlyFilterUnderTest(DesignParams& params) {
+    params.iProbeLength = 50;
+    params.dMaxSingleBase = 1.1;
+    params.dMinGC = 0.0;
+    params.dMaxGC = 1.0;
+    params.iSelfContMatch = params.iSelfContMatchCopy = 15;
+    params.iContMatchLimit = 128;
 }
 
 // ---- Reference: each filter by its plain definition on the window -------------------------------
 
-bool RefLocalPass(const CMirovelDoc& doc, const Codes& b, int s) {
-    const int L = doc.iProbeLength, n = static_cast<int>(b.size());
+bool RefLocalPass(const StageSetup& setup, const Codes& b, int s) {
+    const DesignParams& params = setup.params;
+    const RunLimits& limits = setup.limits;
+    const int L = params.iProbeLength, n = static_cast<int>(b.size());
     int count[5] = {0, 0, 0, 0, 0};
     for (int i = s; i < s + L; ++i) ++count[b[i]];
     const int gc = count[kBaseG] + count[kBaseC];
     for (int c = 0; c < 4; ++c)
-        if (count[c] >= doc.iMaxBaseCount) return false;
-    if (gc > doc.iMaxGCCount || gc < doc.iMinGCCount) return false;
+        if (count[c] >= limits.iMaxBaseCount) return false;
+    if (gc > limits.iMaxGCCount || gc < limits.iMinGCCount) return false;
     for (int i = s; i < std::min(n, s + L + 2); ++i)
         if (b[i] == kBaseN) return false;
-    const int S = doc.iSelfContMatch;
+    const int S = params.iSelfContMatch;
     for (int k = s; k + S <= s + L; ++k) {
         bool run = true;
         for (int i = k + 1; i < k + S; ++i) run = run && b[i] == b[k];
         if (run) return false;
     }
-    const int w = doc.iSelfContMatchCopy;
+    const int w = params.iSelfContMatchCopy;
     for (int i = s; i + w <= s + L; ++i)
         for (int j = i + 1; j + w <= s + L; ++j)
             if (std::equal(b.begin() + i, b.begin() + i + w, b.begin() + j)) return false;
@@ -88,8 +88,8 @@ bool Contains(const Codes& hay, const Codes& needle) {
 }
 
 // Per gene and position k: the stretch of iContMatchLimit bases at k is N-free and occurs in another gene.
-std::vector<std::vector<bool>> RefSharedStretches(const CMirovelDoc& doc, const std::vector<Codes>& genes) {
-    const int C = doc.iContMatchLimit;
+std::vector<std::vector<bool>> RefSharedStretches(const DesignParams& params, const std::vector<Codes>& genes) {
+    const int C = params.iContMatchLimit;
     std::vector<std::vector<bool>> shared(genes.size());
     for (std::size_t g = 0; g < genes.size(); ++g) {
         const Codes& b = genes[g];
@@ -105,8 +105,8 @@ std::vector<std::vector<bool>> RefSharedStretches(const CMirovelDoc& doc, const 
 }
 
 // The window at s holds no whole shared stretch.
-bool RefCrossPass(const CMirovelDoc& doc, const std::vector<bool>& shared, int s) {
-    for (int k = s; k + doc.iContMatchLimit <= s + doc.iProbeLength; ++k)
+bool RefCrossPass(const DesignParams& params, const std::vector<bool>& shared, int s) {
+    for (int k = s; k + params.iContMatchLimit <= s + params.iProbeLength; ++k)
         if (shared[static_cast<std::size_t>(k)]) return false;
     return true;
 }
@@ -139,44 +139,43 @@ TEST(CandidateFilterTest, CompositionBoundaries) {
         {"41 G+C", 1.1, 0.2, 0.8, std::string(21, 'G') + std::string(20, 'C') + std::string(9, 'A') + "TT", false},
     };
     for (const Case& c : cases) {
-        CMirovelDoc doc;
-        OnlyFilterUnderTest(doc);
-        doc.iSelfContMatch = doc.iSelfContMatchCopy = 60;  // no run or repeat of that length in a window
-        doc.dMaxSingleBase = c.dMaxSingleBase;
-        doc.dMinGC = c.dMinGC;
-        doc.dMaxGC = c.dMaxGC;
-        Prepare(doc, {FromText(c.window)});
-        FilterGene(doc, 0);
-        EXPECT_EQ(doc.vGenes[0].vbLocalPass[0], c.bPass) << c.what;
-        EXPECT_TRUE(doc.vGenes[0].vbCrossPass[0]) << c.what;
+        StageSetup setup;
+        OnlyFilterUnderTest(setup.params);
+        setup.params.iSelfContMatch = setup.params.iSelfContMatchCopy = 60;  // no run or repeat of that length in a window
+        setup.params.dMaxSingleBase = c.dMaxSingleBase;
+        setup.params.dMinGC = c.dMinGC;
+        setup.params.dMaxGC = c.dMaxGC;
+        Prepare(setup, {FromText(c.window)});
+        const GeneFilterBits bits = FilterGene(setup.Context(), 0);
+        EXPECT_EQ(bits.vbLocalPass[0], c.bPass) << c.what;
+        EXPECT_TRUE(bits.vbCrossPass[0]) << c.what;
     }
 }
 
 TEST(CandidateFilterTest, UnknownBaseRejectsItsWindowsAndTheTwoBefore) {
-    CMirovelDoc doc;
-    OnlyFilterUnderTest(doc);
+    StageSetup setup;
+    OnlyFilterUnderTest(setup.params);
     Codes gene = RandomOver(140, 7, "ACGT");
     gene[100] = kBaseN;
-    Prepare(doc, {gene});
-    FilterGene(doc, 0);
-    const std::vector<bool>& pass = doc.vGenes[0].vbLocalPass;
+    Prepare(setup, {gene});
+    const std::vector<bool> pass = FilterGene(setup.Context(), 0).vbLocalPass;
     EXPECT_TRUE(pass[47]);   // window 47..96: the N is four bases after it
     EXPECT_TRUE(pass[48]);   // window 48..97: three bases after
     EXPECT_FALSE(pass[49]);  // window 49..98: two bases after
     EXPECT_FALSE(pass[51]);  // window holds the N
     EXPECT_FALSE(pass[89]);
     // A gene of only N passes nowhere.
-    Prepare(doc, {Codes(80, kBaseN)});
-    FilterGene(doc, 0);
-    EXPECT_EQ(std::count(doc.vGenes[0].vbLocalPass.begin(), doc.vGenes[0].vbLocalPass.end(), true), 0);
+    Prepare(setup, {Codes(80, kBaseN)});
+    const std::vector<bool> allN = FilterGene(setup.Context(), 0).vbLocalPass;
+    EXPECT_EQ(std::count(allN.begin(), allN.end(), true), 0);
 }
 
 TEST(CandidateFilterTest, RunOfEightRejectsEveryWindowHoldingItWhole) {
     for (const char base : std::string("ACGT")) {
-        CMirovelDoc doc;
-        OnlyFilterUnderTest(doc);
-        doc.iSelfContMatch = 8;
-        doc.iSelfContMatchCopy = 50;
+        StageSetup setup;
+        OnlyFilterUnderTest(setup.params);
+        setup.params.iSelfContMatch = 8;
+        setup.params.iSelfContMatchCopy = 50;
         // Background without runs: alternate two letters other than the run's base.
         std::string other;
         for (char c : std::string("ACGT"))
@@ -184,31 +183,29 @@ TEST(CandidateFilterTest, RunOfEightRejectsEveryWindowHoldingItWhole) {
         std::string text;
         for (int i = 0; i < 140; ++i) text += other[static_cast<std::size_t>(i) % other.size()];
         text.replace(60, 8, std::string(8, base));  // run at 60..67
-        Prepare(doc, {FromText(text)});
-        FilterGene(doc, 0);
-        const std::vector<bool>& pass = doc.vGenes[0].vbLocalPass;
+        Prepare(setup, {FromText(text)});
+        const std::vector<bool> pass = FilterGene(setup.Context(), 0).vbLocalPass;
         EXPECT_TRUE(pass[17]) << base;   // window 17..66 misses the last run base
         EXPECT_FALSE(pass[18]) << base;  // window 18..67 holds the run
         EXPECT_FALSE(pass[60]) << base;
         EXPECT_TRUE(pass[61]) << base;
         // Seven equal bases are no run.
         text[67] = other[0];
-        Prepare(doc, {FromText(text)});
-        FilterGene(doc, 0);
-        EXPECT_TRUE(doc.vGenes[0].vbLocalPass[40]) << base;
+        Prepare(setup, {FromText(text)});
+        EXPECT_TRUE(FilterGene(setup.Context(), 0).vbLocalPass[40]) << base;
     }
 }
 
 TEST(CandidateFilterTest, RepeatedWordOfEightInAWindow) {
     // A background window without a repeated 8-base word, chosen by the reference.
-    CMirovelDoc doc;
-    OnlyFilterUnderTest(doc);
-    doc.iSelfContMatchCopy = 8;
-    doc.DeriveFilterLimits();
+    StageSetup setup;
+    OnlyFilterUnderTest(setup.params);
+    setup.params.iSelfContMatchCopy = 8;
+    setup.Prepare();
     Codes base;
     for (unsigned seed = 1; base.empty(); ++seed) {
         Codes candidate = RandomOver(52, seed, "ACGT");
-        if (RefLocalPass(doc, candidate, 0)) base = candidate;
+        if (RefLocalPass(setup, candidate, 0)) base = candidate;
     }
     struct Case {
         const char* what;
@@ -228,25 +225,24 @@ TEST(CandidateFilterTest, RepeatedWordOfEightInAWindow) {
         {"nine equal bases", nine, false},
     };
     for (const Case& c : cases) {
-        Prepare(doc, {c.window});
-        FilterGene(doc, 0);
-        EXPECT_EQ(doc.vGenes[0].vbLocalPass[0], c.bPass) << c.what;
-        EXPECT_EQ(RefLocalPass(doc, c.window, 0), c.bPass) << c.what;
+        Prepare(setup, {c.window});
+        EXPECT_EQ(FilterGene(setup.Context(), 0).vbLocalPass[0], c.bPass) << c.what;
+        EXPECT_EQ(RefLocalPass(setup, c.window, 0), c.bPass) << c.what;
     }
 }
 
 TEST(CandidateFilterTest, SharedStretchOfTheLimitClearsCrossPass) {
     for (const int shared : {15, 16, 17}) {
-        CMirovelDoc doc;
-        OnlyFilterUnderTest(doc);
-        doc.iContMatchLimit = 16;
+        StageSetup setup;
+        OnlyFilterUnderTest(setup.params);
+        setup.params.iContMatchLimit = 16;
         // Genes over disjoint letters share nothing but the planted stretch.
         const Codes g0 = RandomOver(140, 3, "AC");
         Codes g1 = RandomOver(120, 4, "GT");
         Plant(g1, 50, Slice(g0, 40, static_cast<std::size_t>(shared)));
-        Prepare(doc, {g0, g1});
-        FilterGene(doc, 0);
-        const std::vector<bool>& cross = doc.vGenes[0].vbCrossPass;
+        Prepare(setup, {g0, g1});
+        const GeneFilterBits bits = FilterGene(setup.Context(), 0);
+        const std::vector<bool>& cross = bits.vbCrossPass;
         if (shared < 16) {
             EXPECT_EQ(std::count(cross.begin(), cross.begin() + 90, false), 0) << shared;
             continue;
@@ -257,7 +253,7 @@ TEST(CandidateFilterTest, SharedStretchOfTheLimitClearsCrossPass) {
         EXPECT_FALSE(cross[6]) << shared;
         EXPECT_FALSE(cross[static_cast<std::size_t>(last)]) << shared;
         EXPECT_TRUE(cross[static_cast<std::size_t>(last + 1)]) << shared;
-        EXPECT_TRUE(doc.vGenes[0].vbLocalPass[6]) << shared;  // the own-sequence filters do not care
+        EXPECT_TRUE(bits.vbLocalPass[6]) << shared;  // the own-sequence filters do not care
     }
 }
 
@@ -295,25 +291,25 @@ TEST(CandidateFilterTest, MatchesTheReferenceOnRandomGenes) {
             Plant(genes[static_cast<std::size_t>(g)], 180 + rng() % 40, Slice(genes[0], 100 + rng() % 100, len));
         }
         for (const Params& p : sets) {
-            CMirovelDoc doc;
-            doc.iProbeLength = p.L;
-            doc.iSelfContMatch = p.S;
-            doc.iSelfContMatchCopy = p.w;
-            doc.iContMatchLimit = p.C;
-            doc.dMaxSingleBase = p.single;
-            doc.dMinGC = p.minGC;
-            doc.dMaxGC = p.maxGC;
-            Prepare(doc, genes);
-            const std::vector<std::vector<bool>> shared = RefSharedStretches(doc, genes);
+            StageSetup setup;
+            setup.params.iProbeLength = p.L;
+            setup.params.iSelfContMatch = p.S;
+            setup.params.iSelfContMatchCopy = p.w;
+            setup.params.iContMatchLimit = p.C;
+            setup.params.dMaxSingleBase = p.single;
+            setup.params.dMinGC = p.minGC;
+            setup.params.dMaxGC = p.maxGC;
+            Prepare(setup, genes);
+            const std::vector<std::vector<bool>> shared = RefSharedStretches(setup.params, genes);
             for (int g = 0; g < 4; ++g) {
-                FilterGene(doc, g);
-                const GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(g)];
+                const GeneFilterBits bits = FilterGene(setup.Context(), g);
+                const GeneRecord& gene = setup.vGenes[static_cast<std::size_t>(g)];
                 const int n = static_cast<int>(gene.vSequence.size());
-                ASSERT_EQ(gene.vbLocalPass.size(), static_cast<std::size_t>(n));
+                ASSERT_EQ(bits.vbLocalPass.size(), static_cast<std::size_t>(n));
                 for (int s = 0; s < n - p.L; ++s) {
-                    ASSERT_EQ(gene.vbLocalPass[static_cast<std::size_t>(s)], RefLocalPass(doc, gene.vSequence, s))
+                    ASSERT_EQ(bits.vbLocalPass[static_cast<std::size_t>(s)], RefLocalPass(setup, gene.vSequence, s))
                         << "seed " << seed << " L " << p.L << " gene " << g << " s " << s;
-                    ASSERT_EQ(gene.vbCrossPass[static_cast<std::size_t>(s)], RefCrossPass(doc, shared[static_cast<std::size_t>(g)], s))
+                    ASSERT_EQ(bits.vbCrossPass[static_cast<std::size_t>(s)], RefCrossPass(setup.params, shared[static_cast<std::size_t>(g)], s))
                         << "seed " << seed << " L " << p.L << " gene " << g << " s " << s;
                 }
             }
@@ -322,35 +318,35 @@ TEST(CandidateFilterTest, MatchesTheReferenceOnRandomGenes) {
 }
 
 TEST(CandidateFilterTest, MaxContMatch) {
-    CMirovelDoc doc;
-    doc.iProbeLength = 50;
-    doc.iContMatchLimit = 16;
+    StageSetup setup;
+    setup.params.iProbeLength = 50;
+    setup.params.iContMatchLimit = 16;
     const Codes g0 = RandomOver(300, 11, "AC");
     Codes g1 = RandomOver(300, 12, "GT");
     Plant(g1, 20, Slice(g0, 110, 12));   // 12 shared bases inside the probe at 100
     Plant(g1, 80, Slice(g0, 210, 20));   // 20 shared bases inside the probe at 200
     Plant(g1, 140, Slice(g0, 3, 10));    // 10 shared bases inside the probe at 0
-    Prepare(doc, {g0, g1});
-    EXPECT_EQ(iMaxContMatch(doc, 0, 20, 50), 0);    // no ten-base word elsewhere
-    EXPECT_EQ(iMaxContMatch(doc, 0, 100, 50), 12);
-    EXPECT_EQ(iMaxContMatch(doc, 0, 200, 50), 15);  // capped below the limit
-    EXPECT_EQ(iMaxContMatch(doc, 0, 0, 50), 10);
+    Prepare(setup, {g0, g1});
+    EXPECT_EQ(MaxContMatch(setup.Context(), 0, 20, 50), 0);    // no ten-base word elsewhere
+    EXPECT_EQ(MaxContMatch(setup.Context(), 0, 100, 50), 12);
+    EXPECT_EQ(MaxContMatch(setup.Context(), 0, 200, 50), 15);  // capped below the limit
+    EXPECT_EQ(MaxContMatch(setup.Context(), 0, 0, 50), 10);
     // The probe of gene 1 sees the same stretches from the other side.
-    EXPECT_EQ(iMaxContMatch(doc, 1, 60, 50), 15);
+    EXPECT_EQ(MaxContMatch(setup.Context(), 1, 60, 50), 15);
     // A limit of 10 leaves no length to look for: any shared ten-base word counts as 10.
-    doc.iContMatchLimit = 10;
-    EXPECT_EQ(iMaxContMatch(doc, 0, 100, 50), 10);
-    EXPECT_EQ(iMaxContMatch(doc, 0, 20, 50), 0);
+    setup.params.iContMatchLimit = 10;
+    EXPECT_EQ(MaxContMatch(setup.Context(), 0, 100, 50), 10);
+    EXPECT_EQ(MaxContMatch(setup.Context(), 0, 20, 50), 0);
 
     // With a limit of 40: 30 shared bases with a substitution in the middle still count as 30,
     // since only the first and the last ten-base words are compared.
-    doc.iContMatchLimit = 40;
+    setup.params.iContMatchLimit = 40;
     Codes g2 = RandomOver(300, 13, "GT");
     Codes stretch = Slice(g0, 150, 30);
     stretch[15] = kBaseG;
     Plant(g2, 100, stretch);
-    Prepare(doc, {g0, g2});
-    EXPECT_EQ(iMaxContMatch(doc, 0, 140, 50), 30);
+    Prepare(setup, {g0, g2});
+    EXPECT_EQ(MaxContMatch(setup.Context(), 0, 140, 50), 30);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/RunLimits.h"
+#include "design/Summary.h"
 #include "doc/MirovelDoc.h"
 
 namespace mirovel {
@@ -45,39 +47,40 @@ protected:
     void Load(const std::vector<int>& lengths) {
         test::WriteText(genePath, UnknownBasesFile(lengths));
         ASSERT_TRUE(doc.OnOpenDocument(genePath));
-        platform.vMessages.clear();
+        platform.vEvents.clear();
+    }
+
+    std::uint64_t TotalLength() const {
+        std::uint64_t total = 0;
+        for (const GeneRecord& gene : doc.vGenes) total += gene.vSequence.size();
+        return total;
+    }
+    // The limits a run with the document's parameters derives for its genes.
+    RunLimits Limits() const {
+        return DeriveRunLimits(doc, static_cast<std::int32_t>(doc.vGenes.size()), TotalLength());
     }
 
     // Leftovers of an earlier run, which a run must either keep (when it stops early) or replace.
     void PlantPreviousResults() {
         ProbeRecord probe;
         probe.iGene = 0;
-        doc.vProbes = {probe, probe};
+        doc.result.vProbes = {probe, probe};
         GroupOligo candidate;
         candidate.vMembers.resize(2);
         candidate.bSelected = 1;
-        doc.vGroupCandidates = {candidate, candidate};
-        doc.nGroupCandidates = 2;
-        doc.vGroups = {0, 1};
-        doc.nGroupCandidateCapacity = 123;
-        for (GeneRecord& gene : doc.vGenes) gene.byProbeFlags = 3;
-        doc.iFirstGeneIndex = 77;
-        doc.iEndGeneIndex = 78;
-        doc.dMinNonTargetDistance = 1.25;
-        doc.iMinGroupDistance = 9;
-        doc.dMinProbeDistance = 3.5;
-        doc.strTimeStarted = "earlier start";
-        doc.strTimeFinished = "earlier finish";
-        doc.iMaxBaseCount = 5;
-        doc.iSelfWordMask = 6;
-        doc.nGenes = 99;
-        doc.nProbes = 98;
+        doc.result.vGroupCandidates = {candidate, candidate};
+        doc.result.vGroups = {0, 1};
+        doc.result.vbyProbeFlags.assign(doc.vGenes.size(), 3);
+        doc.result.strTimeStarted = "earlier start";
+        doc.result.strTimeFinished = "earlier finish";
+        doc.result.summary.nGenes = 99;
+        doc.result.summary.nProbes = 98;
     }
 
     // The run's own traces, without the diagnostics of the stages it calls.
     std::vector<std::string> RunTraces() const {
         std::vector<std::string> traces;
-        for (const std::string& t : platform.vTraces)
+        for (const std::string& t : platform.Traces())
             if (t == "Group\n" || t == "Merging\n" || t == "DesignGroups\n") traces.push_back(t);
         return traces;
     }
@@ -86,8 +89,10 @@ protected:
     // the range, the end of the unique pass shows N, the end of the group stage and of the run N + 1.
     std::vector<int> ExpectedRefreshes(bool groups) const {
         const int N = static_cast<int>(doc.vGenes.size());
+        const RunLimits limits = Limits();
         std::vector<int> range;
-        for (int g = std::max(doc.iFirstGeneIndex, 0); g < std::min(doc.iEndGeneIndex, N); ++g) range.push_back(g);
+        for (int g = std::max(limits.iFirstGeneIndex, 0); g < std::min(limits.iEndGeneIndex, N); ++g)
+            range.push_back(g);
         std::vector<int> expected = range;
         expected.push_back(N);
         if (groups) {
@@ -110,23 +115,18 @@ TEST_F(DesignRunTest, NoGenesStopsAtOnce) {
     ASSERT_TRUE(doc.OnOpenDocument(genePath));
     PlantPreviousResults();
     for (int run = 0; run < 2; ++run) {
-        platform.vMessages.clear();
+        platform.vEvents.clear();
         EXPECT_EQ(doc.OnDesign(), DesignOutcome::NoGenes);
-        EXPECT_EQ(platform.vMessages, std::vector<std::string>{"No Valid Gene File Loaded."});
+        EXPECT_EQ(platform.Messages(), std::vector<std::string>{"No Valid Gene File Loaded."});
+        EXPECT_TRUE(platform.Refreshes().empty());
+        EXPECT_TRUE(platform.Traces().empty());
     }
-    EXPECT_TRUE(platform.vRefreshes.empty());
-    EXPECT_TRUE(platform.vTraces.empty());
     EXPECT_EQ(doc.iCurrentGene, -1);
-    EXPECT_EQ(doc.vProbes.size(), 2u);
-    EXPECT_EQ(doc.nGroupCandidates, 2);
-    EXPECT_EQ(doc.vGroups.size(), 2u);
-    EXPECT_EQ(doc.iFirstGeneIndex, 77);
-    EXPECT_EQ(doc.iEndGeneIndex, 78);
-    EXPECT_EQ(doc.dMinNonTargetDistance, 1.25);
-    EXPECT_EQ(doc.iMinGroupDistance, 9);
-    EXPECT_EQ(doc.strTimeStarted, "earlier start");
-    EXPECT_EQ(doc.iMaxBaseCount, 5);
-    EXPECT_EQ(doc.nGenes, 99);
+    EXPECT_EQ(doc.result.vProbes.size(), 2u);
+    EXPECT_EQ(doc.result.vGroupCandidates.size(), 2u);
+    EXPECT_EQ(doc.result.vGroups.size(), 2u);
+    EXPECT_EQ(doc.result.strTimeStarted, "earlier start");
+    EXPECT_EQ(doc.result.summary.nGenes, 99);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"genes.fa"});
 }
 
@@ -137,29 +137,19 @@ TEST_F(DesignRunTest, UnwritableReportEndsTheRunWithTwoMessages) {
     doc.iCurrentGene = 5;
 
     EXPECT_EQ(doc.OnDesign(), DesignOutcome::OutputFailed);
-    EXPECT_EQ(platform.vMessages, (std::vector<std::string>{"Please close file" + reportPath + " and try again.",
-                                                             "Output File Creation Failed."}));
-    EXPECT_TRUE(platform.vRefreshes.empty());
-    EXPECT_TRUE(platform.vTraces.empty());
-    // Range, thresholds and start time are the new ones...
-    EXPECT_EQ(doc.iFirstGeneIndex, 0);
-    EXPECT_EQ(doc.iEndGeneIndex, 2);
-    EXPECT_EQ(doc.dMinNonTargetDistance, 7.5);
-    EXPECT_EQ(doc.iMinGroupDistance, 2);
-    EXPECT_EQ(doc.dMinProbeDistance, 8.0);
-    EXPECT_TRUE(std::regex_match(doc.strTimeStarted, kTimeText)) << doc.strTimeStarted;
-    // ...everything else is the previous run's.
+    EXPECT_EQ(platform.Messages(), (std::vector<std::string>{"Please close file" + reportPath + " and try again.",
+                                                              "Output File Creation Failed."}));
+    EXPECT_TRUE(platform.Refreshes().empty());
+    EXPECT_TRUE(platform.Traces().empty());
+    // The run never starts: the result, times included, is the previous run's.
     EXPECT_EQ(doc.iCurrentGene, 5);
-    EXPECT_EQ(doc.vProbes.size(), 2u);
-    EXPECT_EQ(doc.vGroupCandidates.size(), 2u);
-    EXPECT_EQ(doc.nGroupCandidates, 2);
-    EXPECT_EQ(doc.vGroups.size(), 2u);
-    EXPECT_EQ(doc.nGroupCandidateCapacity, 123);
-    EXPECT_EQ(doc.vGenes[0].byProbeFlags, 3);
-    EXPECT_EQ(doc.iMaxBaseCount, 5);
-    EXPECT_EQ(doc.iSelfWordMask, 6);
-    EXPECT_EQ(doc.strTimeFinished, "earlier finish");
-    EXPECT_EQ(doc.nGenes, 99);
+    EXPECT_EQ(doc.result.vProbes.size(), 2u);
+    EXPECT_EQ(doc.result.vGroupCandidates.size(), 2u);
+    EXPECT_EQ(doc.result.vGroups.size(), 2u);
+    EXPECT_EQ(doc.result.vbyProbeFlags[0], 3);
+    EXPECT_EQ(doc.result.strTimeStarted, "earlier start");
+    EXPECT_EQ(doc.result.strTimeFinished, "earlier finish");
+    EXPECT_EQ(doc.result.summary.nGenes, 99);
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"genes.fa", "genes.fa.out"}));
     EXPECT_TRUE(FolderEntries(reportPath).empty());
 }
@@ -180,7 +170,7 @@ const char* const kEmptyGroupSections =
 
 // The whole report of a run in which no gene gets a probe, with the header's time and credit
 // lines checked by pattern.
-std::string ExpectedReport(const CMirovelDoc& doc, bool groups, const std::string& report) {
+std::string ExpectedReport(const CMirovelDoc& doc, std::uint64_t iTotalLength, bool groups, const std::string& report) {
     const std::regex head(
         "Veltrix Output File\r\nFile Version\t1\\.0\r\nSoftware Version\t1\\.0\r\n"
         "Creation Time\t[0-9]{2}:[0-9]{2}:[0-9]{2} [A-Z][a-z]+day, [A-Z][a-z]+ [0-9]{2}, [0-9]{4}\r\n"
@@ -207,15 +197,15 @@ std::string ExpectedReport(const CMirovelDoc& doc, bool groups, const std::strin
     const int N = static_cast<int>(doc.vGenes.size());
     text += "\r\nBegin Summary\r\n"
             "N Genes\t" + std::to_string(N) + "\r\n"
-            "Avg Gene Length\t" + std::to_string(doc.iTotalLength / static_cast<unsigned>(N)) + "\r\n"
+            "Avg Gene Length\t" + std::to_string(iTotalLength / static_cast<unsigned>(N)) + "\r\n"
             "N Genes with Unique Probes\t0\r\n"
             "N Genes with Group Probes\t0\r\n"
             "N Genes without Probes\t" + std::to_string(N) + "\r\n"
             "N Genes with Probes\t0\r\n"
             "N Probes\t0\r\nN Unique Probes\t0\r\nN Group Probes\t0\r\nN Groups\t0\r\n"
             "Avg Group Size\t0\r\nMax Group Size\t0\r\nMin Group Size\t0\r\n"
-            "Time Started\t" + doc.strTimeStarted + "\r\n"
-            "Time Finished\t" + doc.strTimeFinished + "\r\n"
+            "Time Started\t" + doc.result.strTimeStarted + "\r\n"
+            "Time Finished\t" + doc.result.strTimeFinished + "\r\n"
             "End Summary\r\n";
     text += "\r\nBegin Genes Without Probes\r\nName\r\n";
     for (const GeneRecord& gene : doc.vGenes) text += gene.strName + "\r\n";
@@ -230,25 +220,24 @@ TEST_F(DesignRunTest, CompleteRunWithGroups) {
 
     EXPECT_EQ(doc.OnDesign(), DesignOutcome::Completed);
     const std::string report = test::ReadText(reportPath);
-    EXPECT_EQ(report, ExpectedReport(doc, true, report));
+    EXPECT_EQ(report, ExpectedReport(doc, TotalLength(), true, report));
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"genes.fa", "genes.fa.out"}));
 
-    EXPECT_EQ(platform.vMessages, std::vector<std::string>{"Probes designed."});
+    EXPECT_EQ(platform.Messages(), std::vector<std::string>{"Probes designed."});
     EXPECT_EQ(RunTraces(), (std::vector<std::string>{"Group\n", "Merging\n", "DesignGroups\n"}));
-    EXPECT_EQ(platform.vRefreshes, ExpectedRefreshes(true));
+    EXPECT_EQ(platform.Refreshes(), ExpectedRefreshes(true));
     EXPECT_EQ(doc.iCurrentGene, 4);
 
     // Nothing of the previous results survives.
-    EXPECT_TRUE(doc.vProbes.empty());
-    EXPECT_EQ(doc.nGroupCandidates, 0);
-    EXPECT_TRUE(doc.vGroups.empty());
-    EXPECT_TRUE(doc.vGroupCandidates.empty());
-    for (const GeneRecord& gene : doc.vGenes) EXPECT_EQ(gene.byProbeFlags, 0);
-    EXPECT_EQ(doc.nGenes, 3);
-    EXPECT_EQ(doc.iAvgGeneLength, 61);
-    EXPECT_EQ(doc.nProbes, 0);
-    EXPECT_TRUE(std::regex_match(doc.strTimeStarted, kTimeText)) << doc.strTimeStarted;
-    EXPECT_TRUE(std::regex_match(doc.strTimeFinished, kTimeText)) << doc.strTimeFinished;
+    EXPECT_TRUE(doc.result.vProbes.empty());
+    EXPECT_TRUE(doc.result.vGroups.empty());
+    EXPECT_TRUE(doc.result.vGroupCandidates.empty());
+    EXPECT_EQ(doc.result.vbyProbeFlags, std::vector<std::uint8_t>(3, 0));
+    EXPECT_EQ(doc.result.summary.nGenes, 3);
+    EXPECT_EQ(doc.result.summary.iAvgGeneLength, 61);
+    EXPECT_EQ(doc.result.summary.nProbes, 0);
+    EXPECT_TRUE(std::regex_match(doc.result.strTimeStarted, kTimeText)) << doc.result.strTimeStarted;
+    EXPECT_TRUE(std::regex_match(doc.result.strTimeFinished, kTimeText)) << doc.result.strTimeFinished;
 }
 
 TEST_F(DesignRunTest, CompleteRunWithoutGroups) {
@@ -258,14 +247,14 @@ TEST_F(DesignRunTest, CompleteRunWithoutGroups) {
 
     EXPECT_EQ(doc.OnDesign(), DesignOutcome::Completed);
     const std::string report = test::ReadText(reportPath);
-    EXPECT_EQ(report, ExpectedReport(doc, false, report));
-    EXPECT_EQ(platform.vMessages, std::vector<std::string>{"Probes designed."});
+    EXPECT_EQ(report, ExpectedReport(doc, TotalLength(), false, report));
+    EXPECT_EQ(platform.Messages(), std::vector<std::string>{"Probes designed."});
     EXPECT_TRUE(RunTraces().empty());
-    EXPECT_EQ(platform.vRefreshes, ExpectedRefreshes(false));
-    EXPECT_EQ(doc.nGroupCandidateCapacity, 0);
-    EXPECT_TRUE(doc.vGroupCandidates.empty());
-    EXPECT_EQ(doc.nGroups, 0);
-    EXPECT_EQ(doc.iMinGroupSize, 0);
+    EXPECT_EQ(platform.Refreshes(), ExpectedRefreshes(false));
+    EXPECT_EQ(Limits().nGroupCandidateCapacity, 0);
+    EXPECT_TRUE(doc.result.vGroupCandidates.empty());
+    EXPECT_EQ(doc.result.summary.nGroups, 0);
+    EXPECT_EQ(doc.result.summary.iMinGroupSize, 0);
 }
 
 TEST_F(DesignRunTest, FailedWriteEndsTheRunAndKeepsThePreviousReport) {
@@ -277,34 +266,67 @@ TEST_F(DesignRunTest, FailedWriteEndsTheRunAndKeepsThePreviousReport) {
         outcome = doc.OnDesign();
     }
     EXPECT_EQ(outcome, DesignOutcome::WriteFailed);
-    ASSERT_EQ(platform.vMessages.size(), 1u);
-    EXPECT_NE(platform.vMessages[0], "Probes designed.");
-    EXPECT_NE(platform.vMessages[0].find(reportPath), std::string::npos) << platform.vMessages[0];
+    const std::vector<std::string> messages = platform.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0], "Probes designed.");
+    EXPECT_NE(messages[0].find(reportPath), std::string::npos) << messages[0];
     EXPECT_EQ(test::ReadText(reportPath), "previous report");
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"genes.fa", "genes.fa.out"}));
-    EXPECT_FALSE(doc.outputFile.IsOpen());
 
     // The next run, with room to write, completes normally.
-    platform.vMessages.clear();
+    platform.vEvents.clear();
     EXPECT_EQ(doc.OnDesign(), DesignOutcome::Completed);
-    EXPECT_EQ(platform.vMessages, std::vector<std::string>{"Probes designed."});
+    EXPECT_EQ(platform.Messages(), std::vector<std::string>{"Probes designed."});
     EXPECT_NE(test::ReadText(reportPath), "previous report");
+}
+
+// A second run on the same document keeps nothing of the first run's result.
+TEST_F(DesignRunTest, SecondRunRenewsTheWholeResult) {
+    // Two copies of one gene can only share a group probe; four unrelated genes get unique probes.
+    const std::string shared = test::CodesToText(test::RandomBases(300, 1));
+    std::string text = ">a\n" + shared + "\n>b\n" + shared + "\n";
+    for (unsigned seed = 2; seed < 6; ++seed)
+        text += ">u" + std::to_string(seed) + "\n" + test::CodesToText(test::RandomBases(300, seed)) + "\n";
+    test::WriteText(genePath, text);
+    ASSERT_TRUE(doc.OnOpenDocument(genePath));
+    ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
+    ASSERT_FALSE(doc.result.vProbes.empty());
+    ASSERT_FALSE(doc.result.vGroups.empty());
+    ASSERT_FALSE(doc.result.vGeneFilters[2].vbLocalPass.empty());
+
+    // The second run designs no gene (an empty range).
+    doc.bAllSequences = 0;
+    doc.iFirstSequence = 3;
+    doc.iLastSequence = 2;
+    ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
+    EXPECT_TRUE(doc.result.vProbes.empty());
+    EXPECT_TRUE(doc.result.vGroupCandidates.empty());
+    EXPECT_TRUE(doc.result.vGroups.empty());
+    EXPECT_EQ(doc.result.vbyProbeFlags, std::vector<std::uint8_t>(6, 0));
+    ASSERT_EQ(doc.result.vGeneFilters.size(), 6u);
+    for (const GeneFilterBits& bits : doc.result.vGeneFilters) {
+        EXPECT_TRUE(bits.vbLocalPass.empty());
+        EXPECT_TRUE(bits.vbCrossPass.empty());
+    }
+    EXPECT_EQ(doc.result.summary.nProbes, 0);
+    EXPECT_EQ(doc.result.summary.nGroups, 0);
+    EXPECT_EQ(doc.result.summary.nGenesWithoutProbes, 6);
 }
 
 TEST_F(DesignRunTest, DerivedValuesWithDefaults) {
     Load({60});
-    ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
-    EXPECT_EQ(doc.iMinGroupDistance, 2);
-    EXPECT_EQ(doc.dMinNonTargetDistance, 7.5);
-    EXPECT_EQ(doc.dMinProbeDistance, 8.0);
-    EXPECT_EQ(doc.iMaxBaseCount, 25);
-    EXPECT_EQ(doc.iMaxGCCount, 40);
-    EXPECT_EQ(doc.iMinGCCount, 10);
-    EXPECT_EQ(doc.iSelfWordMask, 65535);
-    EXPECT_EQ(doc.iPolyAWord, 0);
-    EXPECT_EQ(doc.iPolyCWord, 65535);
-    EXPECT_EQ(doc.iPolyGWord, 43690);
-    EXPECT_EQ(doc.iPolyTWord, 21845);
+    const RunLimits limits = Limits();
+    EXPECT_EQ(limits.iMinGroupDistance, 2);
+    EXPECT_EQ(limits.dMinNonTargetDistance, 7.5);
+    EXPECT_EQ(limits.dMinProbeDistance, 8.0);
+    EXPECT_EQ(limits.iMaxBaseCount, 25);
+    EXPECT_EQ(limits.iMaxGCCount, 40);
+    EXPECT_EQ(limits.iMinGCCount, 10);
+    EXPECT_EQ(limits.iSelfWordMask, 65535);
+    EXPECT_EQ(limits.iPolyAWord, 0);
+    EXPECT_EQ(limits.iPolyCWord, 65535);
+    EXPECT_EQ(limits.iPolyGWord, 43690);
+    EXPECT_EQ(limits.iPolyTWord, 21845);
 }
 
 TEST_F(DesignRunTest, DerivedValuesFollowTheParameters) {
@@ -316,16 +338,16 @@ TEST_F(DesignRunTest, DerivedValuesFollowTheParameters) {
     doc.dMaxSingleBase = 0.5;       // 16.5 truncated
     doc.dMaxGC = 0.8;               // 26.4 truncated
     doc.dMinGC = 0.2;               // 6.6 truncated
-    ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
-    EXPECT_EQ(doc.iMinGroupDistance, 3);
-    EXPECT_DOUBLE_EQ(doc.dMinNonTargetDistance, 6.6);
-    EXPECT_EQ(doc.dMinProbeDistance, 8.0);
-    EXPECT_EQ(doc.iMaxBaseCount, 16);
-    EXPECT_EQ(doc.iMaxGCCount, 26);
-    EXPECT_EQ(doc.iMinGCCount, 6);
+    const RunLimits limits = Limits();
+    EXPECT_EQ(limits.iMinGroupDistance, 3);
+    EXPECT_DOUBLE_EQ(limits.dMinNonTargetDistance, 6.6);
+    EXPECT_EQ(limits.dMinProbeDistance, 8.0);
+    EXPECT_EQ(limits.iMaxBaseCount, 16);
+    EXPECT_EQ(limits.iMaxGCCount, 26);
+    EXPECT_EQ(limits.iMinGCCount, 6);
 }
 
-TEST(DeriveFilterLimitsTest, SelfBindingWordsWrapIn32Bits) {
+TEST(DeriveRunLimitsTest, SelfBindingWordsWrapIn32Bits) {
     struct Case {
         int k;
         std::int32_t mask, polyA, polyC, polyG, polyT;
@@ -342,14 +364,14 @@ TEST(DeriveFilterLimitsTest, SelfBindingWordsWrapIn32Bits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.k);
-        CMirovelDoc doc;
-        doc.iSelfContMatch = c.k;
-        doc.DeriveFilterLimits();
-        EXPECT_EQ(doc.iSelfWordMask, c.mask);
-        EXPECT_EQ(doc.iPolyAWord, c.polyA);
-        EXPECT_EQ(doc.iPolyCWord, c.polyC);
-        EXPECT_EQ(doc.iPolyGWord, c.polyG);
-        EXPECT_EQ(doc.iPolyTWord, c.polyT);
+        DesignParams params;
+        params.iSelfContMatch = c.k;
+        const RunLimits limits = DeriveRunLimits(params, 1, 60);
+        EXPECT_EQ(limits.iSelfWordMask, c.mask);
+        EXPECT_EQ(limits.iPolyAWord, c.polyA);
+        EXPECT_EQ(limits.iPolyCWord, c.polyC);
+        EXPECT_EQ(limits.iPolyGWord, c.polyG);
+        EXPECT_EQ(limits.iPolyTWord, c.polyT);
     }
 }
 
@@ -374,15 +396,14 @@ TEST_F(DesignRunTest, GeneRange) {
         doc.bAllSequences = c.all;
         doc.iFirstSequence = c.first;
         doc.iLastSequence = c.last;
-        platform.vMessages.clear();
-        platform.vRefreshes.clear();
+        platform.vEvents.clear();
         EXPECT_EQ(doc.OnDesign(), DesignOutcome::Completed);
-        EXPECT_EQ(doc.iFirstGeneIndex, c.expectFirst);
-        EXPECT_EQ(doc.iEndGeneIndex, c.expectEnd);
-        EXPECT_EQ(platform.vMessages, std::vector<std::string>{"Probes designed."});
-        EXPECT_EQ(platform.vRefreshes, ExpectedRefreshes(true));
+        EXPECT_EQ(Limits().iFirstGeneIndex, c.expectFirst);
+        EXPECT_EQ(Limits().iEndGeneIndex, c.expectEnd);
+        EXPECT_EQ(platform.Messages(), std::vector<std::string>{"Probes designed."});
+        EXPECT_EQ(platform.Refreshes(), ExpectedRefreshes(true));
         // Every gene, inside the range or not, is listed without probes.
-        EXPECT_EQ(doc.nGenesWithoutProbes, 6);
+        EXPECT_EQ(doc.result.summary.nGenesWithoutProbes, 6);
     }
     // The report's parameter section carries the range as entered.
     EXPECT_NE(test::ReadText(reportPath).find("Design probes for sequences\tfrom\t7\tto\t9\r\n"), std::string::npos);
@@ -403,76 +424,63 @@ TEST_F(DesignRunTest, GroupCandidateCapacity) {
         SCOPED_TRACE(c.capacity);
         Load(c.lengths);
         ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
-        EXPECT_EQ(doc.nGroupCandidateCapacity, c.capacity);
+        EXPECT_EQ(Limits().nGroupCandidateCapacity, c.capacity);
         // Only the number is kept: no record is made before a candidate is found.
-        EXPECT_EQ(doc.vGroupCandidates.size(), static_cast<std::size_t>(doc.nGroupCandidates));
-        EXPECT_EQ(doc.vGroupCandidates.capacity(), 0u);
+        EXPECT_TRUE(doc.result.vGroupCandidates.empty());
+        EXPECT_EQ(doc.result.vGroupCandidates.capacity(), 0u);
     }
 }
 
 // ComputeSummary on hand-made results.
 class SummaryTest : public ::testing::Test {
 protected:
-    static GeneRecord Gene(std::size_t length, std::uint8_t flags) {
-        GeneRecord gene;
-        gene.vSequence.assign(length, kBaseA);
-        gene.byProbeFlags = flags;
-        return gene;
-    }
     static GroupOligo Group(std::size_t members, bool selected) {
         GroupOligo r;
         r.vMembers.resize(members);
         r.bSelected = selected ? 1 : 0;
         return r;
     }
-    CMirovelDoc doc;
+    DesignResult result;
 };
 
 TEST_F(SummaryTest, CountsAndAverages) {
-    // Flags 3 (both) counts as unique.
-    doc.vGenes = {Gene(100, 3), Gene(101, 2), Gene(102, 0), Gene(101, 1), Gene(101, 0)};
-    doc.iTotalLength = 505;
+    // Five genes of 505 bases in all; flags 3 (both) counts as unique.
+    result.vbyProbeFlags = {3, 2, 0, 1, 0};
     ProbeRecord kept, dropped;
     dropped.bKept = 0;
-    doc.vProbes = {kept, dropped, kept, kept};
-    // Sizes 6, 3 and 2 at indices 0, 2 and 3; index 5 is selected but beyond the count in use.
-    doc.vGroupCandidates = {Group(6, true), Group(6, false), Group(3, true), Group(2, false), Group(3, true),
-                            Group(9, true)};
-    doc.nGroupCandidates = 5;
-    doc.vGroups = {0, 2, 3};
-    doc.ComputeSummary();
+    result.vProbes = {kept, dropped, kept, kept};
+    // Sizes 6, 3 and 2 at indices 0, 2 and 3.
+    result.vGroupCandidates = {Group(6, true), Group(6, false), Group(3, true), Group(2, false), Group(3, true)};
+    result.vGroups = {0, 2, 3};
+    const DesignSummary summary = ComputeSummary(result, 5, 505);
 
-    EXPECT_EQ(doc.nGenes, 5);
-    EXPECT_EQ(doc.iAvgGeneLength, 101);
-    EXPECT_EQ(doc.nGenesWithUnique, 2);
-    EXPECT_EQ(doc.nGenesWithGroup, 1);
-    EXPECT_EQ(doc.nGenesWithoutProbes, 2);
-    EXPECT_EQ(doc.nGenesWithProbes, 3);
-    EXPECT_EQ(doc.nGenesWithUnique + doc.nGenesWithGroup + doc.nGenesWithoutProbes, doc.nGenes);
-    EXPECT_EQ(doc.nUniqueProbes, 3);
-    EXPECT_EQ(doc.nGroupProbes, 3);
-    EXPECT_EQ(doc.nProbes, 6);
-    EXPECT_EQ(doc.nGroups, 3);
-    EXPECT_EQ(doc.iAvgGroupSize, 3);  // 11 / 3 truncated
-    EXPECT_EQ(doc.iMaxGroupSize, 6);
-    EXPECT_EQ(doc.iMinGroupSize, 2);
-    EXPECT_TRUE(std::regex_match(doc.strTimeFinished, kTimeText)) << doc.strTimeFinished;
+    EXPECT_EQ(summary.nGenes, 5);
+    EXPECT_EQ(summary.iAvgGeneLength, 101);
+    EXPECT_EQ(summary.nGenesWithUnique, 2);
+    EXPECT_EQ(summary.nGenesWithGroup, 1);
+    EXPECT_EQ(summary.nGenesWithoutProbes, 2);
+    EXPECT_EQ(summary.nGenesWithProbes, 3);
+    EXPECT_EQ(summary.nGenesWithUnique + summary.nGenesWithGroup + summary.nGenesWithoutProbes, summary.nGenes);
+    EXPECT_EQ(summary.nUniqueProbes, 3);
+    EXPECT_EQ(summary.nGroupProbes, 3);
+    EXPECT_EQ(summary.nProbes, 6);
+    EXPECT_EQ(summary.nGroups, 3);
+    EXPECT_EQ(summary.iAvgGroupSize, 3);  // 11 / 3 truncated
+    EXPECT_EQ(summary.iMaxGroupSize, 6);
+    EXPECT_EQ(summary.iMinGroupSize, 2);
 }
 
 TEST_F(SummaryTest, NoGroupsAndShortGenes) {
-    doc.vGenes = {Gene(1, 0), Gene(2, 0)};
-    doc.iTotalLength = 3;
-    doc.iMinGroupSize = 7;
-    doc.iMaxGroupSize = 7;
-    doc.iAvgGroupSize = 7;
-    doc.ComputeSummary();
-    EXPECT_EQ(doc.iAvgGeneLength, 1);
-    EXPECT_EQ(doc.nGroups, 0);
-    EXPECT_EQ(doc.iAvgGroupSize, 0);
-    EXPECT_EQ(doc.iMaxGroupSize, 0);
-    EXPECT_EQ(doc.iMinGroupSize, 0);
-    EXPECT_EQ(doc.nProbes, 0);
-    EXPECT_EQ(doc.nGenesWithoutProbes, 2);
+    // Two genes of 1 and 2 bases.
+    result.vbyProbeFlags = {0, 0};
+    const DesignSummary summary = ComputeSummary(result, 2, 3);
+    EXPECT_EQ(summary.iAvgGeneLength, 1);
+    EXPECT_EQ(summary.nGroups, 0);
+    EXPECT_EQ(summary.iAvgGroupSize, 0);
+    EXPECT_EQ(summary.iMaxGroupSize, 0);
+    EXPECT_EQ(summary.iMinGroupSize, 0);
+    EXPECT_EQ(summary.nProbes, 0);
+    EXPECT_EQ(summary.nGenesWithoutProbes, 2);
 }
 
 }  // namespace

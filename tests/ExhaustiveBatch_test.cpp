@@ -13,14 +13,14 @@
 
 #include "GeneSet.h"
 #include "TestSupport.h"
-#include "compare/WordIndex.h"
-#include "doc/MirovelDoc.h"
 #include "design/Specificity.h"
+#include "doc/MirovelDoc.h"
 
 namespace mirovel {
 namespace {
 
 using Codes = std::vector<BaseCode>;
+using test::StageSetup;
 
 bool operator==(const HitRecord& a, const HitRecord& b) {
     return a.iWordScore == b.iWordScore && a.iPosition == b.iPosition && a.iOtherGene == b.iOtherGene &&
@@ -48,15 +48,11 @@ std::vector<HitRecord> SentinelRow(std::size_t nGenes) {
 
 CandidateHit SentinelHit() { return CandidateHit{-55, -66, -77, -88}; }
 
-void PrepareDoc(CMirovelDoc& doc, std::vector<GeneRecord> genes, int L) {
-    doc.vGenes = std::move(genes);
-    doc.bOptimal = 1;
-    doc.iProbeLength = L;
-    BuildWordIndexes(doc);
-    doc.DeriveFilterLimits();
-    doc.dMinNonTargetDistance = (100.0 - doc.dMaxSimilarity) * L * 0.01;
-    doc.iFirstGeneIndex = 0;
-    doc.iEndGeneIndex = static_cast<int>(doc.vGenes.size());
+void Prepare(StageSetup& setup, std::vector<GeneRecord> genes, int L) {
+    setup.vGenes = std::move(genes);
+    setup.params.bOptimal = 1;
+    setup.params.iProbeLength = L;
+    setup.Prepare();
 }
 
 // Random genes where the later ones carry copies, some with a few substitutions, of stretches of
@@ -96,18 +92,19 @@ std::vector<SimdKernel> KernelsToTest() {
 
 // Batch against scalar for blocks of the given positions of every gene (block sizes cycle
 // through sizes from 1 to the most a batch holds, the lanes of the kernel among them).
-void CompareBlocks(const CMirovelDoc& doc, SimdKernel kernel, bool bStopEarly, bool bPositions, int nPerGene,
+void CompareBlocks(const StageSetup& setup, SimdKernel kernel, bool bStopEarly, bool bPositions, int nPerGene,
                    unsigned seed, int& nCandidates, int& nRejected) {
     SpecificityWork scalar;
     SpecificityWork work(kernel);
     ASSERT_EQ(work.batch.Kernel(), kernel);
-    const std::size_t nGenes = doc.vGenes.size();
+    const DesignContext ctx = setup.Context();
+    const std::size_t nGenes = setup.vGenes.size();
     const std::size_t sizes[] = {work.batch.Lanes(), 1, 3, CBatchAligner::kMaxProbes, 5};
     std::mt19937 rng(seed);
     std::size_t iSize = 0;
     for (std::int32_t g = 0; g < static_cast<std::int32_t>(nGenes); ++g) {
         const std::int32_t nPositions =
-            static_cast<std::int32_t>(doc.vGenes[static_cast<std::size_t>(g)].vSequence.size()) - doc.iProbeLength;
+            static_cast<std::int32_t>(setup.vGenes[static_cast<std::size_t>(g)].vSequence.size()) - setup.params.iProbeLength;
         if (nPositions <= 0) continue;
         std::vector<std::int32_t> starts;
         for (int k = 0; k < nPerGene; ++k) starts.push_back(static_cast<std::int32_t>(rng() % nPositions));
@@ -118,7 +115,7 @@ void CompareBlocks(const CMirovelDoc& doc, SimdKernel kernel, bool bStopEarly, b
             std::vector<std::vector<HitRecord>> rows(count, SentinelRow(nGenes));
             std::vector<CandidateHit> hits(count, SentinelHit());
             bool candidates[CBatchAligner::kMaxProbes];
-            ExhaustiveStage1Batch(doc, g, starts.data() + first, count, rows.data(), bStopEarly, bPositions, work,
+            ExhaustiveStage1Batch(ctx, g, starts.data() + first, count, rows.data(), bStopEarly, bPositions, work,
                                   hits.data(), candidates);
             for (std::size_t i = 0; i < count; ++i) {
                 const std::int32_t s = starts[first + i];
@@ -126,7 +123,7 @@ void CompareBlocks(const CMirovelDoc& doc, SimdKernel kernel, bool bStopEarly, b
                              std::to_string(i) + " of " + std::to_string(count));
                 std::vector<HitRecord> row = SentinelRow(nGenes);
                 CandidateHit hit = SentinelHit();
-                const bool bCandidate = ExhaustiveStage1(doc, g, s, row, bStopEarly, bPositions, scalar, hit);
+                const bool bCandidate = ExhaustiveStage1(ctx, g, s, row, bStopEarly, bPositions, scalar, hit);
                 ASSERT_EQ(candidates[i], bCandidate);
                 for (std::size_t j = 0; j < nGenes; ++j)
                     ASSERT_TRUE(rows[i][j] == row[j]) << "gene " << j << ": batch " << Show(rows[i][j])
@@ -152,15 +149,15 @@ class ExhaustiveBatchTest : public ::testing::TestWithParam<BatchCase> {};
 
 TEST_P(ExhaustiveBatchTest, BatchGivesTheRowsAndHitsOfOnePositionAtATime) {
     const BatchCase& c = GetParam();
-    CMirovelDoc doc;
+    StageSetup setup;
     if (c.bGenerated) {
-        bench::GeneSetSpec setup;
-        setup.nGenes = 10;
-        setup.iSeed = 4242;
-        setup.dFamilyShare = 0.8;
-        PrepareDoc(doc, test::GenesFromText(bench::MakeGeneSet(setup)), c.L);
+        bench::GeneSetSpec spec;
+        spec.nGenes = 10;
+        spec.iSeed = 4242;
+        spec.dFamilyShare = 0.8;
+        Prepare(setup, test::GenesFromText(bench::MakeGeneSet(spec)), c.L);
     } else {
-        PrepareDoc(doc, PlantedGenes(17), c.L);
+        Prepare(setup, PlantedGenes(17), c.L);
     }
     for (SimdKernel kernel : KernelsToTest()) {
         for (bool bStopEarly : {true, false}) {
@@ -168,7 +165,7 @@ TEST_P(ExhaustiveBatchTest, BatchGivesTheRowsAndHitsOfOnePositionAtATime) {
                 SCOPED_TRACE(std::string(SimdKernelName(kernel)) + (bStopEarly ? " early stop" : " no early stop") +
                              (bPositions ? " with positions" : " distances only"));
                 int nCandidates = 0, nRejected = 0;
-                CompareBlocks(doc, kernel, bStopEarly, bPositions, c.bGenerated ? 40 : 60, 99, nCandidates,
+                CompareBlocks(setup, kernel, bStopEarly, bPositions, c.bGenerated ? 40 : 60, 99, nCandidates,
                               nRejected);
                 if (HasFatalFailure()) return;
                 // Probes the aligners accept give both outcomes; longer ones none.
@@ -202,12 +199,12 @@ void RunExhaustive(const std::string& genePath, SimdKernel kernel, RunRecord& ru
     ASSERT_TRUE(doc.OnOpenDocument(genePath));
     doc.strOutputOverride = dir.File("genes.out");
     doc.bOptimal = 1;
-    doc.iThreads = 1;
-    doc.eSimdKernel = kernel;
+    doc.runOptions.iThreads = 1;
+    doc.runOptions.kernels.eSimdKernel = kernel;
     ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
     run.report = test::WithoutTimes(test::ReadText(dir.File("genes.out")));
-    run.nProbes = doc.nUniqueProbes;
-    run.nGroups = doc.nGroups;
+    run.nProbes = doc.result.summary.nUniqueProbes;
+    run.nGroups = doc.result.summary.nGroups;
 }
 
 TEST(ExhaustiveBatchRun, PortableAndWidestKernelGiveTheSameReport) {
@@ -226,9 +223,9 @@ TEST(ExhaustiveBatchRun, PortableAndWidestKernelGiveTheSameReport) {
     EXPECT_GT(portable.nProbes, 0);
     EXPECT_GT(portable.nGroups, 0);
     EXPECT_EQ(widest.report, portable.report);
-    EXPECT_EQ(widest.platform.vMessages, portable.platform.vMessages);
-    EXPECT_EQ(widest.platform.vTraces, portable.platform.vTraces);
-    EXPECT_EQ(widest.platform.vRefreshes, portable.platform.vRefreshes);
+    EXPECT_EQ(widest.platform.Messages(), portable.platform.Messages());
+    EXPECT_EQ(widest.platform.Traces(), portable.platform.Traces());
+    EXPECT_EQ(widest.platform.Refreshes(), portable.platform.Refreshes());
 }
 
 }  // namespace

@@ -341,7 +341,7 @@ TEST(PathFreeEnergyTest, PerfectMatchHasNoDeviationAndNoMessage) {
     Evaluate("ACGT", "TTACGTTT", {PathOf({{1, 3}, {2, 4}, {3, 5}, {4, 6}})}, 0, r);
     EXPECT_FLOAT_EQ(r.dEnergy, 3.4f - 1.5f - 2.8f - 1.5f);
     EXPECT_EQ(r.dDev, 0.0);
-    EXPECT_TRUE(r.platform.vMessages.empty());
+    EXPECT_TRUE(r.platform.Messages().empty());
 }
 
 TEST(PathFreeEnergyTest, NoPathsLeaveTheStartValues) {
@@ -374,7 +374,7 @@ TEST(PathFreeEnergyTest, KeepsLowestEnergyAndHighestDeviation) {
     EXPECT_DOUBLE_EQ(r3.dDev, (2.0 + 1.0 + 1.0) / 2);  // beats (2 + 1) / 2 of the first path
     EXPECT_NEAR(r3.dEnergy, std::min(DuplexFreeEnergy("ACAG", "TCAA"), DuplexFreeEnergy("ACAG", "CAAT")), 1e-6);
     // The second path has three mismatches against a score of 2.
-    ASSERT_EQ(r3.platform.vMessages.size(), 1u);
+    ASSERT_EQ(r3.platform.Messages().size(), 1u);
 }
 
 TEST(PathFreeEnergyTest, GapColumnsAndNInTheRows) {
@@ -382,20 +382,20 @@ TEST(PathFreeEnergyTest, GapColumnsAndNInTheRows) {
     // N against N is no mismatch.
     PathResult r;
     Evaluate("ANAGT", "ANGT", {PathOf({{1, 1}, {2, 2}, {3, -1}, {4, 3}, {5, 4}})}, 1, r);
-    EXPECT_TRUE(r.platform.vMessages.empty());
+    EXPECT_TRUE(r.platform.Messages().empty());
     EXPECT_NEAR(r.dEnergy, DuplexFreeEnergy("ANAGT", "AN-GT"), 1e-6);
     EXPECT_DOUBLE_EQ(r.dDev, 0.5);
 
     PathResult r0;
     Evaluate("TACG", "ACG", {PathOf({{1, 0}, {2, 1}, {3, 2}, {4, 3}})}, 1, r0);
-    EXPECT_TRUE(r0.platform.vMessages.empty());
+    EXPECT_TRUE(r0.platform.Messages().empty());
     EXPECT_DOUBLE_EQ(r0.dDev, 2.0);
     EXPECT_NEAR(r0.dEnergy, 3.4 - 1.5 - 2.8, 1e-5);  // loop from column 0 over nothing costs 0
 
     // A column with a gap on both sides still counts as a mismatch.
     PathResult r2;
     Evaluate("AC", "AC", {PathOf({{1, 1}, {-1, 0}, {2, 2}})}, 1, r2);
-    EXPECT_TRUE(r2.platform.vMessages.empty()) << r2.platform.vMessages.front();
+    EXPECT_TRUE(r2.platform.Messages().empty()) << r2.platform.Messages().front();
     EXPECT_DOUBLE_EQ(r2.dDev, 0.5);
 }
 
@@ -404,8 +404,8 @@ TEST(PathFreeEnergyTest, MismatchCountDifferentFromScoreIsReported) {
     const AlignPath good = PathOf({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}});
     const AlignPath bad = PathOf({{1, 1}, {2, 2}, {3, -1}, {-1, 3}, {4, 4}, {5, 5}});
     Evaluate("ACAGT", "ACTGTAA", {good, bad}, 1, r);
-    ASSERT_EQ(r.platform.vMessages.size(), 1u);
-    EXPECT_EQ(r.platform.vMessages[0],
+    ASSERT_EQ(r.platform.Messages().size(), 1u);
+    EXPECT_EQ(r.platform.Messages()[0],
               "iMisMatch(2)!= sPaths.iScore(1) iPath=1\n+ACA-GT\n-AC-TGT\nP ACAGT\n\nT ACTGT");
     // Processing goes on: the reported path is still evaluated.
     EXPECT_NEAR(r.dEnergy, std::min(5.36, static_cast<double>(DuplexFreeEnergy("ACA-GT", "AC-TGT"))), 1e-5);
@@ -424,7 +424,7 @@ TEST(PathFreeEnergyTest, AlignerPathsAgreeWithTheirScore) {
         PathFreeEnergy(probe.data(), 4, window.data(), 8, aligner.Paths(), aligner.iScore, platform, dEnergy, dDev);
         EXPECT_FLOAT_EQ(dEnergy, 3.4f - 1.5f - 2.8f - 1.5f);
         EXPECT_EQ(dDev, 0.0);
-        EXPECT_TRUE(platform.vMessages.empty());
+        EXPECT_TRUE(platform.Messages().empty());
     }
     // Every co-optimal alignment has as many mismatch columns as the distance, so no diagnostic
     // appears on random probes against edited copies of themselves.
@@ -444,7 +444,7 @@ TEST(PathFreeEnergyTest, AlignerPathsAgreeWithTheirScore) {
         CRecordingPlatform platform;
         double dEnergy = 0, dDev = -1;
         PathFreeEnergy(probe.data(), m, window.data(), n, aligner.Paths(), aligner.iScore, platform, dEnergy, dDev);
-        EXPECT_TRUE(platform.vMessages.empty()) << "seed " << seed << ": " << platform.vMessages.front();
+        EXPECT_TRUE(platform.Messages().empty()) << "seed " << seed << ": " << platform.Messages().front();
         ASSERT_FALSE(aligner.Paths().empty());
         EXPECT_LT(dEnergy, 100000.0);
         EXPECT_GE(dDev, 0.0);
@@ -506,8 +506,8 @@ void ExpectSameAsReference(const std::vector<BaseCode>& probe, const std::vector
     ReferencePathFreeEnergy(probe.data(), m, target.data(), n, vPaths, iScore, refPlatform, dRefEnergy, dRefDev);
     EXPECT_EQ(Bits(dEnergy), Bits(dRefEnergy)) << strWhat << ": " << dEnergy << " vs " << dRefEnergy;
     EXPECT_EQ(Bits(dDev), Bits(dRefDev)) << strWhat << ": " << dDev << " vs " << dRefDev;
-    EXPECT_EQ(platform.vMessages, refPlatform.vMessages) << strWhat;
-    EXPECT_TRUE(platform.vRefreshes.empty() && platform.vTraces.empty()) << strWhat;
+    EXPECT_EQ(platform.Messages(), refPlatform.Messages()) << strWhat;
+    EXPECT_TRUE(platform.Refreshes().empty() && platform.Traces().empty()) << strWhat;
 }
 
 TEST(FreeEnergyReferenceTest, AlignerPathsGiveTheReferenceResults) {

@@ -79,8 +79,6 @@ TEST(GeneFileTest, EveryCodeIsOneOfTheFiveAndLettersMapFixed) {
     auto genes = GenesFromText(">g\nATGCatgcU\n");
     ASSERT_EQ(genes.size(), 1u);
     EXPECT_EQ(genes[0].vSequence, (std::vector<BaseCode>{0, 1, 2, 3, 0, 1, 2, 3, 4}));
-    EXPECT_EQ(genes[0].byProbeFlags, 0);
-    EXPECT_EQ(genes[0].iSeqOffset, 0);
 }
 
 TEST(GeneFileTest, LongLinesAreReadWhole) {
@@ -124,7 +122,7 @@ TEST_F(GeneFileOpenTest, OpeningReadsTheFileAndReplacesTheTable) {
     ASSERT_TRUE(doc.OnOpenDocument(second));
     EXPECT_EQ(Summarise(doc.vGenes), (GeneList{{"c", "TTT"}}));
     EXPECT_EQ(doc.strInputPath, second);
-    EXPECT_TRUE(platform.vMessages.empty());
+    EXPECT_TRUE(platform.Messages().empty());
 }
 
 TEST_F(GeneFileOpenTest, EmptyOrHeaderlessFileOpensWithAnEmptyTable) {
@@ -142,7 +140,7 @@ TEST_F(GeneFileOpenTest, EmptyOrHeaderlessFileOpensWithAnEmptyTable) {
     test::WriteText(headerless, "ACGT\nACGT\n");
     EXPECT_TRUE(doc.OnOpenDocument(headerless));
     EXPECT_TRUE(doc.vGenes.empty());
-    EXPECT_TRUE(platform.vMessages.empty());
+    EXPECT_TRUE(platform.Messages().empty());
 }
 
 TEST_F(GeneFileOpenTest, UnreadablePathFailsAndKeepsTheTable) {
@@ -155,9 +153,9 @@ TEST_F(GeneFileOpenTest, UnreadablePathFailsAndKeepsTheTable) {
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     for (const std::string& path : {dir.File("missing.fa"), folder, dir.File("missing/inside.fa")}) {
         SCOPED_TRACE(path);
-        platform.vMessages.clear();
+        platform.vEvents.clear();
         EXPECT_FALSE(doc.OnOpenDocument(path));
-        EXPECT_EQ(platform.vMessages, std::vector<std::string>{"File Open Failed"});
+        EXPECT_EQ(platform.Messages(), std::vector<std::string>{"File Open Failed"});
         EXPECT_EQ(Summarise(doc.vGenes), before);
         // The path is taken before anything can fail.
         EXPECT_EQ(doc.strInputPath, path);
@@ -170,7 +168,7 @@ TEST_F(GeneFileOpenTest, BinaryFileOpensWithoutMessage) {
     const std::string path = dir.File("binary.bin");
     test::WriteText(path, bytes + "\n>g\n" + bytes + "\n");
     ASSERT_TRUE(doc.OnOpenDocument(path));
-    EXPECT_TRUE(platform.vMessages.empty());
+    EXPECT_TRUE(platform.Messages().empty());
     // Before the header both lines (bytes 0..9, then bytes 11..255) are sequence without a gene and
     // are dropped; byte 62 ('>') is not at the start of a line. After it, the line of bytes 0..9 gives its first word, bytes 0..8 (byte 9 is
     // a tab), and the line of bytes 11..255 gives bytes 14..31 (11..13 are leading whitespace, 32 is

@@ -9,7 +9,6 @@
 
 #include "TestSupport.h"
 #include "compare/EditAligner.h"
-#include "compare/WordIndex.h"
 #include "groups/GroupCandidates.h"
 #include "groups/Merge.h"
 
@@ -21,12 +20,7 @@ constexpr int kStart = 20;  // probe start in the template gene
 
 class GroupSearchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        doc.SetPlatform(&platform);
-        doc.iMinGroupDistance = 2;        // the defaults' derived thresholds
-        doc.dMinNonTargetDistance = 7.5;
-        template_ = test::RandomBases(120, 11);
-    }
+    void SetUp() override { template_ = test::RandomBases(120, 11); }
 
     // A copy of the template with the probe base at each offset changed.
     std::vector<BaseCode> Variant(std::initializer_list<int> offsets) const {
@@ -49,22 +43,23 @@ protected:
         return bases;
     }
 
+    // The genes of the set-up, prepared as a run prepares them (indexes, thresholds, no probes yet).
     void SetGenes(const std::vector<std::vector<BaseCode>>& genes) {
-        doc.vGenes.clear();
+        setup.vGenes.clear();
         for (std::size_t i = 0; i < genes.size(); ++i) {
             GeneRecord gene;
             gene.strName = "G" + std::to_string(i + 1);
             gene.vSequence = genes[i];
-            doc.vGenes.push_back(gene);
+            setup.vGenes.push_back(gene);
         }
-        BuildWordIndexes(doc);
+        setup.Prepare();
     }
 
     // The row the exhaustive variant leaves for position s of gene g: whole-gene distances and the
     // start of the single best alignment end.
     std::vector<HitRecord> ExhaustiveRow(int g, int s) {
-        std::vector<HitRecord> row(doc.vGenes.size());
-        const BaseCode* probe = doc.vGenes[g].vSequence.data() + s;
+        std::vector<HitRecord> row(setup.vGenes.size());
+        const BaseCode* probe = setup.vGenes[g].vSequence.data() + s;
         for (std::size_t j = 0; j < row.size(); ++j) {
             HitRecord& hit = row[j];
             hit.iOtherGene = static_cast<int>(j);
@@ -72,7 +67,7 @@ protected:
                 hit = HitRecord{-1, s, g, INT_MIN};
                 continue;
             }
-            const std::vector<BaseCode>& seq = doc.vGenes[j].vSequence;
+            const std::vector<BaseCode>& seq = setup.vGenes[j].vSequence;
             CEditAligner aligner;
             hit.iWordScore = -1;
             hit.iDistance = aligner.Align(probe, kL, seq.data(), static_cast<int>(seq.size()));
@@ -84,22 +79,22 @@ protected:
 
     std::vector<GroupOligo> Search(std::vector<HitRecord> row, int g = 0, int s = kStart) {
         CGroupSearch work;
-        SearchGroupCandidates(doc, g, s, row, work);
+        SearchGroupCandidates(setup.Context(), setup.result.vbyProbeFlags, g, s, row, work, platform);
         return work.vCandidates;
     }
 
-    test::CRecordingPlatform platform;
-    CMirovelDoc doc;
+    CRecordingPlatform platform;
+    test::StageSetup setup;
     std::vector<BaseCode> template_;
 };
 
 TEST_F(GroupSearchTest, ExhaustiveThreeGenesGiveThePairOnly) {
-    doc.bOptimal = 1;
+    setup.params.bOptimal = 1;
     SetGenes({template_, Variant({45}), Outsider(12)});
     const std::vector<GroupOligo> found = Search(ExhaustiveRow(0, kStart));
     ASSERT_EQ(found.size(), 1u);
     const GroupOligo& c = found[0];
-    const int outsider = test::PlainDistance(Probe(), doc.vGenes[2].vSequence);
+    const int outsider = test::PlainDistance(Probe(), setup.vGenes[2].vSequence);
     ASSERT_GE(outsider, 8);
     EXPECT_EQ(c.i1stO, 2);
     EXPECT_EQ(c.iY1, kStart);
@@ -107,7 +102,7 @@ TEST_F(GroupSearchTest, ExhaustiveThreeGenesGiveThePairOnly) {
     EXPECT_EQ(c.bSelected, 1);
     EXPECT_EQ(c.sMinODistance, outsider);
     EXPECT_EQ(c.sDistanceGap, outsider - 1);
-    EXPECT_DOUBLE_EQ(c.dTm, doc.ProbeTm(0, kStart));
+    EXPECT_DOUBLE_EQ(c.dTm, ProbeTm(setup.Context(), 0, kStart));
     EXPECT_EQ(c.sMaxOContMatch, 0);
     EXPECT_EQ(c.sContMatchGap, 45);
     ASSERT_EQ(c.vMembers.size(), 2u);
@@ -122,23 +117,23 @@ TEST_F(GroupSearchTest, ExhaustiveThreeGenesGiveThePairOnly) {
     EXPECT_EQ(c.vMembers[1].sContMatch, 45);
     // Members bind strongly, the outsider does not; the gap is outsider minus weakest member.
     const float maxI = std::max(c.vMembers[0].fFreeEnergy, c.vMembers[1].fFreeEnergy);
-    EXPECT_LE(maxI, doc.dGroupMaxMinFreeEnergy);
+    EXPECT_LE(maxI, setup.params.dGroupMaxMinFreeEnergy);
     EXPECT_LT(c.vMembers[0].fFreeEnergy, c.vMembers[1].fFreeEnergy);
-    EXPECT_GE(c.fMaxOFreeEnergy, doc.dMinFreeEnergy);
+    EXPECT_GE(c.fMaxOFreeEnergy, setup.params.dMinFreeEnergy);
     EXPECT_NEAR(c.fFreeEnergyGap, c.fMaxOFreeEnergy - maxI, 1e-3);
 }
 
 TEST_F(GroupSearchTest, MembersEndAtTheFirstGeneWithUniqueProbes) {
-    doc.bOptimal = 1;
+    setup.params.bOptimal = 1;
     SetGenes({template_, Variant({45}), Outsider(12)});
-    doc.vGenes[1].byProbeFlags = kHasUniqueProbe;
+    setup.result.vbyProbeFlags[1] = kHasUniqueProbe;
     EXPECT_TRUE(Search(ExhaustiveRow(0, kStart)).empty());
 }
 
 // The screened ranking never aligns the last rank, whose distance reads 0: with three genes the
 // only possible outsider is too close; a fourth gene lets the third be aligned and be the outsider.
 TEST_F(GroupSearchTest, ScreenedNeedsAnAlignedOutsider) {
-    doc.bOptimal = 0;
+    setup.params.bOptimal = 0;
     SetGenes({template_, Variant({45}), Outsider(12)});
     // A stale distance in the row must not count: only aligned ranks have one.
     std::vector<HitRecord> row = {{INT_MAX, -1, 0, 0}, {2000, kStart, 1, 0}, {100, 0, 2, 99}, {50, 0, 3, 99}};
@@ -148,7 +143,7 @@ TEST_F(GroupSearchTest, ScreenedNeedsAnAlignedOutsider) {
     SetGenes({template_, Variant({45}), Outsider(12), Outsider(13)});
     const std::vector<GroupOligo> found = Search(row);
     ASSERT_EQ(found.size(), 1u);
-    const std::vector<BaseCode> stretch(doc.vGenes[2].vSequence.begin(), doc.vGenes[2].vSequence.begin() + kL + 5);
+    const std::vector<BaseCode> stretch(setup.vGenes[2].vSequence.begin(), setup.vGenes[2].vSequence.begin() + kL + 5);
     EXPECT_EQ(found[0].sMinODistance, test::PlainDistance(Probe(), stretch));
     ASSERT_EQ(found[0].vMembers.size(), 2u);
     EXPECT_EQ(found[0].vMembers[1].iGene, 1);
@@ -158,11 +153,11 @@ TEST_F(GroupSearchTest, ScreenedNeedsAnAlignedOutsider) {
 TEST_F(GroupSearchTest, OnePositionGivesNestedCandidates) {
     // Thresholds under which a gene two edits away is both a member and far enough as outsider;
     // outsider runs and free energies are not limiting here.
-    doc.bOptimal = 1;
-    doc.dMinNonTargetDistance = 1.0;
-    doc.iContMatchLimit = 60;
-    doc.dMinFreeEnergy = -1000.0;
+    setup.params.bOptimal = 1;
+    setup.params.iContMatchLimit = 60;
+    setup.params.dMinFreeEnergy = -1000.0;
     SetGenes({template_, Variant({45}), Variant({40, 45}), Outsider(12)});
+    setup.limits.dMinNonTargetDistance = 1.0;
     const std::vector<GroupOligo> found = Search(ExhaustiveRow(0, kStart));
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].i1stO, 2);
@@ -171,14 +166,14 @@ TEST_F(GroupSearchTest, OnePositionGivesNestedCandidates) {
     ASSERT_EQ(found[1].vMembers.size(), 3u);
     EXPECT_EQ(found[1].vMembers[2].iGene, 2);
     EXPECT_EQ(found[1].vMembers[2].sContMatch, 40);
-    EXPECT_EQ(found[1].sMinODistance, test::PlainDistance(Probe(), doc.vGenes[3].vSequence));
+    EXPECT_EQ(found[1].sMinODistance, test::PlainDistance(Probe(), setup.vGenes[3].vSequence));
     EXPECT_EQ(found[0].vMembers[1].fFreeEnergy, found[1].vMembers[1].fFreeEnergy);
 }
 
 // Contiguous matches: an outsider sharing iContMatchLimit (16) bases rejects the set, one base less
 // only raises sMaxOContMatch; a member needs a run of iGroupMinMaxContMatch (35) bases.
 TEST_F(GroupSearchTest, ContiguousMatchLimits) {
-    doc.bOptimal = 1;
+    setup.params.bOptimal = 1;
     struct Case {
         int outsiderRun;
         int memberSubstitution;
@@ -202,41 +197,41 @@ TEST_F(GroupSearchTest, ContiguousMatchLimits) {
 }
 
 TEST_F(GroupSearchTest, FreeEnergyLimits) {
-    doc.bOptimal = 1;
+    setup.params.bOptimal = 1;
     SetGenes({template_, Variant({45}), Outsider(12)});
     const std::vector<GroupOligo> base = Search(ExhaustiveRow(0, kStart));
     ASSERT_EQ(base.size(), 1u);
     const float maxI = std::max(base[0].vMembers[0].fFreeEnergy, base[0].vMembers[1].fFreeEnergy);
     // Outsider just more stable than allowed, then members just less stable than required.
-    doc.dMinFreeEnergy = base[0].fMaxOFreeEnergy + 0.01;
+    setup.params.dMinFreeEnergy = base[0].fMaxOFreeEnergy + 0.01;
     EXPECT_TRUE(Search(ExhaustiveRow(0, kStart)).empty());
-    doc.dMinFreeEnergy = -30.0;
-    doc.dGroupMaxMinFreeEnergy = maxI - 0.01;
+    setup.params.dMinFreeEnergy = -30.0;
+    setup.params.dGroupMaxMinFreeEnergy = maxI - 0.01;
     EXPECT_TRUE(Search(ExhaustiveRow(0, kStart)).empty());
 }
 
 TEST(GroupCandidateCapacity, TooManyIsShownOnceWithTheCount) {
     for (int extra : {0, 3}) {
-        test::CRecordingPlatform platform;
-        CMirovelDoc doc;
-        doc.SetPlatform(&platform);
-        doc.nGroupCandidateCapacity = 2;
+        CRecordingPlatform platform;
+        test::StageSetup setup;
+        setup.Prepare();
+        setup.limits.nGroupCandidateCapacity = 2;
         std::vector<GroupOligo> first(2), second(static_cast<std::size_t>(extra));
         for (auto* list : {&first, &second})
             for (GroupOligo& c : *list) {
                 c.bSelected = 1;
                 c.vMembers.resize(2);
             }
-        AppendGroupCandidates(doc, std::move(first));
-        AppendGroupCandidates(doc, std::move(second));
-        EXPECT_EQ(doc.nGroupCandidates, 2 + extra);
-        EXPECT_EQ(doc.vGroupCandidates.size(), static_cast<std::size_t>(2 + extra));
-        MergeGroups(doc);
+        AppendGroupCandidates(setup.result, std::move(first));
+        AppendGroupCandidates(setup.result, std::move(second));
+        EXPECT_EQ(setup.result.vGroupCandidates.size(), static_cast<std::size_t>(2 + extra));
+        MergeGroups(setup.Context(), setup.result, platform);
+        const std::vector<std::string> messages = platform.Messages();
         if (extra == 0) {
-            EXPECT_TRUE(platform.vMessages.empty());
+            EXPECT_TRUE(messages.empty());
         } else {
-            ASSERT_EQ(platform.vMessages.size(), 1u);
-            EXPECT_EQ(platform.vMessages[0], "Too many (3 group candidates beyond the capacity of 2)");
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], "Too many (3 group candidates beyond the capacity of 2)");
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "doc/MirovelDoc.h"
 
 namespace mirovel {
 namespace {
@@ -15,32 +16,33 @@ namespace {
 class GroupDesignTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(GroupDesignTest, ExampleFamiliesGetGroupProbes) {
-    test::CRecordingPlatform platform;
+    CRecordingPlatform platform;
     test::CScratchDir dir;
     CMirovelDoc doc;
     doc.SetPlatform(&platform);
     ASSERT_TRUE(doc.OnOpenDocument(std::string(MIROVEL_SOURCE_DIR) + "/examples/genes.fa"));
     doc.strOutputOverride = dir.File("genes.fa.out");
     doc.bOptimal = static_cast<std::uint8_t>(GetParam());
-    doc.iThreads = 2;
+    doc.runOptions.iThreads = 2;
     ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
-    EXPECT_EQ(platform.vMessages, (std::vector<std::string>{"Probes designed."}));
+    EXPECT_EQ(platform.Messages(), (std::vector<std::string>{"Probes designed."}));
 
     const int L = doc.iProbeLength;
+    const DesignResult& result = doc.result;
+    const RunLimits limits = BuildDesignTables(doc.vGenes, doc).limits;  // the run's thresholds
     std::set<std::string> groupedFamilies;
     std::set<int> groupedGenes;
     int nProbes = 0;
-    for (std::size_t k = 0; k < doc.vGroups.size(); ++k) {
-        const GroupOligo& first = doc.vGroupCandidates[doc.vGroups[k]];
+    for (std::size_t k = 0; k < result.vGroups.size(); ++k) {
+        const GroupOligo& first = result.vGroupCandidates[result.vGroups[k]];
         for (const GroupMember& member : first.vMembers) {
             // Each gene in at most one group, and never one with unique probes.
             EXPECT_TRUE(groupedGenes.insert(member.iGene).second);
-            EXPECT_FALSE(doc.vGenes[member.iGene].byProbeFlags & kHasUniqueProbe);
+            EXPECT_FALSE(result.vbyProbeFlags[member.iGene] & kHasUniqueProbe);
             groupedFamilies.insert(doc.vGenes[member.iGene].strName.substr(0, 4));
         }
     }
-    for (int i = 0; i < doc.nGroupCandidates; ++i) {
-        const GroupOligo& c = doc.vGroupCandidates[i];
+    for (const GroupOligo& c : result.vGroupCandidates) {
         if (!c.bSelected) continue;
         ++nProbes;
         const BaseCode* probe = doc.vGenes[c.iGene1].vSequence.data() + c.iY1;
@@ -50,9 +52,9 @@ TEST_P(GroupDesignTest, ExampleFamiliesGetGroupProbes) {
             const int d = test::PlainDistance(std::vector<BaseCode>(probe, probe + L), doc.vGenes[j].vSequence);
             SCOPED_TRACE(doc.vGenes[c.iGene1].strName + " " + std::to_string(c.iY1) + " vs " + doc.vGenes[j].strName);
             if (members.count(j)) {
-                EXPECT_LE(d, doc.iMinGroupDistance);
+                EXPECT_LE(d, limits.iMinGroupDistance);
             } else if (doc.bOptimal) {
-                EXPECT_GE(d, doc.dMinNonTargetDistance);
+                EXPECT_GE(d, limits.dMinNonTargetDistance);
             }
         }
     }
@@ -61,7 +63,7 @@ TEST_P(GroupDesignTest, ExampleFamiliesGetGroupProbes) {
     EXPECT_TRUE(groupedFamilies.count("FAMB"));
     EXPECT_EQ(groupedFamilies.size(), 2u);
     EXPECT_GT(nProbes, 0);
-    EXPECT_EQ(nProbes, doc.nGroupProbes);
+    EXPECT_EQ(nProbes, result.summary.nGroupProbes);
 
     const std::string report = test::ReadText(doc.strOutputOverride);
     EXPECT_NE(report.find("\tGR_FAMA1\t3\tFAMA1\tFAMA2\tFAMA3\r\n"), std::string::npos);

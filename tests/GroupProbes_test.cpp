@@ -14,15 +14,13 @@ namespace {
 class GroupProbesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        doc.SetPlatform(&platform);
-        doc.dMinProbeDistance = 8.0;  // the defaults' derived value
         for (unsigned i = 0; i < 5; ++i) {
             GeneRecord gene;
             gene.strName = "G" + std::to_string(i + 1);
             gene.vSequence = test::RandomBases(600, 100 + i);
-            doc.vGenes.push_back(gene);
+            setup.vGenes.push_back(gene);
         }
-        doc.nGroupCandidateCapacity = 1000;
+        setup.Prepare();
     }
 
     // A candidate from template gene iGene1 at iY1 with the given members and similarity margin.
@@ -39,20 +37,25 @@ protected:
             m.iGene = g;
             c.vMembers.push_back(m);
         }
-        doc.vGroupCandidates.push_back(c);
-        doc.nGroupCandidates = static_cast<int>(doc.vGroupCandidates.size());
+        setup.result.vGroupCandidates.push_back(c);
+    }
+
+    // Merges the candidates into groups, then designs the group probes.
+    void MergeAndDesign() {
+        MergeGroups(setup.Context(), setup.result, platform);
+        DesignGroupProbes(setup.Context(), setup.result, platform);
     }
 
     // The (template, start) of the selected candidates in list order.
     std::vector<std::pair<int, int>> Selected() const {
         std::vector<std::pair<int, int>> out;
-        for (int i = 0; i < doc.nGroupCandidates; ++i)
-            if (doc.vGroupCandidates[i].bSelected) out.emplace_back(doc.vGroupCandidates[i].iGene1, doc.vGroupCandidates[i].iY1);
+        for (const GroupOligo& c : setup.result.vGroupCandidates)
+            if (c.bSelected) out.emplace_back(c.iGene1, c.iY1);
         return out;
     }
 
-    test::CRecordingPlatform platform;
-    CMirovelDoc doc;
+    CRecordingPlatform platform;
+    test::StageSetup setup;
 };
 
 TEST_F(GroupProbesTest, MergingNumbersEqualMemberSetsTogetherSmallerFirst) {
@@ -61,18 +64,18 @@ TEST_F(GroupProbesTest, MergingNumbersEqualMemberSetsTogetherSmallerFirst) {
     Add({0, 2}, 2, 30, 0);
     Add({0, 1}, 0, 40, 0);
     Add({2, 1, 0}, 2, 50, 0);
-    MergeGroups(doc);
-    EXPECT_TRUE(platform.vMessages.empty());
+    MergeGroups(setup.Context(), setup.result, platform);
+    EXPECT_TRUE(platform.Messages().empty());
     // Sizes 2 before 3, stable within a size; members sorted by gene.
     const int expectedY[] = {20, 30, 40, 10, 50};
     const int expectedGroup[] = {0, 1, 0, 2, 2};
     for (int i = 0; i < 5; ++i) {
-        const GroupOligo& c = doc.vGroupCandidates[i];
+        const GroupOligo& c = setup.result.vGroupCandidates[i];
         EXPECT_EQ(c.iY1, expectedY[i]);
         EXPECT_EQ(c.iGroup, expectedGroup[i]);
         for (std::size_t m = 1; m < c.vMembers.size(); ++m) EXPECT_LT(c.vMembers[m - 1].iGene, c.vMembers[m].iGene);
     }
-    EXPECT_EQ(doc.vGroups, (std::vector<std::int32_t>{0, 1, 3}));
+    EXPECT_EQ(setup.result.vGroups, (std::vector<std::int32_t>{0, 1, 3}));
 }
 
 TEST_F(GroupProbesTest, AcceptanceGivesEachGeneOneGroupAndSkipsGenesWithUniqueProbes) {
@@ -81,21 +84,21 @@ TEST_F(GroupProbesTest, AcceptanceGivesEachGeneOneGroupAndSkipsGenesWithUniquePr
     Add({1, 2}, 2, 100, 3);    // group B again
     Add({3, 4}, 3, 100, 9);    // group C, ranked first, but gene 4 has unique probes
     Add({0, 1}, 1, 300, 1);    // group A, second probe
-    doc.vGenes[4].byProbeFlags = kHasUniqueProbe;
-    MergeGroups(doc);
-    DesignGroupProbes(doc);
+    setup.result.vbyProbeFlags[4] = kHasUniqueProbe;
+    MergeAndDesign();
 
+    const DesignResult& result = setup.result;
     EXPECT_EQ(Selected(), (std::vector<std::pair<int, int>>{{0, 100}, {1, 300}}));
-    EXPECT_EQ(doc.vGenes[0].byProbeFlags, kHasGroupProbe);
-    EXPECT_EQ(doc.vGenes[1].byProbeFlags, kHasGroupProbe);
-    EXPECT_EQ(doc.vGenes[2].byProbeFlags, 0);
-    EXPECT_EQ(doc.vGenes[3].byProbeFlags, 0);
-    EXPECT_EQ(doc.vGenes[4].byProbeFlags, kHasUniqueProbe);
-    ASSERT_EQ(doc.vGroups.size(), 1u);
-    EXPECT_EQ(doc.vGroups[0], 0);
-    EXPECT_EQ(doc.vGroupCandidates[0].iGroup, 0);
-    EXPECT_EQ(doc.vGroupCandidates[1].iGroup, 0);
-    EXPECT_EQ(platform.vTraces, (std::vector<std::string>{"11"}));
+    EXPECT_EQ(result.vbyProbeFlags[0], kHasGroupProbe);
+    EXPECT_EQ(result.vbyProbeFlags[1], kHasGroupProbe);
+    EXPECT_EQ(result.vbyProbeFlags[2], 0);
+    EXPECT_EQ(result.vbyProbeFlags[3], 0);
+    EXPECT_EQ(result.vbyProbeFlags[4], kHasUniqueProbe);
+    ASSERT_EQ(result.vGroups.size(), 1u);
+    EXPECT_EQ(result.vGroups[0], 0);
+    EXPECT_EQ(result.vGroupCandidates[0].iGroup, 0);
+    EXPECT_EQ(result.vGroupCandidates[1].iGroup, 0);
+    EXPECT_EQ(platform.Traces(), (std::vector<std::string>{"11"}));
 }
 
 TEST_F(GroupProbesTest, GroupsAreRenumberedInProbeOrder) {
@@ -103,18 +106,18 @@ TEST_F(GroupProbesTest, GroupsAreRenumberedInProbeOrder) {
     Add({0, 1}, 0, 100, 7);
     Add({2, 3}, 3, 200, 6);
     Add({0, 1, 4}, 4, 100, 2);  // merged last (largest), so group 2 before renumbering
-    MergeGroups(doc);
-    DesignGroupProbes(doc);
+    MergeAndDesign();
     // {0, 1} is accepted first, then {2, 3}; {0, 1, 4} loses. Probe order is by merged group
     // number ({2, 3} was 0, {0, 1} was 1), then margin.
     EXPECT_EQ(Selected(), (std::vector<std::pair<int, int>>{{3, 200}, {2, 100}, {0, 100}}));
-    EXPECT_EQ(doc.vGroups, (std::vector<std::int32_t>{0, 2}));
-    for (std::size_t k = 0; k < doc.vGroups.size(); ++k) {
-        const GroupOligo& first = doc.vGroupCandidates[doc.vGroups[k]];
+    const DesignResult& result = setup.result;
+    EXPECT_EQ(result.vGroups, (std::vector<std::int32_t>{0, 2}));
+    for (std::size_t k = 0; k < result.vGroups.size(); ++k) {
+        const GroupOligo& first = result.vGroupCandidates[result.vGroups[k]];
         EXPECT_TRUE(first.bSelected);
         EXPECT_EQ(first.iGroup, static_cast<int>(k));
     }
-    EXPECT_EQ(doc.vGroupCandidates[1].iGroup, 0);
+    EXPECT_EQ(result.vGroupCandidates[1].iGroup, 0);
 }
 
 // With dMinProbeDistance 8, a probe starting 8 before to 7 after a picked one on the same
@@ -127,38 +130,36 @@ TEST_F(GroupProbesTest, OccupancySpacing) {
     } cases[] = {{-9, true}, {-8, false}, {0, false}, {7, false}, {8, true}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.offset);
-        doc.vGroupCandidates.clear();
-        doc.vGroups.clear();
-        for (GeneRecord& gene : doc.vGenes) gene.byProbeFlags = 0;
+        setup.result.vGroupCandidates.clear();
+        setup.result.vGroups.clear();
+        for (std::uint8_t& flags : setup.result.vbyProbeFlags) flags = 0;
         Add({0, 1}, 0, 200, 5);
         Add({0, 1}, 0, 200 + k.offset, 4);
-        MergeGroups(doc);
-        DesignGroupProbes(doc);
-        EXPECT_EQ(doc.vGroupCandidates[1].bSelected, k.kept ? 1 : 0);
-        EXPECT_EQ(doc.vGroupCandidates[0].bSelected, 1);
+        MergeAndDesign();
+        EXPECT_EQ(setup.result.vGroupCandidates[1].bSelected, k.kept ? 1 : 0);
+        EXPECT_EQ(setup.result.vGroupCandidates[0].bSelected, 1);
     }
 }
 
 TEST_F(GroupProbesTest, ProbesCloseInEditsAreDroppedAcrossTemplates) {
     // Gene 1 carries gene 0's probe at 100 with 3 substitutions at 300: fewer than 8 edits apart.
-    for (int i = 0; i < 50; ++i) doc.vGenes[1].vSequence[300 + i] = doc.vGenes[0].vSequence[100 + i];
-    for (int o : {10, 25, 40}) doc.vGenes[1].vSequence[300 + o] ^= 2u;
+    for (int i = 0; i < 50; ++i) setup.vGenes[1].vSequence[300 + i] = setup.vGenes[0].vSequence[100 + i];
+    for (int o : {10, 25, 40}) setup.vGenes[1].vSequence[300 + o] ^= 2u;
+    setup.Prepare();
     Add({0, 1}, 0, 100, 5);
     Add({0, 1}, 1, 300, 4);
     Add({0, 1}, 1, 400, 3);
-    MergeGroups(doc);
-    DesignGroupProbes(doc);
+    MergeAndDesign();
     EXPECT_EQ(Selected(), (std::vector<std::pair<int, int>>{{0, 100}, {1, 400}}));
 }
 
 TEST_F(GroupProbesTest, EachGroupKeepsItsBestMaxProbesPerTarget) {
-    doc.iMaxProbesPerTarget = 3;
+    setup.params.iMaxProbesPerTarget = 3;
     for (int i = 0; i < 5; ++i) {
         Add({0, 1}, 0, 20 + 100 * i, i);      // best margins at the highest starts
         Add({2, 3}, 3, 20 + 100 * i, 10 - i); // best margins at the lowest starts
     }
-    MergeGroups(doc);
-    DesignGroupProbes(doc);
+    MergeAndDesign();
     EXPECT_EQ(Selected(), (std::vector<std::pair<int, int>>{{0, 420}, {0, 320}, {0, 220}, {3, 20}, {3, 120}, {3, 220}}));
 }
 
@@ -167,16 +168,14 @@ TEST_F(GroupProbesTest, SortOrderChoosesTheDecidingMargin) {
     // first) by the contiguous-match margin.
     Add({0, 1}, 0, 100, 2, 1.0f);
     Add({2, 3}, 2, 100, 2, 5.0f);
-    doc.vGroupCandidates[0].sContMatchGap = 9;
-    doc.vGroupCandidates[1].vMembers[1].iGene = 1;  // both groups now contain gene 1
+    setup.result.vGroupCandidates[0].sContMatchGap = 9;
+    setup.result.vGroupCandidates[1].vMembers[1].iGene = 1;  // both groups now contain gene 1
     for (int order : {0, 4}) {
         SCOPED_TRACE(order);
-        CMirovelDoc& d = doc;
-        for (GeneRecord& gene : d.vGenes) gene.byProbeFlags = 0;
-        for (GroupOligo& c : d.vGroupCandidates) c.bSelected = 1;
-        d.iSortOrder = order;
-        MergeGroups(d);
-        DesignGroupProbes(d);
+        for (std::uint8_t& flags : setup.result.vbyProbeFlags) flags = 0;
+        for (GroupOligo& c : setup.result.vGroupCandidates) c.bSelected = 1;
+        setup.params.iSortOrder = order;
+        MergeAndDesign();
         ASSERT_EQ(Selected().size(), 1u);
         EXPECT_EQ(Selected()[0].first, order == 0 ? 2 : 0);
     }
@@ -184,10 +183,9 @@ TEST_F(GroupProbesTest, SortOrderChoosesTheDecidingMargin) {
 
 TEST_F(GroupProbesTest, TemplateMissingFromMembersIsReported) {
     Add({1, 2}, 0, 77, 1);
-    MergeGroups(doc);
-    DesignGroupProbes(doc);
+    MergeAndDesign();
     EXPECT_TRUE(Selected().empty());
-    EXPECT_EQ(platform.vMessages, (std::vector<std::string>{"Bad iGroupOligo=0 iGene1=0 size=2 i1stO=2 iY1=77"}));
+    EXPECT_EQ(platform.Messages(), (std::vector<std::string>{"Bad iGroupOligo=0 iGene1=0 size=2 i1stO=2 iY1=77"}));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "doc/MirovelDoc.h"
+#include "design/DesignContext.h"
 #include "thermo/MeltingTemp.h"
 
 namespace mirovel {
@@ -76,17 +76,18 @@ TEST(MeltingTempTest, SingleLetterCountsItsEndTermTwice) {
 }
 
 TEST(MeltingTempTest, ProbeTmReadsTheProbeOfTheGene) {
-    CMirovelDoc doc;
-    doc.iProbeLength = 12;
+    test::StageSetup setup;
+    setup.params.iProbeLength = 12;
     GeneRecord gene;
     gene.vSequence = test::RandomBases(40, 3);
     gene.vSequence[20] = kBaseN;
-    doc.vGenes.push_back(gene);
+    setup.vGenes.push_back(gene);
+    setup.Prepare();
     const std::string letters = test::CodesToText(gene.vSequence);
     ASSERT_EQ(letters[20], 'N');
     for (int start : {0, 10, 15, 28}) {
         SCOPED_TRACE(start);
-        EXPECT_EQ(doc.ProbeTm(0, start), SequenceTm(letters.substr(static_cast<std::size_t>(start), 12)));
+        EXPECT_EQ(ProbeTm(setup.Context(), 0, start), SequenceTm(letters.substr(static_cast<std::size_t>(start), 12)));
     }
 }
 

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "doc/MirovelDoc.h"
+#include "core/DesignParams.h"
+#include "design/DesignResult.h"
 #include "report/OutputFile.h"
 
 namespace mirovel {
@@ -50,41 +51,40 @@ std::vector<std::string> FolderEntries(const std::string& path) {
     return names;
 }
 
-GeneRecord Gene(const std::string& name, const std::string& letters, std::uint8_t flags = 0) {
+GeneRecord Gene(const std::string& name, const std::string& letters) {
     GeneRecord gene;
     gene.strName = name;
     gene.vSequence = test::GenesFromText(">x\n" + letters + "\n").at(0).vSequence;
-    gene.byProbeFlags = flags;
     return gene;
 }
 
 class OutputFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        doc.SetPlatform(&platform);
-        doc.strInputPath = "/data/genes.txt";
-        out.SetDocument(&doc);
-        path = dir.File("genes.txt.out");
-    }
+    void SetUp() override { path = dir.File("genes.txt.out"); }
 
     // Opens the report, runs the writers, closes it and returns its content.
     template <typename Writers>
     std::string Report(Writers writers) {
-        EXPECT_TRUE(out.Open(path));
+        EXPECT_TRUE(out.Open(path, platform));
         writers();
         out.Close();
         return test::ReadText(path);
     }
 
+    // What the report shows: the parameters and gene file, the gene table and a run's result.
+    DesignParams params;
+    std::string inputPath = "/data/genes.txt";
+    std::vector<GeneRecord> genes;
+    DesignResult result;
+
     test::CScratchDir dir;
     test::CRecordingPlatform platform;
-    CMirovelDoc doc;
-    COutputFile& out = doc.outputFile;
+    COutputFile out;
     std::string path;
 };
 
 TEST_F(OutputFileTest, DefaultParameterSection) {
-    const std::string report = Report([&] { out.WriteHeader(); });
+    const std::string report = Report([&] { out.WriteHeader(params, inputPath); });
     EXPECT_EQ(NormaliseHeader(report),
               std::string(kHeadLines) +
                   "Probe length\t50\r\n"
@@ -101,28 +101,28 @@ TEST_F(OutputFileTest, DefaultParameterSection) {
                   "Group Probes\tYes\r\n"
                   "Minimum Sequence Similarity Within Group(%)\t96\r\n"
                   "End Parameters\r\n");
-    EXPECT_TRUE(platform.vMessages.empty());
+    EXPECT_TRUE(platform.Messages().empty());
 }
 
 TEST_F(OutputFileTest, ParameterSectionFollowsTheParameters) {
-    doc.iProbeLength = 60;
-    doc.strInputPath = "C:\\data\\genes.txt";
-    doc.bAllSequences = 0;
-    doc.iFirstSequence = 3;
-    doc.iLastSequence = 70;
-    doc.bOptimal = 1;
-    doc.iWordLength = 7;
-    doc.iContMatchLimit = 20;
-    doc.dMaxSimilarity = 79.9;      // truncated, not rounded
-    doc.dMinFreeEnergy = -12.345678;
-    doc.iSelfContMatch = 6;
-    doc.iSelfContMatchCopy = 9;     // the copy is what is reported
-    doc.dMaxSingleBase = 0.47;      // 0.47 * 100 is just below 47: rounded, not truncated
-    doc.dMinGC = 0.29;
-    doc.dMaxGC = 0.57;
-    doc.bClusterGroups = 0;
-    doc.iMinGroupSimilarity = 90;   // written also with group design off
-    const std::string report = Report([&] { out.WriteHeader(); });
+    params.iProbeLength = 60;
+    inputPath = "C:\\data\\genes.txt";
+    params.bAllSequences = 0;
+    params.iFirstSequence = 3;
+    params.iLastSequence = 70;
+    params.bOptimal = 1;
+    params.iWordLength = 7;
+    params.iContMatchLimit = 20;
+    params.dMaxSimilarity = 79.9;      // truncated, not rounded
+    params.dMinFreeEnergy = -12.345678;
+    params.iSelfContMatch = 6;
+    params.iSelfContMatchCopy = 9;     // the copy is what is reported
+    params.dMaxSingleBase = 0.47;      // 0.47 * 100 is just below 47: rounded, not truncated
+    params.dMinGC = 0.29;
+    params.dMaxGC = 0.57;
+    params.bClusterGroups = 0;
+    params.iMinGroupSimilarity = 90;   // written also with group design off
+    const std::string report = Report([&] { out.WriteHeader(params, inputPath); });
     EXPECT_EQ(NormaliseHeader(report),
               std::string(kHeadLines) +
                   "Probe length\t60\r\n"
@@ -146,7 +146,7 @@ TEST_F(OutputFileTest, UniqueProbeSection) {
     std::string probe2;
     for (int i = 0; i < 12; ++i) probe2 += "ACGT";
     probe2 += "AC";  // 12 G + 13 C of 50
-    doc.vGenes = {Gene("g1", "TTTTTTTTT" + probe1 + "A"), Gene("g2", probe2 + "TTTT")};
+    genes = {Gene("g1", "TTTTTTTTT" + probe1 + "A"), Gene("g2", probe2 + "TTTT")};
 
     ProbeRecord a;
     a.iGene = 0;
@@ -168,11 +168,11 @@ TEST_F(OutputFileTest, UniqueProbeSection) {
     b.iMismatchDev = -2;
     b.dTm = -5.7;  // truncated toward zero
     b.iMaxContMatch = 50;
-    doc.vProbes = {a, dropped, b};
+    result.vProbes = {a, dropped, b};
 
     const std::string report = Report([&] {
         out.WriteUniqueProbesHead();
-        out.WriteUniqueProbes();
+        out.WriteUniqueProbes(genes, params, result);
         out.WriteUniqueProbesEnd();
     });
     EXPECT_EQ(report,
@@ -204,9 +204,9 @@ protected:
 
     void SetUp() override {
         OutputFileTest::SetUp();
-        doc.iProbeLength = 10;
-        doc.vGenes = {Gene("alpha", "ACGTACGTACGTACGT"), Gene("beta", "GGGGGCCCCCAAAAATTTTT"),
-                      Gene("gamma", "ATATATATATNNNNNGCGC"), Gene("delta", "CCCCCCCCCCCCCCCC")};
+        params.iProbeLength = 10;
+        genes = {Gene("alpha", "ACGTACGTACGTACGT"), Gene("beta", "GGGGGCCCCCAAAAATTTTT"),
+                 Gene("gamma", "ATATATATATNNNNNGCGC"), Gene("delta", "CCCCCCCCCCCCCCCC")};
         GroupOligo c0 = Candidate(1, 5, {1, 3}, 1, true);
         c0.sMinODistance = 4;
         c0.sDistanceGap = 2;
@@ -226,10 +226,8 @@ protected:
         c2.dTm = 55.9;
         GroupOligo c3 = Candidate(0, 0, {1, 3}, 2, true);  // template alpha is not a member
         c3.sMinODistance = 10;
-        GroupOligo beyond = Candidate(3, 0, {3}, 3, true);  // past nGroupCandidates: never read
-        doc.vGroupCandidates = {c0, c1, c2, c3, beyond};
-        doc.nGroupCandidates = 4;
-        doc.vGroups = {2, 0, 3};
+        result.vGroupCandidates = {c0, c1, c2, c3};
+        result.vGroups = {2, 0, 3};
     }
 
     const std::string kProbeColumns =
@@ -239,7 +237,7 @@ protected:
 };
 
 TEST_F(OutputFileGroupsTest, GroupSections) {
-    const std::string report = Report([&] { out.WriteGroups(); });
+    const std::string report = Report([&] { out.WriteGroups(genes, params, result, platform); });
     EXPECT_EQ(report,
               "\r\nBegin Group Definition\r\n"
               "Index\tName\tSize\r\n"
@@ -254,35 +252,35 @@ TEST_F(OutputFileGroupsTest, GroupSections) {
               "3\tGR_beta\talpha\t1\t10\t0.00\t0.00\t0.00\t0.00\t0\t0\t50\t0\tACGTACGTAC\r\n"
               "End Group Probes\r\n");
     // Only the third group (template alpha, members beta and delta) lacks its template.
-    EXPECT_EQ(platform.vMessages, std::vector<std::string>{"ASSERT"});
+    EXPECT_EQ(platform.Messages(), std::vector<std::string>{"ASSERT"});
 }
 
 TEST_F(OutputFileGroupsTest, NoGroupsGivesBothSectionsWithoutDataLines) {
-    doc.vGroups.clear();
-    doc.nGroupCandidates = 0;
-    const std::string report = Report([&] { out.WriteGroups(); });
+    result.vGroups.clear();
+    result.vGroupCandidates.clear();
+    const std::string report = Report([&] { out.WriteGroups(genes, params, result, platform); });
     EXPECT_EQ(report, "\r\nBegin Group Definition\r\nIndex\tName\tSize\r\nEnd Group Definition\r\n\r\n"
                       "Begin Group Probes\r\n" + kProbeColumns + "End Group Probes\r\n");
-    EXPECT_TRUE(platform.vMessages.empty());
+    EXPECT_TRUE(platform.Messages().empty());
 }
 
 TEST_F(OutputFileTest, SummarySection) {
-    doc.nGenes = 1;
-    doc.iAvgGeneLength = 2;
-    doc.nGenesWithUnique = 3;
-    doc.nGenesWithGroup = 4;
-    doc.nGenesWithoutProbes = 5;
-    doc.nGenesWithProbes = 6;
-    doc.nProbes = 7;
-    doc.nUniqueProbes = 8;
-    doc.nGroupProbes = 9;
-    doc.nGroups = 10;
-    doc.iAvgGroupSize = 11;
-    doc.iMaxGroupSize = 12;
-    doc.iMinGroupSize = -13;
-    doc.strTimeStarted = "start time";
-    doc.strTimeFinished = "finish time";
-    const std::string report = Report([&] { out.WriteSummary(); });
+    result.summary.nGenes = 1;
+    result.summary.iAvgGeneLength = 2;
+    result.summary.nGenesWithUnique = 3;
+    result.summary.nGenesWithGroup = 4;
+    result.summary.nGenesWithoutProbes = 5;
+    result.summary.nGenesWithProbes = 6;
+    result.summary.nProbes = 7;
+    result.summary.nUniqueProbes = 8;
+    result.summary.nGroupProbes = 9;
+    result.summary.nGroups = 10;
+    result.summary.iAvgGroupSize = 11;
+    result.summary.iMaxGroupSize = 12;
+    result.summary.iMinGroupSize = -13;
+    result.strTimeStarted = "start time";
+    result.strTimeFinished = "finish time";
+    const std::string report = Report([&] { out.WriteSummary(result); });
     EXPECT_EQ(report,
               "\r\nBegin Summary\r\n"
               "N Genes\t1\r\n"
@@ -305,13 +303,13 @@ TEST_F(OutputFileTest, SummarySection) {
 
 TEST_F(OutputFileTest, GenesWithoutProbes) {
     // Flags 0 only: a gene with unique (1), group (2) or both (3) is left out.
-    doc.vGenes = {Gene("a", "A", 0), Gene("b", "A", 1), Gene("c", "A", 2), Gene("d", "A", 3), Gene("e", "A", 0),
-                  Gene("", "A", 0)};
-    EXPECT_EQ(Report([&] { out.WriteGenesWithoutProbes(); }),
+    genes = {Gene("a", "A"), Gene("b", "A"), Gene("c", "A"), Gene("d", "A"), Gene("e", "A"), Gene("", "A")};
+    result.vbyProbeFlags = {0, 1, 2, 3, 0, 0};
+    EXPECT_EQ(Report([&] { out.WriteGenesWithoutProbes(genes, result); }),
               "\r\nBegin Genes Without Probes\r\nName\r\na\r\ne\r\n\r\nEnd Genes Without Probes\r\n\r\n");
 
-    for (GeneRecord& gene : doc.vGenes) gene.byProbeFlags = 1;
-    EXPECT_EQ(Report([&] { out.WriteGenesWithoutProbes(); }),
+    result.vbyProbeFlags.assign(genes.size(), 1);
+    EXPECT_EQ(Report([&] { out.WriteGenesWithoutProbes(genes, result); }),
               "\r\nBegin Genes Without Probes\r\nEnd Genes Without Probes\r\n\r\n");
 }
 
@@ -320,10 +318,10 @@ TEST_F(OutputFileTest, OpenFailureNamesThePath) {
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     for (const std::string& target : {folder, dir.File("missing/genes.txt.out")}) {
         SCOPED_TRACE(target);
-        platform.vMessages.clear();
-        EXPECT_FALSE(out.Open(target));
+        platform.vEvents.clear();
+        EXPECT_FALSE(out.Open(target, platform));
         EXPECT_FALSE(out.IsOpen());
-        EXPECT_EQ(platform.vMessages, std::vector<std::string>{"Please close file" + target + " and try again."});
+        EXPECT_EQ(platform.Messages(), std::vector<std::string>{"Please close file" + target + " and try again."});
     }
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"folder.out"});
     EXPECT_TRUE(FolderEntries(folder).empty());
@@ -333,22 +331,21 @@ TEST_F(OutputFileTest, ReportAppearsOnlyWhenClosed) {
     test::WriteText(path, "previous report");
 
     // An unfinished report, dropped explicitly or by the writer going away, leaves the old one.
-    ASSERT_TRUE(out.Open(path));
-    out.WriteHeader();
+    ASSERT_TRUE(out.Open(path, platform));
+    out.WriteHeader(params, inputPath);
     out.Abandon();
     EXPECT_EQ(test::ReadText(path), "previous report");
     {
-        CMirovelDoc other;
-        other.outputFile.SetDocument(&other);
-        ASSERT_TRUE(other.outputFile.Open(path));
-        other.outputFile.WriteHeader();
+        COutputFile other;
+        ASSERT_TRUE(other.Open(path, platform));
+        other.WriteHeader(params, inputPath);
     }
     EXPECT_EQ(test::ReadText(path), "previous report");
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
 
     // A finished report replaces it; a second one replaces that in turn.
     EXPECT_EQ(Report([&] { out.WriteUniqueProbesEnd(); }), "End Unique Probes\r\n");
-    EXPECT_EQ(Report([&] { out.WriteSummary(); }).substr(0, 17), "\r\nBegin Summary\r\n");
+    EXPECT_EQ(Report([&] { out.WriteSummary(result); }).substr(0, 17), "\r\nBegin Summary\r\n");
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
 }
 
@@ -364,7 +361,7 @@ TEST_F(OutputFileTest, ReplacedReportKeepsItsPermissions) {
     const mode_t mask = umask(022);
     umask(mask);
     const std::string fresh = dir.File("fresh.out");
-    ASSERT_TRUE(out.Open(fresh));
+    ASSERT_TRUE(out.Open(fresh, platform));
     out.Close();
     ASSERT_EQ(stat(fresh.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
@@ -385,7 +382,7 @@ TEST_F(OutputFileTest, ReportThroughALinkIsWrittenToTheLinkedFile) {
 }
 
 TEST_F(OutputFileTest, NoPathMeansOutputTxtBesideTheProgram) {
-    ASSERT_TRUE(out.Open(""));
+    ASSERT_TRUE(out.Open("", platform));
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
     EXPECT_EQ(out.Path(), program.substr(0, program.rfind('/')) + "/output.txt");
     out.Abandon();
@@ -396,8 +393,8 @@ TEST_F(OutputFileTest, FailedWriteRaisesAndKeepsThePreviousReport) {
     {
         // Small sections are buffered: the refusal shows when the report is finished.
         test::CFileSizeLimit limit(64);
-        ASSERT_TRUE(out.Open(path));
-        out.WriteHeader();
+        ASSERT_TRUE(out.Open(path, platform));
+        out.WriteHeader(params, inputPath);
         EXPECT_THROW(out.Close(), ReportWriteError);
     }
     EXPECT_FALSE(out.IsOpen());
@@ -405,11 +402,11 @@ TEST_F(OutputFileTest, FailedWriteRaisesAndKeepsThePreviousReport) {
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
 
     // A section larger than the buffer is refused by the write itself.
-    doc.vGenes = {Gene(std::string(100000, 'x'), "A")};
+    genes = {Gene(std::string(100000, 'x'), "A")};
     {
         test::CFileSizeLimit limit(64);
-        ASSERT_TRUE(out.Open(path));
-        EXPECT_THROW(out.WriteGenesWithoutProbes(), ReportWriteError);
+        ASSERT_TRUE(out.Open(path, platform));
+        EXPECT_THROW(out.WriteGenesWithoutProbes(genes, result), ReportWriteError);
         out.Abandon();
     }
     EXPECT_EQ(test::ReadText(path), "previous report");
@@ -426,8 +423,8 @@ TEST_F(OutputFileTest, KilledRunLeavesNoTemporaryFile) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (!out.Open(path)) _exit(1);
-        out.WriteHeader();
+        if (!out.Open(path, platform)) _exit(1);
+        out.WriteHeader(params, inputPath);
         kill(getpid(), SIGKILL);
         _exit(2);
     }
@@ -447,15 +444,15 @@ TEST_F(OutputFileTest, ReportIgnoresTheProcessLocale) {
         if ((active = std::setlocale(LC_ALL, name)) != nullptr) break;
     if (active == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
 
-    doc.iProbeLength = 10;
-    doc.vGenes = {Gene("g", "ACGTACGTAC")};
+    params.iProbeLength = 10;
+    genes = {Gene("g", "ACGTACGTAC")};
     ProbeRecord p;
     p.iMinDistance = 3;
     p.dFreeEnergy = -1.5;
-    doc.vProbes = {p};
+    result.vProbes = {p};
     const std::string report = Report([&] {
-        out.WriteHeader();
-        out.WriteUniqueProbes();
+        out.WriteHeader(params, inputPath);
+        out.WriteUniqueProbes(genes, params, result);
     });
     std::setlocale(LC_ALL, saved.c_str());
     EXPECT_NE(report.find("Minimum free energy\t-30.00\r\n"), std::string::npos);

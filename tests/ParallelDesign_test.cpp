@@ -15,14 +15,15 @@
 
 #include "GeneSet.h"
 #include "TestSupport.h"
-#include "run/PerGeneDesign.h"
+#include "doc/MirovelDoc.h"
+#include "run/GenePasses.h"
 
 namespace mirovel {
 namespace {
 
 struct RunRecord {
     std::string report;
-    test::CRecordingPlatform platform;
+    CRecordingPlatform platform;
     std::vector<std::vector<bool>> vLocal, vCross;
     std::int32_t nProbes = 0, nGroups = 0;
 };
@@ -34,15 +35,15 @@ void RunDesign(const std::string& genePath, int variant, int threads, RunRecord&
     ASSERT_TRUE(doc.OnOpenDocument(genePath));
     doc.strOutputOverride = dir.File("genes.out");
     doc.bOptimal = static_cast<std::uint8_t>(variant);
-    doc.iThreads = threads;
+    doc.runOptions.iThreads = threads;
     ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
     run.report = test::WithoutTimes(test::ReadText(dir.File("genes.out")));
-    for (const GeneRecord& gene : doc.vGenes) {
-        run.vLocal.push_back(gene.vbLocalPass);
-        run.vCross.push_back(gene.vbCrossPass);
+    for (const GeneFilterBits& bits : doc.result.vGeneFilters) {
+        run.vLocal.push_back(bits.vbLocalPass);
+        run.vCross.push_back(bits.vbCrossPass);
     }
-    run.nProbes = doc.nUniqueProbes;
-    run.nGroups = doc.nGroups;
+    run.nProbes = doc.result.summary.nUniqueProbes;
+    run.nGroups = doc.result.summary.nGroups;
 }
 
 class ParallelDesignTest : public ::testing::TestWithParam<int> {};
@@ -70,9 +71,9 @@ TEST_P(ParallelDesignTest, RunsMatchOneThreadOnGeneratedFamilies) {
         RunRecord run;
         RunDesign(genePath, variant, threads, run);
         EXPECT_EQ(run.report, single.report);
-        EXPECT_EQ(run.platform.vRefreshes, single.platform.vRefreshes);
-        EXPECT_EQ(run.platform.vMessages, single.platform.vMessages);
-        EXPECT_EQ(run.platform.vTraces, single.platform.vTraces);
+        EXPECT_EQ(run.platform.Refreshes(), single.platform.Refreshes());
+        EXPECT_EQ(run.platform.Messages(), single.platform.Messages());
+        EXPECT_EQ(run.platform.Traces(), single.platform.Traces());
         EXPECT_EQ(run.vLocal, single.vLocal);
         EXPECT_EQ(run.vCross, single.vCross);
     }
@@ -98,13 +99,16 @@ public:
     int iFailAt = -1;
 };
 
-// A document of nGenes unnamed genes (the designers below never read them) over the whole range.
-void PrepareDoc(CMirovelDoc& doc, CPlatform& platform, int nGenes, int threads) {
-    doc.SetPlatform(&platform);
-    doc.vGenes.resize(static_cast<std::size_t>(nGenes));
-    doc.iFirstGeneIndex = 0;
-    doc.iEndGeneIndex = nGenes;
-    doc.iThreads = threads;
+// A set-up of nGenes unnamed genes (the designers below never read them) over the whole range.
+void PrepareGenes(test::StageSetup& setup, int nGenes) {
+    setup.vGenes.resize(static_cast<std::size_t>(nGenes));
+    setup.Prepare();
+}
+
+// One unique pass over the genes of the range without probes, with fnDesign on threads threads.
+void DesignPass(test::StageSetup& setup, CPlatform& platform, int threads, const GeneDesigner& fnDesign) {
+    const DesignContext ctx = setup.Context();
+    DesignGenes(ctx, GenePass::kUnique, GenesToDesign(ctx, setup.result), setup.result, platform, threads, fnDesign);
 }
 
 // Each gene raises its own messages and traces, takes a gene-dependent time so that workers
@@ -112,8 +116,8 @@ void PrepareDoc(CMirovelDoc& doc, CPlatform& platform, int nGenes, int threads) 
 // genes with flags are skipped, and the bits and flags land on the right genes.
 TEST(ParallelDesignMechanics, EachGenesCallsAndRecordsAreMergedInGeneOrder) {
     const int nGenes = 40;
-    auto designer = [](const CMirovelDoc&, std::int32_t g, bool, GeneDesignWork&, CPlatform& platform,
-                       GeneDesignResult& result) {
+    auto designer = [](const DesignContext&, const std::vector<std::uint8_t>&, std::int32_t g, GenePass,
+                       GeneDesignWork&, CPlatform& platform, GeneDesignResult& result) {
         std::this_thread::sleep_for(std::chrono::microseconds(((g * 7919) % 13) * 300));
         Trace(platform, "start %d", g);
         if (g % 3 == 0) platform.MessageBox("note " + std::to_string(g));
@@ -134,21 +138,23 @@ TEST(ParallelDesignMechanics, EachGenesCallsAndRecordsAreMergedInGeneOrder) {
     for (int threads : {1, 3, 8}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         CSequencePlatform platform;
-        CMirovelDoc doc;
-        PrepareDoc(doc, platform, nGenes, threads);
-        doc.vGenes[5].byProbeFlags = kHasUniqueProbe;  // designed in neither pass
-        DesignGenes(doc, false, designer);
+        test::StageSetup setup;
+        PrepareGenes(setup, nGenes);
+        const DesignResult& result = setup.result;
+        setup.result.vbyProbeFlags[5] = kHasUniqueProbe;  // designed in neither pass
+        DesignPass(setup, platform, threads, designer);
 
         std::vector<std::int32_t> starts;
-        for (const ProbeRecord& r : doc.vProbes) starts.push_back(r.iStart);
+        for (const ProbeRecord& r : result.vProbes) starts.push_back(r.iStart);
         std::vector<std::int32_t> wantStarts;
         for (int g = 0; g < nGenes; g += 2) wantStarts.push_back(g * 10);
         EXPECT_EQ(starts, wantStarts);
         for (int g = 0; g < nGenes; ++g) {
-            const GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(g)];
-            EXPECT_EQ(gene.vbLocalPass.size(), g == 5 ? 0u : static_cast<std::size_t>(g + 1)) << g;
-            EXPECT_EQ(gene.vbCrossPass.size(), g == 5 ? 0u : static_cast<std::size_t>(g + 2)) << g;
-            EXPECT_EQ(gene.byProbeFlags, (g % 2 == 0 || g == 5) ? kHasUniqueProbe : 0) << g;
+            const GeneFilterBits& bits = result.vGeneFilters[static_cast<std::size_t>(g)];
+            EXPECT_EQ(bits.vbLocalPass.size(), g == 5 ? 0u : static_cast<std::size_t>(g + 1)) << g;
+            EXPECT_EQ(bits.vbCrossPass.size(), g == 5 ? 0u : static_cast<std::size_t>(g + 2)) << g;
+            EXPECT_EQ(result.vbyProbeFlags[static_cast<std::size_t>(g)], (g % 2 == 0 || g == 5) ? kHasUniqueProbe : 0)
+                << g;
         }
         if (threads == 1) {
             expected = platform.vCalls;
@@ -167,17 +173,17 @@ TEST(ParallelDesignMechanics, EachGenesCallsAndRecordsAreMergedInGeneOrder) {
 TEST(ParallelDesignMechanics, WorkersRunAheadOfTheMergeByAtMostTheWindow) {
     const int nGenes = 200, threads = 2;
     CSequencePlatform platform;
-    CMirovelDoc doc;
-    PrepareDoc(doc, platform, nGenes, threads);
+    test::StageSetup setup;
+    PrepareGenes(setup, nGenes);
     std::atomic<int> nDesignedBeforeFirstMerge{0};
-    auto designer = [&](const CMirovelDoc&, std::int32_t g, bool, GeneDesignWork&, CPlatform&,
-                        GeneDesignResult& result) {
+    auto designer = [&](const DesignContext&, const std::vector<std::uint8_t>&, std::int32_t g, GenePass,
+                        GeneDesignWork&, CPlatform&, GeneDesignResult& result) {
         if (g == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (platform.nRefreshes.load() == 0) nDesignedBeforeFirstMerge.fetch_add(1);
         result = GeneDesignResult();
         result.iGene = g;
     };
-    DesignGenes(doc, false, designer);
+    DesignPass(setup, platform, threads, designer);
     EXPECT_EQ(platform.nRefreshes.load(), nGenes);
     // The window, plus the one gene a worker may take between the first merge and its refresh.
     EXPECT_LE(nDesignedBeforeFirstMerge.load(), static_cast<int>(kMergeWindowPerWorker) * threads + 1);
@@ -193,10 +199,10 @@ TEST(ParallelDesignMechanics, ExceptionsReachTheCallerAfterTheGenesBeforeThem) {
             SCOPED_TRACE("threads " + std::to_string(threads) + (bInWorker ? " worker" : " merge"));
             CSequencePlatform platform;
             if (!bInWorker) platform.iFailAt = iFailing;
-            CMirovelDoc doc;
-            PrepareDoc(doc, platform, nGenes, threads);
-            auto designer = [&](const CMirovelDoc&, std::int32_t g, bool, GeneDesignWork&, CPlatform&,
-                                GeneDesignResult& result) {
+            test::StageSetup setup;
+            PrepareGenes(setup, nGenes);
+            auto designer = [&](const DesignContext&, const std::vector<std::uint8_t>&, std::int32_t g, GenePass,
+                                GeneDesignWork&, CPlatform&, GeneDesignResult& result) {
                 if (bInWorker && g == iFailing) throw std::bad_alloc();
                 result = GeneDesignResult();
                 result.iGene = g;
@@ -204,11 +210,12 @@ TEST(ParallelDesignMechanics, ExceptionsReachTheCallerAfterTheGenesBeforeThem) {
                 result.vProbes[0].iGene = g;
             };
             if (bInWorker)
-                EXPECT_THROW(DesignGenes(doc, false, designer), std::bad_alloc);
+                EXPECT_THROW(DesignPass(setup, platform, threads, designer), std::bad_alloc);
             else
-                EXPECT_THROW(DesignGenes(doc, false, designer), std::runtime_error);
-            ASSERT_EQ(doc.vProbes.size(), static_cast<std::size_t>(iFailing));
-            for (int g = 0; g < iFailing; ++g) EXPECT_EQ(doc.vProbes[static_cast<std::size_t>(g)].iGene, g);
+                EXPECT_THROW(DesignPass(setup, platform, threads, designer), std::runtime_error);
+            const std::vector<ProbeRecord>& probes = setup.result.vProbes;
+            ASSERT_EQ(probes.size(), static_cast<std::size_t>(iFailing));
+            for (int g = 0; g < iFailing; ++g) EXPECT_EQ(probes[static_cast<std::size_t>(g)].iGene, g);
         }
     }
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "doc/MirovelDoc.h"
 #include "design/ProbeScore.h"
 
 namespace mirovel {
@@ -19,12 +18,17 @@ namespace {
 
 using Pairs = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
-void AddGene(CMirovelDoc& doc, std::size_t length, unsigned seed, std::uint8_t flags = 0) {
+// Adds a gene of random bases with the given probe flags and prepares the set-up again, as a run
+// prepares it; the flags of the genes added before stay. Add the genes before any candidate.
+void AddGene(test::StageSetup& setup, std::size_t length, unsigned seed, std::uint8_t flags = 0) {
     GeneRecord g;
-    g.strName = "g" + std::to_string(doc.vGenes.size());
+    g.strName = "g" + std::to_string(setup.vGenes.size());
     g.vSequence = test::RandomBases(length, seed);
-    g.byProbeFlags = flags;
-    doc.vGenes.push_back(std::move(g));
+    setup.vGenes.push_back(std::move(g));
+    std::vector<std::uint8_t> vFlags = std::move(setup.result.vbyProbeFlags);
+    vFlags.push_back(flags);
+    setup.Prepare();
+    setup.result.vbyProbeFlags = std::move(vFlags);
 }
 
 ProbeRecord Probe(int gene, int start, double tm) {
@@ -38,33 +42,30 @@ ProbeRecord Probe(int gene, int start, double tm) {
     return r;
 }
 
-void AddGroup(CMirovelDoc& doc, int gene1, int start, double tm, int group, std::uint8_t selected = 1) {
+void AddGroup(test::StageSetup& setup, int gene1, int start, double tm, int group, std::uint8_t selected = 1) {
     GroupOligo g;
     g.iGene1 = gene1;
     g.iY1 = start;
     g.dTm = tm;
     g.iGroup = group;
     g.bSelected = selected;
-    doc.vGroupCandidates.push_back(g);
-    doc.nGroupCandidates = static_cast<int>(doc.vGroupCandidates.size());
+    setup.result.vGroupCandidates.push_back(g);
 }
 
-std::vector<int> KeptStarts(const CMirovelDoc& doc) {
+std::vector<int> KeptStarts(const test::StageSetup& setup) {
     std::vector<int> v;
-    for (const ProbeRecord& r : doc.vProbes)
+    for (const ProbeRecord& r : setup.result.vProbes)
         if (r.bKept) v.push_back(r.iStart);
     return v;
 }
 
-std::vector<int> Flags(const CMirovelDoc& doc) {
-    std::vector<int> v;
-    for (const GeneRecord& g : doc.vGenes) v.push_back(g.byProbeFlags);
-    return v;
+std::vector<int> Flags(const test::StageSetup& setup) {
+    return std::vector<int>(setup.result.vbyProbeFlags.begin(), setup.result.vbyProbeFlags.end());
 }
 
-std::vector<int> KeptTms(const CMirovelDoc& doc) {
+std::vector<int> KeptTms(const test::StageSetup& setup) {
     std::vector<int> v;
-    for (const ProbeRecord& r : doc.vProbes)
+    for (const ProbeRecord& r : setup.result.vProbes)
         if (r.bKept) v.push_back(static_cast<int>(r.dTm));
     return v;
 }
@@ -72,46 +73,41 @@ std::vector<int> KeptTms(const CMirovelDoc& doc) {
 // ---- Melting-temperature selection, best window ----
 
 TEST(SelectionTmBest, KeepsTheWindowCoveringMostGenes) {
-    test::CRecordingPlatform platform;
-    CMirovelDoc doc;
-    doc.SetPlatform(&platform);
-    for (unsigned i = 0; i < 5; ++i) AddGene(doc, 200, i, kHasUniqueProbe);
+    CRecordingPlatform platform;
+    test::StageSetup setup;
+    for (unsigned i = 0; i < 5; ++i) AddGene(setup, 200, i, kHasUniqueProbe);
     // Five genes, Tm 70, 71, 85, 86, 87 listed out of Tm order.
     const double tms[5] = {86, 70, 87, 71, 85};
-    for (int i = 0; i < 5; ++i) doc.vProbes.push_back(Probe(i, 10, tms[i]));
+    for (int i = 0; i < 5; ++i) setup.result.vProbes.push_back(Probe(i, 10, tms[i]));
 
-    SelectByTm(doc);
+    SelectByTm(setup.Context(), setup.result, platform);
 
-    EXPECT_EQ(KeptTms(doc), (std::vector<int>{86, 87, 85}));
-    EXPECT_EQ(Flags(doc), (std::vector<int>{1, 0, 1, 0, 1}));
-    EXPECT_EQ(platform.vTraces, (std::vector<std::string>{"Tm1", "Tm5"}));
+    EXPECT_EQ(KeptTms(setup), (std::vector<int>{86, 87, 85}));
+    EXPECT_EQ(Flags(setup), (std::vector<int>{1, 0, 1, 0, 1}));
+    EXPECT_EQ(platform.Traces(), (std::vector<std::string>{"Tm1", "Tm5"}));
 }
 
 TEST(SelectionTmBest, AllWithinRangeChangesNothingFlagsIncluded) {
-    test::CRecordingPlatform platform;
-    CMirovelDoc doc;
-    doc.SetPlatform(&platform);
+    CRecordingPlatform platform;
+    test::StageSetup setup;
     // Flags that a rewrite would change: gene 0 has a probe but no flag, gene 3 a flag but no probe.
-    AddGene(doc, 200, 1, 0);
-    AddGene(doc, 200, 2, kHasUniqueProbe);
-    AddGene(doc, 200, 3, kHasUniqueProbe);
-    AddGene(doc, 200, 4, kHasUniqueProbe | kHasGroupProbe);
-    doc.vProbes.push_back(Probe(0, 0, 80.0));
-    doc.vProbes.push_back(Probe(1, 0, 85.0));
-    doc.vProbes.push_back(Probe(2, 0, 90.0));  // exactly dTmRange above the lowest
-    AddGroup(doc, 3, 0, 200.0, 0, 0);             // not live: takes no part
-    AddGroup(doc, 3, 0, 82.0, 1);
-    AddGroup(doc, 3, 0, 300.0, 2);               // beyond nGroupCandidates: never read
-    doc.nGroupCandidates = 2;
+    AddGene(setup, 200, 1, 0);
+    AddGene(setup, 200, 2, kHasUniqueProbe);
+    AddGene(setup, 200, 3, kHasUniqueProbe);
+    AddGene(setup, 200, 4, kHasUniqueProbe | kHasGroupProbe);
+    setup.result.vProbes.push_back(Probe(0, 0, 80.0));
+    setup.result.vProbes.push_back(Probe(1, 0, 85.0));
+    setup.result.vProbes.push_back(Probe(2, 0, 90.0));  // exactly dTmRange above the lowest
+    AddGroup(setup, 3, 0, 200.0, 0, 0);  // not live: takes no part
+    AddGroup(setup, 3, 0, 82.0, 1);
 
-    SelectByTm(doc);
+    SelectByTm(setup.Context(), setup.result, platform);
 
-    EXPECT_EQ(KeptTms(doc), (std::vector<int>{80, 85, 90}));
-    EXPECT_EQ(Flags(doc), (std::vector<int>{0, 1, 1, 3}));
-    EXPECT_EQ(doc.vGroupCandidates[0].bSelected, 0);
-    EXPECT_EQ(doc.vGroupCandidates[1].bSelected, 1);
-    EXPECT_EQ(doc.vGroupCandidates[2].bSelected, 1);
-    EXPECT_EQ(platform.vTraces, (std::vector<std::string>{"Tm1"}));
+    EXPECT_EQ(KeptTms(setup), (std::vector<int>{80, 85, 90}));
+    EXPECT_EQ(Flags(setup), (std::vector<int>{0, 1, 1, 3}));
+    EXPECT_EQ(setup.result.vGroupCandidates[0].bSelected, 0);
+    EXPECT_EQ(setup.result.vGroupCandidates[1].bSelected, 1);
+    EXPECT_EQ(platform.Traces(), (std::vector<std::string>{"Tm1"}));
 }
 
 // Two windows (Tm 70 and Tm 85) covering the same two genes: the spread over 8-base blocks decides,
@@ -135,12 +131,13 @@ TEST(SelectionTmBest, EqualCountsDecidedBySpreadThenLowerTm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CMirovelDoc doc;
-        AddGene(doc, c.gene0Length, 1);
-        AddGene(doc, 100, 2);
-        for (const Entry& e : c.entries) doc.vProbes.push_back(Probe(e.gene, e.start, e.tm));
-        SelectByTm(doc);
-        EXPECT_EQ(KeptTms(doc), c.keptTms);
+        CSilentPlatform platform;
+        test::StageSetup setup;
+        AddGene(setup, c.gene0Length, 1);
+        AddGene(setup, 100, 2);
+        for (const Entry& e : c.entries) setup.result.vProbes.push_back(Probe(e.gene, e.start, e.tm));
+        SelectByTm(setup.Context(), setup.result, platform);
+        EXPECT_EQ(KeptTms(setup), c.keptTms);
     }
 }
 
@@ -157,57 +154,54 @@ TEST(SelectionTmBest, GroupCandidatesCountByDistinctGroup) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CMirovelDoc doc;
-        for (unsigned i = 0; i < 5; ++i) AddGene(doc, 200, i, i < 2 ? kHasUniqueProbe : kHasGroupProbe);
-        doc.vProbes.push_back(Probe(0, 0, 70));
-        doc.vProbes.push_back(Probe(1, 0, 70));
-        for (const auto& g : c.groups) AddGroup(doc, g.first, 16 * g.second, 85, g.second);
+        CSilentPlatform platform;
+        test::StageSetup setup;
+        for (unsigned i = 0; i < 5; ++i) AddGene(setup, 200, i, i < 2 ? kHasUniqueProbe : kHasGroupProbe);
+        setup.result.vProbes.push_back(Probe(0, 0, 70));
+        setup.result.vProbes.push_back(Probe(1, 0, 70));
+        for (const auto& g : c.groups) AddGroup(setup, g.first, 16 * g.second, 85, g.second);
 
-        SelectByTm(doc);
+        SelectByTm(setup.Context(), setup.result, platform);
 
-        EXPECT_EQ(KeptStarts(doc).size(), c.groupsWin ? 0u : 2u);
-        for (const GroupOligo& g : doc.vGroupCandidates) EXPECT_EQ(g.bSelected, c.groupsWin ? 1 : 0);
+        EXPECT_EQ(KeptStarts(setup).size(), c.groupsWin ? 0u : 2u);
+        for (const GroupOligo& g : setup.result.vGroupCandidates) EXPECT_EQ(g.bSelected, c.groupsWin ? 1 : 0);
         const int unique = c.groupsWin ? 0 : 1;
-        EXPECT_EQ(Flags(doc), (std::vector<int>{unique, unique, 0, 0, 0}));
+        EXPECT_EQ(Flags(setup), (std::vector<int>{unique, unique, 0, 0, 0}));
     }
 }
 
 // ---- Melting-temperature selection, absolute bounds ----
 
 TEST(SelectionTmAbsolute, BoundsInclusiveAndFlagsFollowKeptProbes) {
-    test::CRecordingPlatform platform;
-    CMirovelDoc doc;
-    doc.SetPlatform(&platform);
-    doc.bTmBestRange = 0;
-    doc.dMinTm = 85.0;
-    doc.dMaxTm = 95.0;
-    AddGene(doc, 200, 1, kHasUniqueProbe);
-    AddGene(doc, 200, 2, kHasUniqueProbe);
-    AddGene(doc, 200, 3, kHasUniqueProbe);
-    AddGene(doc, 200, 4, kHasUniqueProbe | kHasGroupProbe);
-    AddGene(doc, 200, 5, kHasUniqueProbe);
-    doc.vProbes.push_back(Probe(0, 0, 84.99));
-    doc.vProbes.push_back(Probe(0, 10, 85.0));
-    doc.vProbes.push_back(Probe(1, 0, 95.0));
-    doc.vProbes.push_back(Probe(1, 10, 95.01));
-    doc.vProbes.push_back(Probe(2, 0, 96.0));  // gene 2 loses its only probe
-    doc.vProbes.push_back(Probe(3, 0, 50.0));  // gene 3 keeps only its group flag
+    CRecordingPlatform platform;
+    test::StageSetup setup;
+    setup.params.bTmBestRange = 0;
+    setup.params.dMinTm = 85.0;
+    setup.params.dMaxTm = 95.0;
+    AddGene(setup, 200, 1, kHasUniqueProbe);
+    AddGene(setup, 200, 2, kHasUniqueProbe);
+    AddGene(setup, 200, 3, kHasUniqueProbe);
+    AddGene(setup, 200, 4, kHasUniqueProbe | kHasGroupProbe);
+    AddGene(setup, 200, 5, kHasUniqueProbe);
+    setup.result.vProbes.push_back(Probe(0, 0, 84.99));
+    setup.result.vProbes.push_back(Probe(0, 10, 85.0));
+    setup.result.vProbes.push_back(Probe(1, 0, 95.0));
+    setup.result.vProbes.push_back(Probe(1, 10, 95.01));
+    setup.result.vProbes.push_back(Probe(2, 0, 96.0));  // gene 2 loses its only probe
+    setup.result.vProbes.push_back(Probe(3, 0, 50.0));  // gene 3 keeps only its group flag
     ProbeRecord dropped = Probe(4, 0, 90.0);   // cleared before: stays cleared and keeps no flag
     dropped.bKept = 0;
-    doc.vProbes.push_back(dropped);
-    AddGroup(doc, 0, 0, 84.0, 0);
-    AddGroup(doc, 0, 0, 90.0, 1);
-    AddGroup(doc, 0, 0, 50.0, 2);
-    doc.nGroupCandidates = 2;
+    setup.result.vProbes.push_back(dropped);
+    AddGroup(setup, 0, 0, 84.0, 0);
+    AddGroup(setup, 0, 0, 90.0, 1);
 
-    SelectByTm(doc);
+    SelectByTm(setup.Context(), setup.result, platform);
 
-    EXPECT_EQ(KeptTms(doc), (std::vector<int>{85, 95}));
-    EXPECT_EQ(Flags(doc), (std::vector<int>{1, 1, 0, 2, 0}));
-    EXPECT_EQ(doc.vGroupCandidates[0].bSelected, 0);
-    EXPECT_EQ(doc.vGroupCandidates[1].bSelected, 1);
-    EXPECT_EQ(doc.vGroupCandidates[2].bSelected, 1);  // beyond nGroupCandidates: untouched
-    EXPECT_TRUE(platform.vTraces.empty());
+    EXPECT_EQ(KeptTms(setup), (std::vector<int>{85, 95}));
+    EXPECT_EQ(Flags(setup), (std::vector<int>{1, 1, 0, 2, 0}));
+    EXPECT_EQ(setup.result.vGroupCandidates[0].bSelected, 0);
+    EXPECT_EQ(setup.result.vGroupCandidates[1].bSelected, 1);
+    EXPECT_TRUE(platform.Traces().empty());
 }
 
 // ---- Scores ----
@@ -268,21 +262,23 @@ TEST(SelectionScore, NaNScoresSortBelowNumbersAndKeepTheirOrder) {
 class SelectionPick : public ::testing::Test {
 protected:
     void SetUp() override {
-        AddGene(doc, 600, 7, kHasUniqueProbe);
-        doc.dMinProbeDistance = 8.0;  // 50 bases, 85 %
+        AddGene(setup, 600, 7, kHasUniqueProbe);  // dMinProbeDistance 8: 50 bases, 85 %
     }
     ProbeRecord& Add(int start, int contMatch = 10) {
-        doc.vProbes.push_back(Probe(0, start, 90.0));
-        doc.vProbes.back().iMaxContMatch = contMatch;
-        return doc.vProbes.back();
+        setup.result.vProbes.push_back(Probe(0, start, 90.0));
+        setup.result.vProbes.back().iMaxContMatch = contMatch;
+        return setup.result.vProbes.back();
     }
-    void Pick(Pairs* aligned = nullptr) { PickProbes(doc, 0, static_cast<int>(doc.vProbes.size()), 0, aligned); }
+    void Pick(Pairs* aligned = nullptr) {
+        PickProbes(setup.Context(), setup.result, 0, static_cast<int>(setup.result.vProbes.size()), 0, aligned);
+    }
     std::vector<int> Starts() const {
         std::vector<int> v;
-        for (const ProbeRecord& r : doc.vProbes) v.push_back(r.iStart);
+        for (const ProbeRecord& r : setup.result.vProbes) v.push_back(r.iStart);
         return v;
     }
-    CMirovelDoc doc;
+    CSilentPlatform platform;
+    test::StageSetup setup;
 };
 
 TEST_F(SelectionPick, NeighboursOfAPickAreSkippedWithoutAlignment) {
@@ -294,7 +290,7 @@ TEST_F(SelectionPick, NeighboursOfAPickAreSkippedWithoutAlignment) {
 
     // 92..107 lie within 8 of the pick at 100; 91 and 108 are aligned (108 also against 91).
     EXPECT_EQ(aligned, (Pairs{{91, 100}, {108, 100}, {108, 91}}));
-    EXPECT_EQ(KeptStarts(doc), (std::vector<int>{100, 91, 108}));
+    EXPECT_EQ(KeptStarts(setup), (std::vector<int>{100, 91, 108}));
 }
 
 // A pick exactly dMinProbeDistance downstream of earlier picks leaves them picked.
@@ -303,33 +299,34 @@ TEST_F(SelectionPick, PicksExactlyTheMinimumDistanceApartAllStay) {
     Add(108);
     Add(116);
     Pick();
-    EXPECT_EQ(KeptStarts(doc), (std::vector<int>{100, 108, 116}));
+    EXPECT_EQ(KeptStarts(setup), (std::vector<int>{100, 108, 116}));
     // Distances to the nearest later pick, and the final scores rebuilt from them.
-    EXPECT_EQ(doc.vProbes[0].iPickDistance, 8);
-    EXPECT_EQ(doc.vProbes[1].iPickDistance, 8);
-    EXPECT_EQ(doc.vProbes[2].iPickDistance, INT_MAX);
-    EXPECT_DOUBLE_EQ(doc.vProbes[0].dScore, CombineFinalScore(doc, doc.vProbes[0].dSpecScore, DistanceScore(doc, 8)));
-    EXPECT_DOUBLE_EQ(doc.vProbes[2].dScore, CombineFinalScore(doc, doc.vProbes[2].dSpecScore, 1.0));
+    const std::vector<ProbeRecord>& probes = setup.result.vProbes;
+    EXPECT_EQ(probes[0].iPickDistance, 8);
+    EXPECT_EQ(probes[1].iPickDistance, 8);
+    EXPECT_EQ(probes[2].iPickDistance, INT_MAX);
+    EXPECT_DOUBLE_EQ(probes[0].dScore, CombineFinalScore(setup.params, probes[0].dSpecScore, DistanceScore(setup.params, 8)));
+    EXPECT_DOUBLE_EQ(probes[2].dScore, CombineFinalScore(setup.params, probes[2].dSpecScore, 1.0));
 }
 
 TEST_F(SelectionPick, MaxProbesPerTargetKeepsTheFirstInScoreOrder) {
     const int contMatch[5] = {14, 10, 13, 11, 12};
     for (int k = 0; k < 5; ++k) Add(80 * k, contMatch[k]);
-    doc.iMaxProbesPerTarget = 2;
+    setup.params.iMaxProbesPerTarget = 2;
     Pick();
     EXPECT_EQ(Starts(), (std::vector<int>{80, 240, 320, 160, 0}));
-    EXPECT_EQ(KeptStarts(doc), (std::vector<int>{80, 240}));
+    EXPECT_EQ(KeptStarts(setup), (std::vector<int>{80, 240}));
 }
 
 TEST_F(SelectionPick, RecordClearedByTmSelectionIsNeverPicked) {
-    doc.bTmBestRange = 0;
+    setup.params.bTmBestRange = 0;
     Add(100, 10).dTm = 80.0;  // best score but outside [85, 95]
     Add(104, 14);
-    SelectByTm(doc);
+    SelectByTm(setup.Context(), setup.result, platform);
     Pairs aligned;
     Pick(&aligned);
     EXPECT_TRUE(aligned.empty());
-    EXPECT_EQ(KeptStarts(doc), (std::vector<int>{104}));
+    EXPECT_EQ(KeptStarts(setup), (std::vector<int>{104}));
 }
 
 // Seven records (iMinDistance, dFreeEnergy, iMaxContMatch); r1 and r6 are equal in all three.
@@ -346,36 +343,37 @@ TEST_F(SelectionPick, SortOrdersAreStableAndBreakTiesInTurn) {
         {3, {4, 2, 0, 1, 6, 5, 3}}, {4, {5, 1, 6, 4, 0, 3, 2}}, {5, {5, 4, 1, 6, 0, 3, 2}},
         {6, {0, 1, 2, 3, 4, 5, 6}}, {-1, {0, 1, 2, 3, 4, 5, 6}},
     };
-    doc.bCombinedScore = 0;
+    setup.params.bCombinedScore = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
-        doc.vProbes.clear();
+        setup.result.vProbes.clear();
         for (int k = 0; k < 7; ++k) {
             ProbeRecord& r = Add(70 * k, values[k].contMatch);
             r.iMinDistance = values[k].distance;
             r.dFreeEnergy = values[k].energy;
         }
-        doc.iSortOrder = c.first;
+        setup.params.iSortOrder = c.first;
         Pick();
         std::vector<int> order;
         for (int s : Starts()) order.push_back(s / 70);
         EXPECT_EQ(order, c.second);
-        EXPECT_EQ(KeptStarts(doc).size(), 7u);
+        EXPECT_EQ(KeptStarts(setup).size(), 7u);
     }
 }
 
 TEST_F(SelectionPick, AllWeightsZeroStillPicksInListOrder) {
-    doc.dFreeEnergyWeight = doc.dContMatchWeight = doc.dSimilarityWeight = doc.dDistanceWeight = 0.0;
+    DesignParams& params = setup.params;
+    params.dFreeEnergyWeight = params.dContMatchWeight = params.dSimilarityWeight = params.dDistanceWeight = 0.0;
     for (int k = 0; k < 30; ++k) Add(18 * k, 10 + k % 5);
     // A neighbouring gene's records outside the run stay where they are.
-    doc.vProbes.push_back(Probe(1, 0, 90.0));
-    PickProbes(doc, 0, 30, 0);
+    setup.result.vProbes.push_back(Probe(1, 0, 90.0));
+    PickProbes(setup.Context(), setup.result, 0, 30, 0);
     for (int k = 0; k < 30; ++k) {
-        EXPECT_EQ(doc.vProbes[k].iStart, 18 * k);
-        EXPECT_TRUE(std::isnan(doc.vProbes[k].dScore));
+        EXPECT_EQ(setup.result.vProbes[k].iStart, 18 * k);
+        EXPECT_TRUE(std::isnan(setup.result.vProbes[k].dScore));
     }
-    EXPECT_EQ(doc.vProbes[30].iGene, 1);
-    EXPECT_EQ(KeptStarts(doc).size(), 21u);  // 20 picks of gene 0, and gene 1's record untouched
+    EXPECT_EQ(setup.result.vProbes[30].iGene, 1);
+    EXPECT_EQ(KeptStarts(setup).size(), 21u);  // 20 picks of gene 0, and gene 1's record untouched
 }
 
 }  // namespace

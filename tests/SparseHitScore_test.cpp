@@ -21,6 +21,7 @@ namespace mirovel {
 namespace {
 
 using Codes = std::vector<BaseCode>;
+using test::StageSetup;
 
 Codes Random(std::size_t n, unsigned seed, int nEvery = 0) {
     Codes codes = test::RandomBases(n, seed);
@@ -47,16 +48,16 @@ void Plant(Codes& dst, std::size_t at, const Codes& src, std::size_t from, std::
     }
 }
 
-void Build(CMirovelDoc& doc, const std::vector<Codes>& seqs, int W, int L) {
-    doc.vGenes.clear();
+void Build(StageSetup& setup, const std::vector<Codes>& seqs, int W, int L) {
+    setup.vGenes.clear();
     for (const Codes& s : seqs) {
         GeneRecord gene;
         gene.vSequence = s;
-        doc.vGenes.push_back(gene);
+        setup.vGenes.push_back(gene);
     }
-    doc.iWordLength = W;
-    doc.iProbeLength = L;
-    BuildWordIndexes(doc);
+    setup.params.iWordLength = W;
+    setup.params.iProbeLength = L;
+    setup.Prepare();
 }
 
 // How often the rows compared showed the cases that only short probes and repeats give.
@@ -76,12 +77,12 @@ struct Coverage {
 
 // Brings both methods for gene g through the probe starts in order and compares, at each, the
 // whole row, BestStart of every gene and (with bCounters) every kept counter.
-testing::AssertionResult SameWalk(const CMirovelDoc& doc, int g, const std::vector<int>& starts, bool bCounters,
+testing::AssertionResult SameWalk(const StageSetup& setup, int g, const std::vector<int>& starts, bool bCounters,
                                   Coverage* pCoverage = nullptr) {
-    const int nGenes = static_cast<int>(doc.vGenes.size());
-    const int L = doc.iProbeLength;
-    CWordHitScores dense(doc, g, HitScoreMethod::kDense);
-    CSparseHitScores sparse(doc, g);
+    const int nGenes = static_cast<int>(setup.vGenes.size());
+    const int L = setup.params.iProbeLength;
+    CWordHitScores dense(setup.vGenes, setup.index, L, g, HitScoreMethod::kDense);
+    CSparseHitScores sparse(setup.vGenes, setup.index, L, g);
     std::vector<HitRecord> want(static_cast<std::size_t>(nGenes), HitRecord{5, 5, 5, 77});
     std::vector<HitRecord> got(static_cast<std::size_t>(nGenes), HitRecord{9, 9, 9, 77});
     for (int s : starts) {
@@ -134,7 +135,7 @@ testing::AssertionResult SameWalk(const CMirovelDoc& doc, int g, const std::vect
                        << ") sparse (" << b.iWordScore << ", " << b.iPosition << ", gene " << b.iOtherGene << ")";
             if (pCoverage && j != g) pCoverage->Count(a);
             if (!bCounters) continue;
-            const int maxStart = static_cast<int>(doc.vGenes[static_cast<std::size_t>(j)].vSequence.size()) - L;
+            const int maxStart = static_cast<int>(setup.vGenes[static_cast<std::size_t>(j)].vSequence.size()) - L;
             for (int t = 0; t <= maxStart; ++t)
                 if (dense.Score(j, t) != sparse.Score(j, t))
                     return testing::AssertionFailure() << "g=" << g << " s=" << s << " j=" << j << " t=" << t
@@ -144,19 +145,20 @@ testing::AssertionResult SameWalk(const CMirovelDoc& doc, int g, const std::vect
     return testing::AssertionSuccess();
 }
 
-std::vector<int> AllStarts(const CMirovelDoc& doc, int g) {
+std::vector<int> AllStarts(const StageSetup& setup, int g) {
     std::vector<int> starts;
-    const int last = static_cast<int>(doc.vGenes[static_cast<std::size_t>(g)].vSequence.size()) - doc.iProbeLength - 1;
+    const int last =
+        static_cast<int>(setup.vGenes[static_cast<std::size_t>(g)].vSequence.size()) - setup.params.iProbeLength - 1;
     for (int s = 0; s <= last; ++s) starts.push_back(s);
     return starts;
 }
 
 // Random starts in increasing order, as the examined positions of a gene, with a step back now and
 // then (which refills the table).
-std::vector<int> SomeStarts(const CMirovelDoc& doc, int g, unsigned seed) {
+std::vector<int> SomeStarts(const StageSetup& setup, int g, unsigned seed) {
     std::vector<int> starts;
     std::mt19937 rng(seed);
-    for (int s : AllStarts(doc, g)) {
+    for (int s : AllStarts(setup, g)) {
         if (rng() % 3 == 0) starts.push_back(s);
         if (rng() % 97 == 0 && s > 10) starts.push_back(s - 1 - static_cast<int>(rng() % 10));
     }
@@ -197,10 +199,10 @@ TEST(SparseHitScoreTest, SameRowsAsDenseAtEveryStart) {
     for (unsigned seed : {1u, 2u}) {
         for (const Shape& shape : kShapes) {
             SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W << " seed=" << seed);
-            CMirovelDoc doc;
-            Build(doc, MixedGenes(seed, shape.L), shape.W, shape.L);
-            for (int g = 0; g < static_cast<int>(doc.vGenes.size()); ++g)
-                ASSERT_TRUE(SameWalk(doc, g, AllStarts(doc, g), true, &coverage));
+            StageSetup setup;
+            Build(setup, MixedGenes(seed, shape.L), shape.W, shape.L);
+            for (int g = 0; g < static_cast<int>(setup.vGenes.size()); ++g)
+                ASSERT_TRUE(SameWalk(setup, g, AllStarts(setup, g), true, &coverage));
         }
     }
     // The walks met every kind of best the bookkeeping tells apart.
@@ -214,10 +216,10 @@ TEST(SparseHitScoreTest, SameRowsAsDenseAtEveryStart) {
 TEST(SparseHitScoreTest, SameRowsWhenStartsAreSkippedOrRevisited) {
     for (const Shape& shape : {Shape{50, 5}, Shape{18, 4}, Shape{9, 3}, Shape{24, 11}}) {
         SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W);
-        CMirovelDoc doc;
-        Build(doc, MixedGenes(9, shape.L), shape.W, shape.L);
-        for (int g = 0; g < static_cast<int>(doc.vGenes.size()); ++g)
-            ASSERT_TRUE(SameWalk(doc, g, SomeStarts(doc, g, 100u + static_cast<unsigned>(g)), true));
+        StageSetup setup;
+        Build(setup, MixedGenes(9, shape.L), shape.W, shape.L);
+        for (int g = 0; g < static_cast<int>(setup.vGenes.size()); ++g)
+            ASSERT_TRUE(SameWalk(setup, g, SomeStarts(setup, g, 100u + static_cast<unsigned>(g)), true));
     }
 }
 
@@ -241,20 +243,20 @@ TEST(SparseHitScoreTest, SameRowsOnRandomFamilies) {
             Plant(gene, at, from, rng() % 60, 20 + rng() % 80, static_cast<int>(rng() % 9));
             seqs.push_back(gene);
         }
-        CMirovelDoc doc;
-        Build(doc, seqs, W, L);
-        for (int g = 0; g < nGenes; ++g) ASSERT_TRUE(SameWalk(doc, g, AllStarts(doc, g), true));
+        StageSetup setup;
+        Build(setup, seqs, W, L);
+        for (int g = 0; g < nGenes; ++g) ASSERT_TRUE(SameWalk(setup, g, AllStarts(setup, g), true));
     }
 }
 
 TEST(SparseHitScoreTest, SingleGeneAndNoWords) {
-    CMirovelDoc doc;
-    Build(doc, {Random(120, 3)}, 5, 30);
-    ASSERT_TRUE(SameWalk(doc, 0, AllStarts(doc, 0), true));
+    StageSetup setup;
+    Build(setup, {Random(120, 3)}, 5, 30);
+    ASSERT_TRUE(SameWalk(setup, 0, AllStarts(setup, 0), true));
     // Every base N: no word anywhere, every scanned start scores 0 and the first one is kept.
-    Build(doc, {Random(80, 4), Codes(90, kBaseN), Random(70, 5)}, 5, 20);
-    for (int g = 0; g < 3; ++g) ASSERT_TRUE(SameWalk(doc, g, AllStarts(doc, g), true));
-    CSparseHitScores none(doc, 1);
+    Build(setup, {Random(80, 4), Codes(90, kBaseN), Random(70, 5)}, 5, 20);
+    for (int g = 0; g < 3; ++g) ASSERT_TRUE(SameWalk(setup, g, AllStarts(setup, g), true));
+    CSparseHitScores none(setup.vGenes, setup.index, setup.params.iProbeLength, 1);
     none.AdvanceTo(10);
     EXPECT_EQ(none.BestStart(0).iScore, 0);
     EXPECT_EQ(none.BestStart(0).iStart, 0);
@@ -262,40 +264,39 @@ TEST(SparseHitScoreTest, SingleGeneAndNoWords) {
 
 // Generated files with paralog families, repeat elements, low-complexity stretches and N runs.
 TEST(SparseHitScoreTest, SameRowsOnGeneratedFile) {
-    bench::GeneSetSpec setup;
-    setup.nGenes = 50;
-    setup.iSeed = 4242;
-    setup.dFamilyShare = 0.6;
-    const std::vector<GeneRecord> genes = test::GenesFromText(bench::MakeGeneSet(setup));
-    ASSERT_EQ(static_cast<int>(genes.size()), setup.nGenes);
+    bench::GeneSetSpec spec;
+    spec.nGenes = 50;
+    spec.iSeed = 4242;
+    spec.dFamilyShare = 0.6;
+    const std::vector<GeneRecord> genes = test::GenesFromText(bench::MakeGeneSet(spec));
+    ASSERT_EQ(static_cast<int>(genes.size()), spec.nGenes);
     for (const Shape& shape : {Shape{50, 5}, Shape{22, 8}, Shape{36, 11}, Shape{12, 4}}) {
         SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W);
-        CMirovelDoc doc;
-        doc.vGenes = genes;
-        doc.iWordLength = shape.W;
-        doc.iProbeLength = shape.L;
-        BuildWordIndexes(doc);
+        StageSetup setup(genes);
+        setup.params.iWordLength = shape.W;
+        setup.params.iProbeLength = shape.L;
+        setup.Prepare();
         // Family members first (they share the most), then single-copy genes.
         int walked = 0;
-        for (int g = 0; g < setup.nGenes && walked < 4; ++g) {
-            if (doc.vGenes[static_cast<std::size_t>(g)].strName.rfind("FAM", 0) != 0 && walked < 3) continue;
+        for (int g = 0; g < spec.nGenes && walked < 4; ++g) {
+            if (setup.vGenes[static_cast<std::size_t>(g)].strName.rfind("FAM", 0) != 0 && walked < 3) continue;
             ++walked;
-            ASSERT_TRUE(SameWalk(doc, g, SomeStarts(doc, g, 7u + static_cast<unsigned>(g)), false));
+            ASSERT_TRUE(SameWalk(setup, g, SomeStarts(setup, g, 7u + static_cast<unsigned>(g)), false));
         }
         ASSERT_EQ(walked, 4);
-        ASSERT_TRUE(SameWalk(doc, setup.nGenes - 1, AllStarts(doc, setup.nGenes - 1), false));
+        ASSERT_TRUE(SameWalk(setup, spec.nGenes - 1, AllStarts(setup, spec.nGenes - 1), false));
     }
 }
 
 // The table the design builds (no method named) is the sparse one and reads like the dense one,
 // counters included.
 TEST(SparseHitScoreTest, DesignTableIsSparseAndMatchesDense) {
-    CMirovelDoc doc;
-    Build(doc, MixedGenes(5, 50), 5, 50);
-    CWordHitScores table(doc, 1);
+    StageSetup setup;
+    Build(setup, MixedGenes(5, 50), 5, 50);
+    CWordHitScores table(setup.vGenes, setup.index, setup.params.iProbeLength, 1);
     EXPECT_EQ(table.Method(), HitScoreMethod::kSparse);
-    CWordHitScores dense(doc, 1, HitScoreMethod::kDense);
-    const int nGenes = static_cast<int>(doc.vGenes.size());
+    CWordHitScores dense(setup.vGenes, setup.index, setup.params.iProbeLength, 1, HitScoreMethod::kDense);
+    const int nGenes = static_cast<int>(setup.vGenes.size());
     std::vector<HitRecord> a(static_cast<std::size_t>(nGenes)), b(static_cast<std::size_t>(nGenes));
     for (int s : {0, 1, 5, 60, 61, 139, 30}) {
         table.AdvanceTo(s);
@@ -307,7 +308,7 @@ TEST(SparseHitScoreTest, DesignTableIsSparseAndMatchesDense) {
             ASSERT_EQ(a[static_cast<std::size_t>(j)].iWordScore, b[static_cast<std::size_t>(j)].iWordScore) << s << " " << j;
             ASSERT_EQ(a[static_cast<std::size_t>(j)].iPosition, b[static_cast<std::size_t>(j)].iPosition) << s << " " << j;
             ASSERT_EQ(table.BestStart(j).iScore, dense.BestStart(j).iScore);
-            const int maxStart = static_cast<int>(doc.vGenes[static_cast<std::size_t>(j)].vSequence.size()) - 50;
+            const int maxStart = static_cast<int>(setup.vGenes[static_cast<std::size_t>(j)].vSequence.size()) - 50;
             for (int t = 0; t <= maxStart; ++t) ASSERT_EQ(table.Score(j, t), dense.Score(j, t)) << s << " " << j << " " << t;
         }
     }
@@ -331,7 +332,7 @@ TEST(SparseHitScoreTest, DesignRunsMatchDenseScan) {
     for (const Shape& shape : {Shape{50, 5}, Shape{24, 4}, Shape{36, 8}}) {
         SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W);
         std::string reports[2];
-        std::int32_t nGroupCandidates[2] = {0, 0};
+        std::size_t nGroupCandidates[2] = {0, 0};
         for (int dense = 0; dense < 2; ++dense) {
             test::CRecordingPlatform platform;
             CMirovelDoc doc;
@@ -340,15 +341,15 @@ TEST(SparseHitScoreTest, DesignRunsMatchDenseScan) {
             doc.strOutputOverride = dir.File("genes.out");
             doc.iProbeLength = shape.L;
             doc.iWordLength = shape.W;
-            doc.bDenseHitScan = dense != 0;
+            doc.runOptions.kernels.eHitScoreMethod = dense != 0 ? HitScoreMethod::kDense : HitScoreMethod::kSparse;
             ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
             reports[dense] = test::WithoutTimes(test::ReadText(dir.File("genes.out")));
-            nGroupCandidates[dense] = doc.nGroupCandidates;
+            nGroupCandidates[dense] = doc.result.vGroupCandidates.size();
         }
         EXPECT_EQ(reports[0], reports[1]);
         EXPECT_EQ(nGroupCandidates[0], nGroupCandidates[1]);
         if (shape.L == 50) {
-            EXPECT_GT(nGroupCandidates[0], 0);
+            EXPECT_GT(nGroupCandidates[0], 0u);
         }
     }
 }

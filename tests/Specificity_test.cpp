@@ -9,15 +9,15 @@
 
 #include "TestSupport.h"
 #include "compare/WordHitScore.h"
-#include "compare/WordIndex.h"
-#include "doc/MirovelDoc.h"
-#include "run/PerGeneDesign.h"
 #include "design/Specificity.h"
+#include "run/GenePasses.h"
 
 namespace mirovel {
 namespace {
 
 using Codes = std::vector<BaseCode>;
+using test::PlainDistance;
+using test::StageSetup;
 
 constexpr int kL = 50;
 constexpr int kProbeStart = 50;  // the probe examined in gene 0
@@ -42,15 +42,10 @@ std::vector<int> PlainColumnScores(const Codes& probe, const Codes& window) {
     return scores;
 }
 
-int PlainDistance(const Codes& probe, const Codes& window) {
-    const std::vector<int> scores = PlainColumnScores(probe, window);
-    return *std::min_element(scores.begin(), scores.end());
-}
-
 // Start of the probe-long stretch ending at the single best end column, -1 when columns tie.
 int PlainSingleEndStart(const Codes& probe, const Codes& window) {
     const std::vector<int> scores = PlainColumnScores(probe, window);
-    const int best = PlainDistance(probe, window);
+    const int best = *std::min_element(scores.begin(), scores.end());
     int end = -1, count = 0;
     for (std::size_t j = 1; j < scores.size(); ++j)
         if (scores[j] == best) {
@@ -96,37 +91,34 @@ Codes GeneWith(unsigned seed, std::size_t n, const Codes& stretch, std::size_t a
 }
 
 // Gene table, word indexes, limits and thresholds as a Design run leaves them.
-void Prepare(CMirovelDoc& doc, const std::vector<Codes>& seqs, int bOptimal) {
-    doc.vGenes.clear();
+void Prepare(StageSetup& setup, const std::vector<Codes>& seqs, int bOptimal) {
+    setup.vGenes.clear();
     for (const Codes& s : seqs) {
         GeneRecord gene;
         gene.vSequence = s;
-        doc.vGenes.push_back(gene);
+        setup.vGenes.push_back(gene);
     }
-    doc.bOptimal = static_cast<std::uint8_t>(bOptimal);
-    doc.iProbeLength = kL;
-    BuildWordIndexes(doc);
-    doc.DeriveFilterLimits();
-    doc.dMinNonTargetDistance = (100.0 - doc.dMaxSimilarity) * kL * 0.01;
-    doc.iFirstGeneIndex = 0;
-    doc.iEndGeneIndex = static_cast<int>(seqs.size());
+    setup.params.bOptimal = static_cast<std::uint8_t>(bOptimal);
+    setup.params.iProbeLength = kL;
+    setup.Prepare();
 }
 
-// Both stages of the document's variant for position s of gene g.
-std::optional<SpecificityOutcome> Examine(const CMirovelDoc& doc, int g, int s) {
-    std::vector<HitRecord> row(doc.vGenes.size());
+// Both stages of the set-up's variant for position s of gene g.
+std::optional<SpecificityOutcome> Examine(const StageSetup& setup, int g, int s) {
+    const DesignContext ctx = setup.Context();
+    std::vector<HitRecord> row(setup.vGenes.size());
     SpecificityWork work;
     test::CRecordingPlatform platform;
     SpecificityOutcome outcome;
-    if (doc.bOptimal == 0) {
-        CWordHitScores scores(doc, g);
+    if (setup.params.bOptimal == 0) {
+        CWordHitScores scores(setup.vGenes, setup.index, kL, g);
         scores.AdvanceTo(s);
         const CandidateHit hit = ScreenedStage1(scores, g, s, row);
-        if (ScreenedStage2(doc, g, hit, row, work, platform, outcome)) return outcome;
+        if (ScreenedStage2(ctx, g, hit, row, work, platform, outcome)) return outcome;
     } else {
         CandidateHit hit;
-        if (ExhaustiveStage1(doc, g, s, row, true, false, work, hit) &&
-            ExhaustiveStage2(doc, g, hit, work, platform, outcome))
+        if (ExhaustiveStage1(ctx, g, s, row, true, false, work, hit) &&
+            ExhaustiveStage2(ctx, g, hit, work, platform, outcome))
             return outcome;
     }
     return std::nullopt;
@@ -144,11 +136,11 @@ TEST(SpecificityTest, DistanceBelowTheThresholdRejects) {
         for (int subs : {7, 8, 9}) {
             const Codes copy = Substituted(Probe(), Spread(subs));
             ASSERT_EQ(PlainDistance(Probe(), copy), subs);
-            CMirovelDoc doc;
-            doc.dMinFreeEnergy = -1000.0;  // only the distance decides
-            Prepare(doc, {Background(), GeneWith(202, 200, copy, 60)}, variant);
-            ASSERT_DOUBLE_EQ(doc.dMinNonTargetDistance, 7.5);
-            const auto outcome = Examine(doc, 0, kProbeStart);
+            StageSetup setup;
+            setup.params.dMinFreeEnergy = -1000.0;  // only the distance decides
+            Prepare(setup, {Background(), GeneWith(202, 200, copy, 60)}, variant);
+            ASSERT_DOUBLE_EQ(setup.limits.dMinNonTargetDistance, 7.5);
+            const auto outcome = Examine(setup, 0, kProbeStart);
             ASSERT_EQ(outcome.has_value(), subs >= 8) << "variant " << variant << " subs " << subs;
             if (!outcome) continue;
             EXPECT_EQ(outcome->iMinDistance, subs);
@@ -177,20 +169,20 @@ TEST(SpecificityTest, TooStableDuplexRejectsAndTheThresholdItselfPasses) {
         const Codes copy = Substituted(Probe(), pattern);
         const Codes target = GeneWith(203, 200, copy, 60);
         ASSERT_EQ(PlainDistance(Probe(), target), 8);
-        CMirovelDoc doc;
-        doc.dMinFreeEnergy = -1000.0;
-        Prepare(doc, {Background(), target}, variant);
-        const auto loose = Examine(doc, 0, kProbeStart);
+        StageSetup setup;
+        setup.params.dMinFreeEnergy = -1000.0;
+        Prepare(setup, {Background(), target}, variant);
+        const auto loose = Examine(setup, 0, kProbeStart);
         ASSERT_TRUE(loose.has_value()) << variant;
         const double G = loose->dFreeEnergy;
         EXPECT_LT(G, -30.0) << variant;
 
-        doc.dMinFreeEnergy = -30.0;
-        EXPECT_FALSE(Examine(doc, 0, kProbeStart).has_value()) << variant;
-        doc.dMinFreeEnergy = G;
-        EXPECT_TRUE(Examine(doc, 0, kProbeStart).has_value()) << variant;
-        doc.dMinFreeEnergy = std::nextafter(G, 0.0);
-        EXPECT_FALSE(Examine(doc, 0, kProbeStart).has_value()) << variant;
+        setup.params.dMinFreeEnergy = -30.0;
+        EXPECT_FALSE(Examine(setup, 0, kProbeStart).has_value()) << variant;
+        setup.params.dMinFreeEnergy = G;
+        EXPECT_TRUE(Examine(setup, 0, kProbeStart).has_value()) << variant;
+        setup.params.dMinFreeEnergy = std::nextafter(G, 0.0);
+        EXPECT_FALSE(Examine(setup, 0, kProbeStart).has_value()) << variant;
     }
 }
 
@@ -215,9 +207,9 @@ TEST(SpecificityTest, ScreenedVariantAlignsOnlyGenesNearTheBestScore) {
     for (const Case& c : cases) {
         const Codes copy2 = Substituted(Probe(), Spread(c.d2));
         ASSERT_EQ(PlainDistance(Probe(), copy2), c.d2);
-        CMirovelDoc doc;
-        doc.dMinFreeEnergy = -1000.0;
-        Prepare(doc, {Background(), GeneWith(204, 200, copy1, 60), GeneWith(205, 200, copy2, 60)}, 0);
+        StageSetup setup;
+        setup.params.dMinFreeEnergy = -1000.0;
+        Prepare(setup, {Background(), GeneWith(204, 200, copy1, 60), GeneWith(205, 200, copy2, 60)}, 0);
         std::vector<HitRecord> row(3);
         row[0] = HitRecord{INT_MAX, -1, 0, 0};
         row[1] = HitRecord{c.best, 60, 1, 0};
@@ -226,7 +218,7 @@ TEST(SpecificityTest, ScreenedVariantAlignsOnlyGenesNearTheBestScore) {
         SpecificityWork work;
         test::CRecordingPlatform platform;
         SpecificityOutcome outcome;
-        const bool accepted = ScreenedStage2(doc, 0, hit, row, work, platform, outcome);
+        const bool accepted = ScreenedStage2(setup.Context(), 0, hit, row, work, platform, outcome);
         ASSERT_EQ(accepted, c.D.has_value()) << c.best << " " << c.score2 << " " << c.d2;
         if (!accepted) continue;
         EXPECT_EQ(outcome.iMinDistance, *c.D) << c.best << " " << c.score2;
@@ -248,21 +240,21 @@ TEST(SpecificityTest, ScreenedStretchIsClippedToTheGene) {
         {GeneWith(208, 300, copy, 240), 240},
     };
     for (const Case& c : cases) {
-        CMirovelDoc doc;
-        doc.dMinFreeEnergy = -1000.0;
-        Prepare(doc, {Background(), c.gene}, 0);
+        StageSetup setup;
+        setup.params.dMinFreeEnergy = -1000.0;
+        Prepare(setup, {Background(), c.gene}, 0);
         std::vector<HitRecord> row = {HitRecord{INT_MAX, -1, 0, 0}, HitRecord{500, c.t, 1, 0}};
         SpecificityWork work;
         test::CRecordingPlatform platform;
         SpecificityOutcome outcome;
-        ASSERT_TRUE(ScreenedStage2(doc, 0, CandidateHit{500, c.t, 1, kProbeStart}, row, work, platform, outcome)) << c.t;
+        ASSERT_TRUE(ScreenedStage2(setup.Context(), 0, CandidateHit{500, c.t, 1, kProbeStart}, row, work, platform, outcome)) << c.t;
         EXPECT_EQ(outcome.iMinDistance, 8) << c.t;
         // Starts 5 bases off still hold the whole copy; 6 bases off leave its first or last base out.
         for (const int shift : {-6, -5, 5, 6}) {
             const int t = c.t + shift;
             if (t < 0 || t + kL > static_cast<int>(c.gene.size())) continue;
             row[1].iPosition = t;
-            ASSERT_TRUE(ScreenedStage2(doc, 0, CandidateHit{500, t, 1, kProbeStart}, row, work, platform, outcome));
+            ASSERT_TRUE(ScreenedStage2(setup.Context(), 0, CandidateHit{500, t, 1, kProbeStart}, row, work, platform, outcome));
             const std::size_t from = static_cast<std::size_t>(std::max(t - 5, 0));
             const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(t + kL + 5), c.gene.size());
             const int expected = PlainDistance(Probe(), Slice(c.gene, from, end - from));
@@ -281,11 +273,11 @@ TEST(SpecificityTest, EqualBestScoresNameTheEarlierGene) {
     const Codes copy = Substituted(Probe(), pattern);
     const Codes twin = GeneWith(209, 200, copy, 60);
     ASSERT_GE(PlainDistance(Probe(), twin), 8);
-    CMirovelDoc doc;
-    doc.dMinFreeEnergy = -1000.0;
-    Prepare(doc, {Background(), test::RandomBases(200, 210), twin, twin}, 0);
+    StageSetup setup;
+    setup.params.dMinFreeEnergy = -1000.0;
+    Prepare(setup, {Background(), test::RandomBases(200, 210), twin, twin}, 0);
     std::vector<HitRecord> row(4);
-    CWordHitScores scores(doc, 0);
+    CWordHitScores scores(setup.vGenes, setup.index, kL, 0);
     scores.AdvanceTo(kProbeStart);
     const CandidateHit hit = ScreenedStage1(scores, 0, kProbeStart, row);
     EXPECT_EQ(hit.iGene, 2);
@@ -295,8 +287,8 @@ TEST(SpecificityTest, EqualBestScoresNameTheEarlierGene) {
     EXPECT_EQ(row[0].iPosition, -1);
     EXPECT_EQ(row[0].iOtherGene, 0);
     for (int variant : {0, 1}) {
-        Prepare(doc, {Background(), test::RandomBases(200, 210), twin, twin}, variant);
-        const auto outcome = Examine(doc, 0, kProbeStart);
+        Prepare(setup, {Background(), test::RandomBases(200, 210), twin, twin}, variant);
+        const auto outcome = Examine(setup, 0, kProbeStart);
         ASSERT_TRUE(outcome.has_value());
         EXPECT_EQ(outcome->iClosestGene, 2) << variant;
     }
@@ -311,14 +303,14 @@ TEST(SpecificityTest, ExhaustiveRowHoldsWholeGeneDistancesAndSingleEndPositions)
     const Codes far = Substituted(probe, Spread(12));
     const std::vector<Codes> genes = {Background(), GeneWith(213, 200, Substituted(probe, {20, 25}), 30), twoCopies,
                                       overhang, GeneWith(214, 200, far, 90)};
-    CMirovelDoc doc;
-    Prepare(doc, genes, 1);
+    StageSetup setup;
+    Prepare(setup, genes, 1);
     SpecificityWork work;
     CandidateHit hit;
 
     // Full fill (group pass): every gene aligned, positions from single best end columns.
     std::vector<HitRecord> row(genes.size());
-    EXPECT_FALSE(ExhaustiveStage1(doc, 0, kProbeStart, row, false, true, work, hit));  // gene 1 is too close
+    EXPECT_FALSE(ExhaustiveStage1(setup.Context(), 0, kProbeStart, row, false, true, work, hit));  // gene 1 is too close
     EXPECT_EQ(row[0].iWordScore, -1);
     EXPECT_EQ(row[0].iPosition, kProbeStart);
     EXPECT_EQ(row[0].iOtherGene, 0);
@@ -336,15 +328,15 @@ TEST(SpecificityTest, ExhaustiveRowHoldsWholeGeneDistancesAndSingleEndPositions)
 
     // Unique pass: stops at gene 1, later genes are not aligned.
     std::vector<HitRecord> early(genes.size());
-    EXPECT_FALSE(ExhaustiveStage1(doc, 0, kProbeStart, early, true, false, work, hit));
+    EXPECT_FALSE(ExhaustiveStage1(setup.Context(), 0, kProbeStart, early, true, false, work, hit));
     EXPECT_EQ(early[1].iDistance, 2);
     EXPECT_EQ(early[4].iDistance, 0);
     EXPECT_EQ(early[4].iOtherGene, 0);
 
     // Without the close genes the smallest distance and its gene form the candidate.
-    Prepare(doc, {Background(), genes[4], GeneWith(215, 200, Substituted(probe, Spread(9)), 10)}, 1);
+    Prepare(setup, {Background(), genes[4], GeneWith(215, 200, Substituted(probe, Spread(9)), 10)}, 1);
     std::vector<HitRecord> row3(3);
-    ASSERT_TRUE(ExhaustiveStage1(doc, 0, kProbeStart, row3, true, false, work, hit));
+    ASSERT_TRUE(ExhaustiveStage1(setup.Context(), 0, kProbeStart, row3, true, false, work, hit));
     EXPECT_EQ(hit.iScore, 9);
     EXPECT_EQ(hit.iGene, 2);
     EXPECT_EQ(hit.iPosition, -1);
@@ -354,19 +346,22 @@ TEST(SpecificityTest, ExhaustiveRowHoldsWholeGeneDistancesAndSingleEndPositions)
 // With no other gene there is no non-target to measure against: neither variant designs a probe.
 TEST(SpecificityTest, SingleGeneFileGivesNoUniqueProbe) {
     for (int variant : {0, 1}) {
-        CMirovelDoc doc;
-        doc.dMinFreeEnergy = -1000.0;
-        Prepare(doc, {test::RandomBases(400, 216)}, variant);
-        EXPECT_FALSE(Examine(doc, 0, kProbeStart).has_value()) << variant;
-        DesignGenes(doc, false);
-        EXPECT_TRUE(doc.vProbes.empty()) << variant;
-        EXPECT_EQ(doc.vGenes[0].byProbeFlags, 0) << variant;
-        EXPECT_GT(std::count(doc.vGenes[0].vbLocalPass.begin(), doc.vGenes[0].vbLocalPass.end(), true), 100) << variant;
+        StageSetup setup;
+        setup.params.dMinFreeEnergy = -1000.0;
+        Prepare(setup, {test::RandomBases(400, 216)}, variant);
+        EXPECT_FALSE(Examine(setup, 0, kProbeStart).has_value()) << variant;
+        test::CRecordingPlatform platform;
+        const DesignContext ctx = setup.Context();
+        DesignGenes(ctx, GenePass::kUnique, GenesToDesign(ctx, setup.result), setup.result, platform, 1, DesignGene);
+        EXPECT_TRUE(setup.result.vProbes.empty()) << variant;
+        EXPECT_EQ(setup.result.vbyProbeFlags[0], 0) << variant;
+        const std::vector<bool>& pass = setup.result.vGeneFilters[0].vbLocalPass;
+        EXPECT_GT(std::count(pass.begin(), pass.end(), true), 100) << variant;
     }
-    CMirovelDoc doc;
-    Prepare(doc, {test::RandomBases(400, 216)}, 0);
+    StageSetup setup;
+    Prepare(setup, {test::RandomBases(400, 216)}, 0);
     std::vector<HitRecord> row(1);
-    CWordHitScores scores(doc, 0);
+    CWordHitScores scores(setup.vGenes, setup.index, kL, 0);
     scores.AdvanceTo(kProbeStart);
     const CandidateHit hit = ScreenedStage1(scores, 0, kProbeStart, row);
     EXPECT_EQ(hit.iScore, INT_MIN);
@@ -374,7 +369,7 @@ TEST(SpecificityTest, SingleGeneFileGivesNoUniqueProbe) {
     // The exhaustive variant forms no candidate: it has no closest gene to name.
     SpecificityWork work;
     CandidateHit exhaustive;
-    EXPECT_FALSE(ExhaustiveStage1(doc, 0, kProbeStart, row, true, false, work, exhaustive));
+    EXPECT_FALSE(ExhaustiveStage1(setup.Context(), 0, kProbeStart, row, true, false, work, exhaustive));
 }
 
 }  // namespace

@@ -8,11 +8,10 @@
 
 #include "TestSupport.h"
 #include "compare/WordHitScore.h"
-#include "compare/WordIndex.h"
-#include "doc/MirovelDoc.h"
 #include "design/CandidateFilter.h"
-#include "run/PerGeneDesign.h"
 #include "design/Specificity.h"
+#include "doc/MirovelDoc.h"
+#include "run/GenePasses.h"
 
 namespace mirovel {
 namespace {
@@ -29,21 +28,21 @@ Codes Mutated(Codes copy, std::size_t every, unsigned salt) {
     return copy;
 }
 
-void Prepare(CMirovelDoc& doc, const std::vector<Codes>& seqs, int bOptimal, CPlatform& platform) {
-    doc.SetPlatform(&platform);
-    doc.vGenes.clear();
+void Prepare(test::StageSetup& setup, const std::vector<Codes>& seqs, int bOptimal) {
+    setup.vGenes.clear();
     for (const Codes& s : seqs) {
         GeneRecord gene;
         gene.vSequence = s;
-        doc.vGenes.push_back(gene);
+        setup.vGenes.push_back(gene);
     }
-    doc.bOptimal = static_cast<std::uint8_t>(bOptimal);
-    BuildWordIndexes(doc);
-    doc.DeriveFilterLimits();
-    doc.dMinNonTargetDistance = (100.0 - doc.dMaxSimilarity) * doc.iProbeLength * 0.01;
-    doc.iMinGroupDistance = doc.iProbeLength - (doc.iProbeLength * doc.iMinGroupSimilarity) / 100;
-    doc.iFirstGeneIndex = 0;
-    doc.iEndGeneIndex = static_cast<int>(seqs.size());
+    setup.params.bOptimal = static_cast<std::uint8_t>(bOptimal);
+    setup.Prepare();
+}
+
+// One per-gene pass over the genes of the range that have no probes yet, on this thread.
+void DesignPass(test::StageSetup& setup, GenePass pass, CPlatform& platform) {
+    const DesignContext ctx = setup.Context();
+    CThreadPassRunner(1).RunPass(ctx, pass, GenesToDesign(ctx, setup.result), setup.result, platform);
 }
 
 // Genes with some related stretches, so that the design accepts some positions and rejects others:
@@ -60,54 +59,57 @@ std::vector<Codes> RangeGenes() {
             test::RandomBases(300, 35)};
 }
 
-// Both stages of the document's variant for position s of gene g, with a score table made afresh.
-bool Accepted(const CMirovelDoc& doc, int g, int s, SpecificityOutcome& outcome) {
-    std::vector<HitRecord> row(doc.vGenes.size());
+// Both stages of the set-up's variant for position s of gene g, with a score table made afresh.
+bool Accepted(const test::StageSetup& setup, int g, int s, SpecificityOutcome& outcome) {
+    const DesignContext ctx = setup.Context();
+    std::vector<HitRecord> row(setup.vGenes.size());
     SpecificityWork work;
-    test::CRecordingPlatform platform;
-    if (doc.bOptimal == 0) {
-        CWordHitScores scores(doc, g);
+    CRecordingPlatform platform;
+    if (setup.params.bOptimal == 0) {
+        CWordHitScores scores(setup.vGenes, setup.index, setup.params.iProbeLength, g);
         scores.AdvanceTo(s);
-        return ScreenedStage2(doc, g, ScreenedStage1(scores, g, s, row), row, work, platform, outcome);
+        return ScreenedStage2(ctx, g, ScreenedStage1(scores, g, s, row), row, work, platform, outcome);
     }
     CandidateHit hit;
-    return ExhaustiveStage1(doc, g, s, row, true, false, work, hit) &&
-           ExhaustiveStage2(doc, g, hit, work, platform, outcome);
+    return ExhaustiveStage1(ctx, g, s, row, true, false, work, hit) &&
+           ExhaustiveStage2(ctx, g, hit, work, platform, outcome);
 }
 
 TEST(UniqueDesignTest, DesignsTheRangeInOrderAndRecordsEachAcceptedPosition) {
     for (int variant : {0, 1}) {
-        test::CRecordingPlatform platform;
-        CMirovelDoc doc;
-        Prepare(doc, RangeGenes(), variant, platform);
-        doc.iFirstGeneIndex = 1;
-        doc.iEndGeneIndex = 5;
-        DesignGenes(doc, false);
+        CRecordingPlatform platform;
+        test::StageSetup setup;
+        Prepare(setup, RangeGenes(), variant);
+        setup.limits.iFirstGeneIndex = 1;
+        setup.limits.iEndGeneIndex = 5;
+        DesignPass(setup, GenePass::kUnique, platform);
+        const DesignContext ctx = setup.Context();
+        const DesignResult& result = setup.result;
 
         // Progress passes through every gene of the range once, in order.
-        EXPECT_EQ(platform.vRefreshes, (std::vector<int>{1, 2, 3, 4})) << variant;
+        EXPECT_EQ(platform.Refreshes(), (std::vector<int>{1, 2, 3, 4})) << variant;
         const std::vector<std::string> traces =
             variant ? std::vector<std::string>{"G1=1", "G1=2", "G1=3", "G1=4"} : std::vector<std::string>{};
-        EXPECT_EQ(platform.vTraces, traces) << variant;
-        EXPECT_TRUE(platform.vMessages.empty()) << variant;
+        EXPECT_EQ(platform.Traces(), traces) << variant;
+        EXPECT_TRUE(platform.Messages().empty()) << variant;
 
         // Genes outside the range, and the gene shorter than a probe, are not even filtered.
         for (int g : {0, 2, 5}) {
-            EXPECT_TRUE(doc.vGenes[static_cast<std::size_t>(g)].vbLocalPass.empty()) << variant << " " << g;
-            EXPECT_EQ(doc.vGenes[static_cast<std::size_t>(g)].byProbeFlags, 0) << variant << " " << g;
+            EXPECT_TRUE(result.vGeneFilters[static_cast<std::size_t>(g)].vbLocalPass.empty()) << variant << " " << g;
+            EXPECT_EQ(result.vbyProbeFlags[static_cast<std::size_t>(g)], 0) << variant << " " << g;
         }
-        EXPECT_EQ(doc.vGenes[3].vbLocalPass.size(), 50u);  // filtered, but has no candidate position
+        EXPECT_EQ(result.vGeneFilters[3].vbLocalPass.size(), 50u);  // filtered, but has no candidate position
 
         // The records: exactly the accepted positions that pass both filters, gene by gene, in
         // increasing start, with the outcome of the check and the record's own measures.
         std::vector<ProbeRecord> expected;
         for (int g = 1; g < 5; ++g) {
-            const GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(g)];
-            const int n = static_cast<int>(gene.vSequence.size());
-            for (int s = 0; s < n - doc.iProbeLength; ++s) {
+            const GeneFilterBits& bits = result.vGeneFilters[static_cast<std::size_t>(g)];
+            const int n = static_cast<int>(setup.vGenes[static_cast<std::size_t>(g)].vSequence.size());
+            for (int s = 0; s < n - setup.params.iProbeLength; ++s) {
                 SpecificityOutcome outcome;
-                if (!gene.vbLocalPass[static_cast<std::size_t>(s)] || !gene.vbCrossPass[static_cast<std::size_t>(s)] ||
-                    !Accepted(doc, g, s, outcome))
+                if (!bits.vbLocalPass[static_cast<std::size_t>(s)] || !bits.vbCrossPass[static_cast<std::size_t>(s)] ||
+                    !Accepted(setup, g, s, outcome))
                     continue;
                 ProbeRecord r;
                 r.iGene = g;
@@ -121,9 +123,9 @@ TEST(UniqueDesignTest, DesignsTheRangeInOrderAndRecordsEachAcceptedPosition) {
                 expected.push_back(r);
             }
         }
-        ASSERT_EQ(doc.vProbes.size(), expected.size()) << variant;
+        ASSERT_EQ(result.vProbes.size(), expected.size()) << variant;
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            const ProbeRecord& got = doc.vProbes[i];
+            const ProbeRecord& got = result.vProbes[i];
             const ProbeRecord& want = expected[i];
             ASSERT_EQ(got.iGene, want.iGene) << variant << " record " << i;
             ASSERT_EQ(got.iStart, want.iStart) << variant << " record " << i;
@@ -134,20 +136,20 @@ TEST(UniqueDesignTest, DesignsTheRangeInOrderAndRecordsEachAcceptedPosition) {
             EXPECT_EQ(got.dFreeEnergy, want.dFreeEnergy);
             EXPECT_EQ(got.iMismatchDev, want.iMismatchDev);
             EXPECT_EQ(got.bKept, 1);
-            EXPECT_EQ(got.dTm, doc.ProbeTm(got.iGene, got.iStart));
-            EXPECT_EQ(got.iMaxContMatch, iMaxContMatch(doc, got.iGene, got.iStart, doc.iProbeLength));
+            EXPECT_EQ(got.dTm, ProbeTm(ctx, got.iGene, got.iStart));
+            EXPECT_EQ(got.iMaxContMatch, MaxContMatch(ctx, got.iGene, got.iStart, setup.params.iProbeLength));
         }
         // The related stretches reject some filtered positions of genes 1 and 4, and both genes
         // still get probes elsewhere.
         for (int g : {1, 4}) {
-            const GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(g)];
+            const GeneFilterBits& bits = result.vGeneFilters[static_cast<std::size_t>(g)];
             int passing = 0;
-            for (int s = 0; s < 270; ++s) passing += gene.vbLocalPass[static_cast<std::size_t>(s)] && gene.vbCrossPass[static_cast<std::size_t>(s)];
-            const auto records = std::count_if(doc.vProbes.begin(), doc.vProbes.end(),
+            for (std::size_t s = 0; s < 270; ++s) passing += bits.vbLocalPass[s] && bits.vbCrossPass[s];
+            const auto records = std::count_if(result.vProbes.begin(), result.vProbes.end(),
                                                [g](const ProbeRecord& r) { return r.iGene == g; });
             EXPECT_GT(records, 0) << variant << " " << g;
             EXPECT_LT(records, passing) << variant << " " << g;
-            EXPECT_EQ(gene.byProbeFlags, kHasUniqueProbe) << variant << " " << g;
+            EXPECT_EQ(result.vbyProbeFlags[static_cast<std::size_t>(g)], kHasUniqueProbe) << variant << " " << g;
         }
     }
 }
@@ -162,31 +164,33 @@ TEST(UniqueDesignTest, GroupPassVisitsGenesWithoutProbesAndCollectsTheirCandidat
         b[200] = static_cast<BaseCode>((b[200] + 1) % 4);
         const std::vector<Codes> genes = {test::RandomBases(300, 42), a, test::RandomBases(300, 43), b,
                                           test::RandomBases(300, 44)};
-        test::CRecordingPlatform platform;
-        CMirovelDoc doc;
-        Prepare(doc, genes, variant, platform);
-        DesignGenes(doc, false);
-        const std::vector<ProbeRecord> unique = doc.vProbes;
-        for (int g : {1, 3}) EXPECT_EQ(doc.vGenes[static_cast<std::size_t>(g)].byProbeFlags, 0) << variant;
-        for (int g : {0, 2, 4}) EXPECT_EQ(doc.vGenes[static_cast<std::size_t>(g)].byProbeFlags, kHasUniqueProbe) << variant;
-        const std::vector<bool> crossOfC = doc.vGenes[2].vbCrossPass;
+        CRecordingPlatform platform;
+        test::StageSetup setup;
+        Prepare(setup, genes, variant);
+        DesignResult& result = setup.result;
+        DesignPass(setup, GenePass::kUnique, platform);
+        const std::vector<ProbeRecord> unique = result.vProbes;
+        for (int g : {1, 3}) EXPECT_EQ(result.vbyProbeFlags[static_cast<std::size_t>(g)], 0) << variant;
+        for (int g : {0, 2, 4}) EXPECT_EQ(result.vbyProbeFlags[static_cast<std::size_t>(g)], kHasUniqueProbe) << variant;
+        const std::vector<bool> crossOfC = result.vGeneFilters[2].vbCrossPass;
 
-        platform.vRefreshes.clear();
-        DesignGenes(doc, true);
-        EXPECT_EQ(platform.vRefreshes, (std::vector<int>{1, 3})) << variant;
-        EXPECT_EQ(doc.vProbes.size(), unique.size()) << variant;
-        EXPECT_EQ(doc.vGenes[2].vbCrossPass, crossOfC) << variant;  // not filtered again
+        platform.vEvents.clear();
+        DesignPass(setup, GenePass::kGroup, platform);
+        EXPECT_EQ(platform.Refreshes(), (std::vector<int>{1, 3})) << variant;
+        EXPECT_EQ(result.vProbes.size(), unique.size()) << variant;
+        EXPECT_EQ(result.vGeneFilters[2].vbCrossPass, crossOfC) << variant;  // not filtered again
 
         // Every position of A and B shares long stretches with the other gene, so none passes the
         // cross-gene filter, yet the pass finds group candidates for both, in gene and position order.
-        EXPECT_EQ(std::count(doc.vGenes[1].vbCrossPass.begin(), doc.vGenes[1].vbCrossPass.begin() + 350, true), 0);
-        ASSERT_GT(doc.nGroupCandidates, 0) << variant;
+        const std::vector<bool>& crossOfA = result.vGeneFilters[1].vbCrossPass;
+        EXPECT_EQ(std::count(crossOfA.begin(), crossOfA.begin() + 350, true), 0);
+        ASSERT_GT(result.vGroupCandidates.size(), 0u) << variant;
         std::set<int> templates;
-        for (int i = 0; i < doc.nGroupCandidates; ++i) {
-            const GroupOligo& c = doc.vGroupCandidates[static_cast<std::size_t>(i)];
+        for (std::size_t i = 0; i < result.vGroupCandidates.size(); ++i) {
+            const GroupOligo& c = result.vGroupCandidates[i];
             templates.insert(c.iGene1);
             if (i > 0) {
-                const GroupOligo& p = doc.vGroupCandidates[static_cast<std::size_t>(i - 1)];
+                const GroupOligo& p = result.vGroupCandidates[i - 1];
                 EXPECT_TRUE(p.iGene1 < c.iGene1 || (p.iGene1 == c.iGene1 && p.iY1 <= c.iY1)) << variant << " " << i;
             }
             ASSERT_EQ(c.vMembers.size(), 2u);
@@ -202,7 +206,7 @@ TEST(UniqueDesignTest, ExampleFileProbesPassEveryFilter) {
     const std::string source = std::string(MIROVEL_SOURCE_DIR) + "/examples/genes.fa";
     for (int variant : {0, 1}) {
         test::CScratchDir dir;
-        test::CRecordingPlatform platform;
+        CRecordingPlatform platform;
         CMirovelDoc doc;
         doc.SetPlatform(&platform);
         ASSERT_TRUE(doc.OnOpenDocument(source));
@@ -211,7 +215,7 @@ TEST(UniqueDesignTest, ExampleFileProbesPassEveryFilter) {
         ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
         const int L = doc.iProbeLength;
         ASSERT_EQ(L, 50);
-        ASSERT_FALSE(doc.vProbes.empty()) << variant;
+        ASSERT_FALSE(doc.result.vProbes.empty()) << variant;
 
         // Every 16-base stretch of the file and the genes that hold it.
         std::map<Codes, std::set<int>> stretches;
@@ -222,12 +226,12 @@ TEST(UniqueDesignTest, ExampleFileProbesPassEveryFilter) {
 
         // Records of one gene form one run; genes appear in table order.
         std::set<int> seen;
-        for (std::size_t i = 0; i < doc.vProbes.size(); ++i) {
-            const int g = doc.vProbes[i].iGene;
-            if (i == 0 || doc.vProbes[i - 1].iGene != g) {
+        for (std::size_t i = 0; i < doc.result.vProbes.size(); ++i) {
+            const int g = doc.result.vProbes[i].iGene;
+            if (i == 0 || doc.result.vProbes[i - 1].iGene != g) {
                 EXPECT_EQ(seen.count(g), 0u) << "records of gene " << g << " are split";
                 if (i > 0) {
-                    EXPECT_LT(doc.vProbes[i - 1].iGene, g);
+                    EXPECT_LT(doc.result.vProbes[i - 1].iGene, g);
                 }
                 seen.insert(g);
             }
@@ -235,8 +239,8 @@ TEST(UniqueDesignTest, ExampleFileProbesPassEveryFilter) {
 
         int nKept = 0, nChecked = 0;
         double minTm = 1e9, maxTm = -1e9;
-        for (std::size_t i = 0; i < doc.vProbes.size(); ++i) {
-            const ProbeRecord& r = doc.vProbes[i];
+        for (std::size_t i = 0; i < doc.result.vProbes.size(); ++i) {
+            const ProbeRecord& r = doc.result.vProbes[i];
             const Codes& seq = doc.vGenes[static_cast<std::size_t>(r.iGene)].vSequence;
             ASSERT_LT(r.iStart + L, static_cast<int>(seq.size()));
             const Codes probe = Slice(seq, static_cast<std::size_t>(r.iStart), static_cast<std::size_t>(L));

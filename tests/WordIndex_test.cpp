@@ -11,12 +11,12 @@
 #include "compare/ContiguousMatch.h"
 #include "compare/WordHitScore.h"
 #include "compare/WordIndex.h"
-#include "doc/MirovelDoc.h"
 
 namespace mirovel {
 namespace {
 
 using Codes = std::vector<BaseCode>;
+using test::StageSetup;
 
 GeneRecord Gene(const Codes& codes) {
     GeneRecord gene;
@@ -63,12 +63,22 @@ std::vector<std::int32_t> ReferenceCodes(const Codes& seq, int k) {
     return codes;
 }
 
-void Build(CMirovelDoc& doc, std::vector<Codes> seqs, int w, int l = 50) {
-    doc.vGenes.clear();
-    for (auto& s : seqs) doc.vGenes.push_back(Gene(s));
-    doc.iWordLength = w;
-    doc.iProbeLength = l;
-    BuildWordIndexes(doc);
+void Build(StageSetup& setup, std::vector<Codes> seqs, int w, int l = 50) {
+    setup.vGenes.clear();
+    for (auto& s : seqs) setup.vGenes.push_back(Gene(s));
+    setup.params.iWordLength = w;
+    setup.params.iProbeLength = l;
+    setup.Prepare();
+}
+
+// The word-hit table of gene g, as the design builds it.
+CWordHitScores Scores(const StageSetup& setup, int g) {
+    return CWordHitScores(setup.vGenes, setup.index, setup.params.iProbeLength, g);
+}
+
+// The ten-base view of gene g of the setup.
+TenmerSeq Tenmers(const StageSetup& setup, int g) {
+    return TenmerSeq::Of(setup.vGenes[static_cast<std::size_t>(g)], setup.index.vGeneCodes[static_cast<std::size_t>(g)]);
 }
 
 // ---------------------------------------------------------------- index build
@@ -82,27 +92,27 @@ TEST(WordIndexBuildTest, CodesOfKnownWords) {
         {"AAAAA", 5, 0}, {"CCCCC", 5, 1023}, {"ATGCA", 5, 108}, {"TTT", 3, 21}, {"GCATGCATGCA", 11, 2911340},
     };
     for (const Case& c : cases) {
-        CMirovelDoc doc;
-        Build(doc, {FromText(c.text)}, c.w);
+        StageSetup setup;
+        Build(setup, {FromText(c.text)}, c.w);
         SCOPED_TRACE(c.text);
-        ASSERT_EQ(doc.vGenes[0].vWordCode.size(), std::string(c.text).size());
-        EXPECT_EQ(doc.vGenes[0].vWordCode[0], c.code);
-        EXPECT_EQ(WordCodeOf(doc.vGenes[0].vSequence.data(), c.w), c.code);
-        ASSERT_EQ(doc.vWordIndex.Bucket(c.code).size(), 1u);
+        ASSERT_EQ(setup.index.vGeneCodes[0].vWordCode.size(), std::string(c.text).size());
+        EXPECT_EQ(setup.index.vGeneCodes[0].vWordCode[0], c.code);
+        EXPECT_EQ(WordCodeOf(setup.vGenes[0].vSequence.data(), c.w), c.code);
+        ASSERT_EQ(setup.index.wordIndex.Bucket(c.code).size(), 1u);
     }
-    CMirovelDoc doc;
-    Build(doc, {FromText("AAAAAAAAAACCCCCCCCCC")}, 5);
-    EXPECT_EQ(doc.vGenes[0].vTenmerCode[0], 0);
-    EXPECT_EQ(doc.vGenes[0].vTenmerCode[10], (1 << 20) - 1);
-    EXPECT_EQ(doc.vTenmerIndex.BucketCount(), 1u << 20);
-    EXPECT_EQ(doc.vWordIndex.BucketCount(), 1u << 10);
+    StageSetup setup;
+    Build(setup, {FromText("AAAAAAAAAACCCCCCCCCC")}, 5);
+    EXPECT_EQ(setup.index.vGeneCodes[0].vTenmerCode[0], 0);
+    EXPECT_EQ(setup.index.vGeneCodes[0].vTenmerCode[10], (1 << 20) - 1);
+    EXPECT_EQ(setup.index.tenmerIndex.BucketCount(), 1u << 20);
+    EXPECT_EQ(setup.index.wordIndex.BucketCount(), 1u << 10);
 }
 
 TEST(WordIndexBuildTest, NBreaksEveryWordThatHoldsIt) {
     // N at position 7: no word of either length covering position 7 has a code.
-    CMirovelDoc doc;
-    Build(doc, {FromText("ACGTACGNACGTACGTACGTACGTACGTAC")}, 5);
-    const GeneRecord& g = doc.vGenes[0];
+    StageSetup setup;
+    Build(setup, {FromText("ACGTACGNACGTACGTACGTACGTACGTAC")}, 5);
+    const GeneCodes& g = setup.index.vGeneCodes[0];
     for (int p = 0; p < 30; ++p) {
         const bool wordCovers = p <= 7 && p + 5 > 7;
         const bool tenCovers = p <= 7 && p + 10 > 7;
@@ -121,12 +131,12 @@ TEST(WordIndexBuildTest, CodesAndBucketsMatchDefinition) {
         // Repeats so that buckets hold several hits of one gene.
         Plant(seqs[3], 200, seqs[0], 10, 60);
         Plant(seqs[3], 100, seqs[3], 103, 30);
-        CMirovelDoc doc;
-        Build(doc, seqs, w);
+        StageSetup setup;
+        Build(setup, seqs, w);
         std::size_t nWords = 0, nTen = 0;
         std::uint32_t offset = 0;
         for (std::size_t i = 0; i < seqs.size(); ++i) {
-            const GeneRecord& g = doc.vGenes[i];
+            const GeneCodes& g = setup.index.vGeneCodes[i];
             EXPECT_EQ(g.iSeqOffset, static_cast<std::int32_t>(offset));
             offset += static_cast<std::uint32_t>(seqs[i].size());
             EXPECT_EQ(g.vWordCode, ReferenceCodes(seqs[i], w));
@@ -134,16 +144,17 @@ TEST(WordIndexBuildTest, CodesAndBucketsMatchDefinition) {
             nWords += static_cast<std::size_t>(std::count_if(g.vWordCode.begin(), g.vWordCode.end(), [](int c) { return c >= 0; }));
             nTen += static_cast<std::size_t>(std::count_if(g.vTenmerCode.begin(), g.vTenmerCode.end(), [](int c) { return c >= 0; }));
         }
-        EXPECT_EQ(doc.iTotalLength, offset);
-        for (auto [index, k, total] : {std::tuple<const CWordIndex*, int, std::size_t>{&doc.vWordIndex, w, nWords},
-                                       {&doc.vTenmerIndex, 10, nTen}}) {
+        EXPECT_EQ(setup.index.iTotalLength, offset);
+        for (auto [index, k, total] : {std::tuple<const CWordIndex*, int, std::size_t>{&setup.index.wordIndex, w, nWords},
+                                       {&setup.index.tenmerIndex, 10, nTen}}) {
             ASSERT_EQ(index->BucketCount(), std::size_t{1} << (2 * k));
             EXPECT_EQ(index->vHits.size(), total);
             for (std::int32_t code = 0; code < static_cast<std::int32_t>(index->BucketCount()); ++code) {
                 const WordBucket bucket = Bucket(*index, code);
                 for (std::size_t h = 0; h < bucket.size(); ++h) {
                     const WordHit& hit = bucket[h];
-                    const auto& codes = k == 10 ? doc.vGenes[hit.iGene].vTenmerCode : doc.vGenes[hit.iGene].vWordCode;
+                    const GeneCodes& gene = setup.index.vGeneCodes[static_cast<std::size_t>(hit.iGene)];
+                    const auto& codes = k == 10 ? gene.vTenmerCode : gene.vWordCode;
                     ASSERT_EQ(codes[hit.iPosition], code);
                     if (h > 0) {
                         const WordHit& prev = bucket[h - 1];
@@ -156,9 +167,9 @@ TEST(WordIndexBuildTest, CodesAndBucketsMatchDefinition) {
 }
 
 TEST(WordIndexBuildTest, DuplicateWordsInPositionOrderAndRebuildReplaces) {
-    CMirovelDoc doc;
-    Build(doc, {FromText("CCATGCATGCA"), FromText("TATGCA")}, 5);
-    const WordBucket atgca = doc.vWordIndex.Bucket(108);
+    StageSetup setup;
+    Build(setup, {FromText("CCATGCATGCA"), FromText("TATGCA")}, 5);
+    const WordBucket atgca = setup.index.wordIndex.Bucket(108);
     ASSERT_EQ(atgca.size(), 3u);
     EXPECT_EQ(atgca[0].iGene, 0);
     EXPECT_EQ(atgca[0].iPosition, 2);
@@ -166,16 +177,18 @@ TEST(WordIndexBuildTest, DuplicateWordsInPositionOrderAndRebuildReplaces) {
     EXPECT_EQ(atgca[1].iPosition, 6);
     EXPECT_EQ(atgca[2].iGene, 1);
     EXPECT_EQ(atgca[2].iPosition, 1);
-    EXPECT_EQ(doc.vGenes[1].iSeqOffset, 11);
-    EXPECT_EQ(doc.iTotalLength, 17u);
+    EXPECT_EQ(setup.index.vGeneCodes[1].iSeqOffset, 11);
+    EXPECT_EQ(setup.index.iTotalLength, 17u);
 
     // A second build with another word length and gene table keeps nothing of the first.
-    Build(doc, {FromText("GGGG")}, 4);
-    EXPECT_EQ(doc.vWordIndex.BucketCount(), 256u);
-    EXPECT_EQ(doc.vWordIndex.vHits.size(), 1u);
-    EXPECT_TRUE(doc.vTenmerIndex.vHits.empty());
-    EXPECT_EQ(doc.iTotalLength, 4u);
-    EXPECT_EQ(doc.vGenes[0].vWordCode, (std::vector<std::int32_t>{170, -1, -1, -1}));
+    GeneIndex& index = setup.index;
+    BuildWordIndexes({Gene(FromText("GGGG"))}, 4, index);
+    EXPECT_EQ(index.wordIndex.BucketCount(), 256u);
+    EXPECT_EQ(index.wordIndex.vHits.size(), 1u);
+    EXPECT_TRUE(index.tenmerIndex.vHits.empty());
+    EXPECT_EQ(index.iTotalLength, 4u);
+    ASSERT_EQ(index.vGeneCodes.size(), 1u);
+    EXPECT_EQ(index.vGeneCodes[0].vWordCode, (std::vector<std::int32_t>{170, -1, -1, -1}));
 }
 
 // ---------------------------------------------------------------- ten-base runs
@@ -212,16 +225,16 @@ TEST(ContiguousMatchTest, RunsMatchBaseByBaseReference) {
             at += len + 7 + static_cast<int>(rng() % 13);
         }
         Plant(b, b.size() - 37, a, 300, 37);
-        CMirovelDoc doc;
-        Build(doc, {a, b}, 5);
-        const GeneRecord& ga = doc.vGenes[0];
-        const GeneRecord& gb = doc.vGenes[1];
+        StageSetup setup;
+        Build(setup, {a, b}, 5);
+        const TenmerSeq ga = Tenmers(setup, 0);
+        const TenmerSeq gb = Tenmers(setup, 1);
         int nLong = 0;
         for (int L : {8, 10, 19, 20, 25, 50, 128}) {
             for (int s = 0; s + L <= static_cast<int>(a.size()); s += 3) {
                 for (int i = s; i < s + L; ++i) {
-                    if (ga.vTenmerCode[i] < 0) continue;
-                    for (const WordHit& hit : doc.vTenmerIndex.Bucket(ga.vTenmerCode[i])) {
+                    if (ga.pTenmer[i] < 0) continue;
+                    for (const WordHit& hit : setup.index.tenmerIndex.Bucket(ga.pTenmer[i])) {
                         if (hit.iGene != 1) continue;
                         const int run = TenmerRunLength(ga, i, s + L, gb, hit.iPosition);
                         ASSERT_EQ(run, ReferenceRun(a, i, s + L, b, hit.iPosition)) << seed << " " << L << " " << i;
@@ -233,8 +246,8 @@ TEST(ContiguousMatchTest, RunsMatchBaseByBaseReference) {
         EXPECT_GT(nLong, 0);
         for (int k : {10, 11, 16, 19, 20, 21, 30, 35, 64, 127, 128}) {
             for (int i = 0; i < static_cast<int>(a.size()); ++i) {
-                if (ga.vTenmerCode[i] < 0) continue;
-                for (const WordHit& hit : doc.vTenmerIndex.Bucket(ga.vTenmerCode[i])) {
+                if (ga.pTenmer[i] < 0) continue;
+                for (const WordHit& hit : setup.index.tenmerIndex.Bucket(ga.pTenmer[i])) {
                     if (hit.iGene != 1) continue;
                     ASSERT_EQ(TenmerRunExists(ga, i, gb, hit.iPosition, k), ReferenceExists(a, i, b, hit.iPosition, k))
                         << seed << " k=" << k << " i=" << i;
@@ -245,12 +258,12 @@ TEST(ContiguousMatchTest, RunsMatchBaseByBaseReference) {
 }
 
 TEST(ContiguousMatchTest, EndsAndUnknownBases) {
-    CMirovelDoc doc;
+    StageSetup setup;
     //                 0123456789012345678901234
-    Build(doc, {FromText("ACGTTGCAAGCTTAGNCTTAGGA"), FromText("ACGTTGCAAGCTTAGACTTAGGT"),
+    Build(setup, {FromText("ACGTTGCAAGCTTAGNCTTAGGA"), FromText("ACGTTGCAAGCTTAGACTTAGGT"),
                 FromText("TTACGTTGCAAGCTTAG"), FromText("ACGTTGCAAGCTTAGNCTTAGGA")},
           5);
-    const auto& g = doc.vGenes;
+    const TenmerSeq g[] = {Tenmers(setup, 0), Tenmers(setup, 1), Tenmers(setup, 2), Tenmers(setup, 3)};
     // The probe N at 15 equals the target A; the run stops at the last base (A vs T).
     EXPECT_EQ(TenmerRunLength(g[0], 0, 23, g[1], 0), 22);
     // The window end limits the run, also inside the first word.
@@ -307,8 +320,8 @@ TEST(WordHitScoreTest, IncrementalTableEqualsSum) {
         const std::vector<Codes> seqs = ScoreGenes(seed);
         for (const Params& pr : params) {
             SCOPED_TRACE(testing::Message() << "L=" << pr.L << " W=" << pr.W << " seed=" << seed);
-            CMirovelDoc doc;
-            Build(doc, seqs, pr.W, pr.L);
+            StageSetup setup;
+            Build(setup, seqs, pr.W, pr.L);
             ScoreReference ref;
             for (const auto& s : seqs) ref.codes.push_back(ReferenceCodes(s, pr.W));
             ref.L = pr.L;
@@ -317,7 +330,7 @@ TEST(WordHitScoreTest, IncrementalTableEqualsSum) {
             for (int g = 0; g < nGenes; ++g) {
                 const int n = static_cast<int>(seqs[g].size());
                 if (n < pr.L) continue;
-                CWordHitScores table(doc, g);
+                CWordHitScores table = Scores(setup, g);
                 std::vector<HitRecord> row(static_cast<std::size_t>(nGenes), HitRecord{0, 0, 0, 77});
                 for (int s = 0; s <= n - pr.L - 1; ++s) {
                     table.AdvanceTo(s);
@@ -355,12 +368,12 @@ TEST(WordHitScoreTest, IncrementalTableEqualsSum) {
 // Jumping ahead or back gives the same table as walking there one start at a time.
 TEST(WordHitScoreTest, AdvanceInAnyOrder) {
     const std::vector<Codes> seqs = ScoreGenes(5);
-    CMirovelDoc doc;
-    Build(doc, seqs, 5, 20);
-    CWordHitScores jumped(doc, 0);
+    StageSetup setup;
+    Build(setup, seqs, 5, 20);
+    CWordHitScores jumped = Scores(setup, 0);
     for (int s : {0, 7, 8, 30, 12, 159, 3}) {
         jumped.AdvanceTo(s);
-        CWordHitScores fresh(doc, 0);
+        CWordHitScores fresh = Scores(setup, 0);
         for (int x = 0; x <= s; ++x) fresh.AdvanceTo(x);
         ASSERT_EQ(jumped.Position(), s);
         for (int j = 1; j < 5; ++j) {
@@ -385,9 +398,9 @@ TEST(WordHitScoreTest, PlantedWindowScoresFullAndEarlierCopyWins) {
     other = test::RandomBases(300, 999);
     Plant(other, 70, query, from, L);
     Plant(other, 190, query, from, L);
-    CMirovelDoc doc;
-    Build(doc, {query, other, test::RandomBases(L, 5)}, W, L);
-    CWordHitScores table(doc, 0);
+    StageSetup setup;
+    Build(setup, {query, other, test::RandomBases(L, 5)}, W, L);
+    CWordHitScores table = Scores(setup, 0);
     table.AdvanceTo(from);
     EXPECT_EQ(table.Score(1, 70), (L - W + 1) * L);
     EXPECT_EQ(table.Score(1, 190), (L - W + 1) * L);
@@ -401,16 +414,16 @@ TEST(WordHitScoreTest, PlantedWindowScoresFullAndEarlierCopyWins) {
 }
 
 TEST(WordHitScoreTest, SingleGeneAndNoSharedWords) {
-    CMirovelDoc doc;
-    Build(doc, {FromText(std::string(60, 'A')), FromText(std::string(70, 'C'))}, 5, 20);
-    CWordHitScores table(doc, 0);
+    StageSetup setup;
+    Build(setup, {FromText(std::string(60, 'A')), FromText(std::string(70, 'C'))}, 5, 20);
+    CWordHitScores table = Scores(setup, 0);
     table.AdvanceTo(10);
     // Nothing shared: every start scores 0 and the first one is kept.
     EXPECT_EQ(table.BestStart(1).iScore, 0);
     EXPECT_EQ(table.BestStart(1).iStart, 0);
 
-    Build(doc, {test::RandomBases(80, 4)}, 5, 20);
-    CWordHitScores alone(doc, 0);
+    Build(setup, {test::RandomBases(80, 4)}, 5, 20);
+    CWordHitScores alone = Scores(setup, 0);
     alone.AdvanceTo(5);
     HitRecord row{1, 2, 3, 4};
     alone.FillHitRow(&row);

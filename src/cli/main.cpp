@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/Version.h"
 #include "frontend/ConsolePlatform.h"
 #include "frontend/DesignOptions.h"
 #include "doc/MirovelDoc.h"
@@ -46,6 +47,7 @@ int RunTm(const std::vector<std::string>& sequences) {
 int main(int argc, char** argv) {
     using namespace mirovel;
     CLI::App app{"Mirovel: oligonucleotide probe design for DNA microarrays"};
+    app.set_version_flag("--version", std::string("mirovel ") + MirovelVersion());
     app.require_subcommand(1);
     DesignOptions design;
     CLI::App* designCmd = app.add_subcommand(
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         app.exit(e);

@@ -1,5 +1,7 @@
 // The design parameters with their defaults. The document holds them (it derives from this
-// struct); the dialogs and the command line edit copies of them.
+// struct); the dialogs and the command line edit copies of them; a run reads them. The Probe Score
+// dialog's fields (dScoreFair .. dScoreBest) weigh the combined score; docs/GLOSSARY.md has every
+// field.
 #pragma once
 
 #include <cstdint>
@@ -7,31 +9,51 @@
 namespace mirovel {
 
 struct DesignParams {
+    // word length of the word-hit screening (screened variant)
     std::int32_t iWordLength = 5;
+    // shortest exact stretch shared with another gene that rejects a probe (the dialog shows one less)
     std::int32_t iContMatchLimit = 16;
+    // percent: a group member is at most L - L x this / 100 edits from the probe
     std::int32_t iMinGroupSimilarity = 96;
+    // percent: a non-target may be at most this similar to a unique probe
     double dMaxSimilarity = 85.0;
+    // word length of the repeated-word filter; always equal to iSelfContMatch (one dialog field)
     std::int32_t iSelfContMatchCopy = 8;
+    // a duplex with a non-target more stable (lower) than this rejects a probe
     double dMinFreeEnergy = -30.0;
+    // every group member must bind at least this strongly (at most this free energy)
     double dGroupMaxMinFreeEnergy = -30.0;
+    // 1: exhaustive similarity check against every other gene; 0: screened by word hits
     std::uint8_t bOptimal = 0;
+    // design group probes for genes without unique probes
     std::int32_t bClusterGroups = 1;
+    // a group member must share at least this long an exact stretch with the probe
     std::int32_t iGroupMinMaxContMatch = 35;
+    // L, the probe length
     std::int32_t iProbeLength = 50;
+    // fraction: most of one base in a probe
     double dMaxSingleBase = 0.5;
+    // fraction: GC content bounds of a probe
     double dMaxGC = 0.8;
     double dMinGC = 0.2;
+    // length of the single-base runs the filter rejects
     std::int32_t iSelfContMatch = 8;
+    // design every gene; 0: only genes iFirstSequence .. iLastSequence (counted from 1)
     std::uint8_t bAllSequences = 1;
     std::int32_t iFirstSequence = 0;
     std::int32_t iLastSequence = 0;
+    // percent: two probes of one gene at most this similar
     std::int32_t iMaxProbeSimilarity = 85;
+    // width of the best melting-temperature window (bTmBestRange), else the absolute bounds
     double dTmRange = 10.0;
     double dMinTm = 85.0;
     double dMaxTm = 95.0;
     std::uint8_t bTmBestRange = 1;
+    // picking order of the three criteria (0-5) when bCombinedScore is 0
     std::int32_t iSortOrder = 0;
+    // probes kept per gene or group
     std::int32_t iMaxProbesPerTarget = 20;
+    // pick by the combined score of the Probe Score dialog
     std::uint8_t bCombinedScore = 1;
     double dScoreFair = 0.5;
     double dScoreGood = 0.8;
@@ -49,7 +71,6 @@ struct DesignParams {
     double dDistanceWeight = 1.0;
     std::uint8_t bScoreAverage = 1;
     double dScoreBest = 1.0;
-
 };
 
 }  // namespace mirovel

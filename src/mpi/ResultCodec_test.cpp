@@ -3,8 +3,8 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
-#include "doc/MirovelDoc.h"
 #include "mpi/ResultCodec.h"
 
 namespace mirovel {
@@ -127,48 +127,37 @@ TEST(MpiResultCodec, DamagedMessagesAreRefused) {
 }
 
 TEST(MpiResultCodec, SetupAndPassCarryWhatTheWorkersNeed) {
-    CMirovelDoc sent;
+    DesignParams sent;
     sent.iProbeLength = 40;
     sent.dMaxSimilarity = 77.5;
     sent.bOptimal = 1;
     sent.iSortOrder = 4;
-    sent.vGenes.resize(3);
-    sent.vGenes[0].strName = "geneA";
-    sent.vGenes[0].vSequence = {0, 1, 2, 3, 4, 0};
-    sent.vGenes[2].strName = "geneC";
-    sent.vGenes[2].vSequence.assign(1000, 2);
-    sent.iFirstGeneIndex = 1;
-    sent.iEndGeneIndex = 3;
-    sent.dMinNonTargetDistance = 9.0;
-    sent.iMinGroupDistance = 2;
-    sent.dMinProbeDistance = 6.0;
-    sent.vGenes[1].byProbeFlags = kHasUniqueProbe;
+    std::vector<GeneRecord> sentGenes(3);
+    sentGenes[0].strName = "geneA";
+    sentGenes[0].vSequence = {0, 1, 2, 3, 4, 0};
+    sentGenes[2].strName = "geneC";
+    sentGenes[2].vSequence.assign(1000, 2);
 
-    CMirovelDoc got;
-    const SetupMessage setup = DecodeSetup(EncodeSetup(sent, {3, true}), got);
+    DesignParams got;
+    std::vector<GeneRecord> gotGenes;
+    const SetupMessage setup = DecodeSetup(EncodeSetup(sent, sentGenes, {3, HitScoreMethod::kDense}), got, gotGenes);
     EXPECT_EQ(3, setup.iThreads);
-    EXPECT_TRUE(setup.bDenseHitScan);
-    EXPECT_EQ(0, std::memcmp(static_cast<const DesignParams*>(&sent), static_cast<const DesignParams*>(&got),
-                             sizeof(DesignParams)));
-    ASSERT_EQ(3u, got.vGenes.size());
+    EXPECT_EQ(HitScoreMethod::kDense, setup.eHitScoreMethod);
+    EXPECT_EQ(0, std::memcmp(&sent, &got, sizeof(DesignParams)));
+    ASSERT_EQ(3u, gotGenes.size());
     for (std::size_t g = 0; g < 3; ++g) {
-        EXPECT_EQ(sent.vGenes[g].strName, got.vGenes[g].strName);
-        EXPECT_EQ(sent.vGenes[g].vSequence, got.vGenes[g].vSequence);
+        EXPECT_EQ(sentGenes[g].strName, gotGenes[g].strName);
+        EXPECT_EQ(sentGenes[g].vSequence, gotGenes[g].vSequence);
     }
 
-    ApplyPass(DecodePass(EncodePass(PassFromDocument(sent, true))), got);
-    EXPECT_EQ(1, got.iFirstGeneIndex);
-    EXPECT_EQ(3, got.iEndGeneIndex);
-    EXPECT_EQ(9.0, got.dMinNonTargetDistance);
-    EXPECT_EQ(2, got.iMinGroupDistance);
-    EXPECT_EQ(6.0, got.dMinProbeDistance);
-    EXPECT_EQ(kHasUniqueProbe, got.vGenes[1].byProbeFlags);
-    EXPECT_EQ(0, got.vGenes[0].byProbeFlags);
-    EXPECT_TRUE(DecodePass(EncodePass(PassFromDocument(sent, true))).bGroupPass);
-
-    // A pass for another gene table is refused.
-    got.vGenes.pop_back();
-    EXPECT_THROW(ApplyPass(PassFromDocument(sent, false), got), MessageFormatError);
+    PassMessage pass;
+    pass.pass = GenePass::kGroup;
+    pass.vbyProbeFlags = {0, kHasUniqueProbe, 0};
+    const PassMessage gotPass = DecodePass(EncodePass(pass));
+    EXPECT_EQ(GenePass::kGroup, gotPass.pass);
+    ASSERT_EQ(3u, gotPass.vbyProbeFlags.size());
+    EXPECT_EQ(kHasUniqueProbe, gotPass.vbyProbeFlags[1]);
+    EXPECT_EQ(0, gotPass.vbyProbeFlags[0]);
 }
 
 }  // namespace

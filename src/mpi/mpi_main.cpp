@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/Version.h"
 #include "frontend/ConsolePlatform.h"
 #include "frontend/DesignOptions.h"
 #include "doc/MirovelDoc.h"
@@ -40,6 +41,7 @@ namespace {
 int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
     CClusterCoordinator cluster(channel);
     CLI::App app{"Mirovel: oligonucleotide probe design for DNA microarrays, spread over the ranks of an MPI job"};
+    app.set_version_flag("--version", std::string("mirovel-mpi ") + MirovelVersion());
     app.require_subcommand(1);
     DesignOptions o;
     CLI::App* designCmd = app.add_subcommand(

@@ -1,10 +1,22 @@
-// mirovel-gui: the desktop application. Usage: mirovel-gui [GENEFILE]
+// mirovel-gui: the desktop application. Usage: mirovel-gui [GENEFILE] | --version
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/Version.h"
 #include "ui/MirovelApp.h"
 
 int main(int argc, char* argv[]) {
+    // Answered before the application starts, so it needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("mirovel-gui %s\n", mirovel::MirovelVersion());
+            return 0;
+        }
+    }
     QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QString::fromLatin1(mirovel::MirovelVersion()));
     mirovel::ui::CMirovelApp app;
     if (!app.InitInstance(QApplication::arguments())) return 1;
     return QApplication::exec();

@@ -115,7 +115,7 @@ void CMainFrameTest::designRun() {
     QVERIFY(!frame.IsDesignRunning());
     QVERIFY(Action(&frame, "actionDesign")->isEnabled());
     QVERIFY(Action(&frame, "actionParameters")->isEnabled());
-    QCOMPARE(doc.iThreads, std::max(1, QThread::idealThreadCount()));
+    QCOMPARE(doc.runOptions.iThreads, std::max(1, QThread::idealThreadCount()));
 
     QCOMPARE(log.vMessages, QStringList{"Probes designed."});
     // The view was brought up to date before the message showed.
