@@ -54,6 +54,7 @@ struct RunSpec {
     bool bPortable = false;  // exhaustive variant with the portable aligner kernel
     bool bDense = false;     // dense reference best-start scan
     bool bGroups = true;
+    bool bAudit = false;     // with the per-gene audit of where candidates are removed
 };
 
 // What a child sends back through its pipe (plain data).
@@ -138,6 +139,7 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     doc.bClusterGroups = setup.bGroups ? 1 : 0;
     doc.runOptions.kernels.eHitScoreMethod = setup.bDense ? HitScoreMethod::kDense : HitScoreMethod::kSparse;
     doc.runOptions.kernels.eSimdKernel = setup.bPortable ? SimdKernel::Portable : SimdKernel::Auto;
+    doc.runOptions.bAudit = setup.bAudit;
     std::snprintf(report.szKernel, sizeof report.szKernel, "%s",
                   SimdKernelName(ResolveSimdKernel(doc.runOptions.kernels.eSimdKernel)));
 
@@ -288,6 +290,7 @@ struct Options {
     bool bExhaustive = true;
     bool bReference = false;
     bool bPortable = false;
+    bool bAudit = false;
     std::string strReferenceOn;
     double dTimeout = 0;
     double dMemoryGiB = 8;
@@ -385,6 +388,11 @@ std::vector<RunSpec> CBench::Plan() const {
         RunSpec run = base;
         run.strRole = "screened";
         plan.push_back(run);
+        if (o.bAudit) {
+            run.strRole = "screened, audited";
+            run.bAudit = true;
+            plan.push_back(run);
+        }
         if (i == iExhaustiveSet && o.bExhaustive) {
             run = base;
             run.strRole = "exhaustive";
@@ -622,6 +630,8 @@ int main(int argc, char** argv) {
                  "also run the dense reference scan for the unique pass on M (or on --reference-on)");
     app.add_option("--reference-on", o.strReferenceOn, "set for the reference scan: S, M, L or a --genes count");
     app.add_flag("--portable", o.bPortable, "also run the exhaustive variant with the portable aligner kernel");
+    app.add_flag("--audit", o.bAudit, "also run each set screened with the per-gene audit (what --audit and the run "
+                                      "summary of mirovel design cost)");
     app.add_option("--timeout", o.dTimeout, "kill a run after this many seconds (default: no limit)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--memory-limit", o.dMemoryGiB, "address space of a run in GiB, 0 for no limit (default: 8)")

@@ -58,7 +58,8 @@ void OnlyFilterUnderTest(DesignParams& params) {
 
 // ---- Reference: each filter by its plain definition on the window -------------------------------
 
-bool RefLocalPass(const StageSetup& setup, const Codes& b, int s) {
+// The first own-sequence filter, in pipeline order, that rejects the window at s; kNone if none.
+AuditStage RefLocalStage(const StageSetup& setup, const Codes& b, int s) {
     const DesignParams& params = setup.params;
     const RunLimits& limits = setup.limits;
     const int L = params.iProbeLength, n = static_cast<int>(b.size());
@@ -66,22 +67,24 @@ bool RefLocalPass(const StageSetup& setup, const Codes& b, int s) {
     for (int i = s; i < s + L; ++i) ++count[b[i]];
     const int gc = count[kBaseG] + count[kBaseC];
     for (int c = 0; c < 4; ++c)
-        if (count[c] >= limits.iMaxBaseCount) return false;
-    if (gc > limits.iMaxGCCount || gc < limits.iMinGCCount) return false;
+        if (count[c] >= limits.iMaxBaseCount) return AuditStage::kComposition;
+    if (gc > limits.iMaxGCCount || gc < limits.iMinGCCount) return AuditStage::kComposition;
     for (int i = s; i < std::min(n, s + L + 2); ++i)
-        if (b[i] == kBaseN) return false;
+        if (b[i] == kBaseN) return AuditStage::kUnknownBase;
     const int S = params.iSelfContMatch;
     for (int k = s; k + S <= s + L; ++k) {
         bool run = true;
         for (int i = k + 1; i < k + S; ++i) run = run && b[i] == b[k];
-        if (run) return false;
+        if (run) return AuditStage::kBaseRun;
     }
     const int w = params.iSelfContMatchCopy;
     for (int i = s; i + w <= s + L; ++i)
         for (int j = i + 1; j + w <= s + L; ++j)
-            if (std::equal(b.begin() + i, b.begin() + i + w, b.begin() + j)) return false;
-    return true;
+            if (std::equal(b.begin() + i, b.begin() + i + w, b.begin() + j)) return AuditStage::kRepeatedWord;
+    return AuditStage::kNone;
 }
+
+bool RefLocalPass(const StageSetup& setup, const Codes& b, int s) { return RefLocalStage(setup, b, s) == AuditStage::kNone; }
 
 bool Contains(const Codes& hay, const Codes& needle) {
     return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
@@ -303,14 +306,33 @@ TEST(CandidateFilterTest, MatchesTheReferenceOnRandomGenes) {
             const std::vector<std::vector<bool>> shared = RefSharedStretches(setup.params, genes);
             for (int g = 0; g < 4; ++g) {
                 const GeneFilterBits bits = FilterGene(setup.Context(), g);
+                // The same pass, also naming the first stage (in pipeline order) that removed
+                // each position, with the same bits.
+                GeneFilterBits audited;
+                FilterStages stages;
+                RunFilterPass(setup.Context(), g, audited.vbLocalPass, audited.vbCrossPass, &stages);
+                ASSERT_EQ(audited.vbLocalPass, bits.vbLocalPass);
+                ASSERT_EQ(audited.vbCrossPass, bits.vbCrossPass);
                 const GeneRecord& gene = setup.vGenes[static_cast<std::size_t>(g)];
                 const int n = static_cast<int>(gene.vSequence.size());
                 ASSERT_EQ(bits.vbLocalPass.size(), static_cast<std::size_t>(n));
                 for (int s = 0; s < n - p.L; ++s) {
-                    ASSERT_EQ(bits.vbLocalPass[static_cast<std::size_t>(s)], RefLocalPass(setup, gene.vSequence, s))
+                    const AuditStage local = RefLocalStage(setup, gene.vSequence, s);
+                    const bool bCross = RefCrossPass(setup.params, shared[static_cast<std::size_t>(g)], s);
+                    ASSERT_EQ(bits.vbLocalPass[static_cast<std::size_t>(s)], local == AuditStage::kNone)
                         << "seed " << seed << " L " << p.L << " gene " << g << " s " << s;
-                    ASSERT_EQ(bits.vbCrossPass[static_cast<std::size_t>(s)], RefCrossPass(setup.params, shared[static_cast<std::size_t>(g)], s))
+                    ASSERT_EQ(bits.vbCrossPass[static_cast<std::size_t>(s)], bCross)
                         << "seed " << seed << " L " << p.L << " gene " << g << " s " << s;
+                    const AuditStage expected = local != AuditStage::kNone ? local
+                                                : bCross                 ? AuditStage::kNone
+                                                                         : AuditStage::kContiguousMatch;
+                    ASSERT_EQ(static_cast<AuditStage>(stages.vStage[static_cast<std::size_t>(s)]), expected)
+                        << "seed " << seed << " L " << p.L << " gene " << g << " s " << s;
+                    // A position removed for a shared stretch names a gene that holds the stretch.
+                    if (expected == AuditStage::kContiguousMatch) {
+                        const int other = stages.vCrossGene[static_cast<std::size_t>(s)];
+                        ASSERT_TRUE(other >= 0 && other != g) << "gene " << g << " s " << s;
+                    }
                 }
             }
         }

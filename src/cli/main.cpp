@@ -2,32 +2,54 @@
 // (the gene file's name with ".out" appended), or prints melting temperatures.
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 
 #include "core/Version.h"
+#include "frontend/CheckCommand.h"
 #include "frontend/ConsolePlatform.h"
 #include "frontend/DesignOptions.h"
+#include "frontend/RunOutputs.h"
 #include "doc/MirovelDoc.h"
 #include "thermo/MeltingTemp.h"
 
 namespace mirovel {
 namespace {
 
-int RunDesign(DesignOptions& o) {
+int RunDesign(DesignOptions& o, const OutputOptions& outputs) {
+    const auto start = std::chrono::steady_clock::now();
     CConsolePlatform platform(o.bQuiet, o.bVerbose);
     CMirovelDoc doc;
     doc.SetPlatform(&platform);
     std::string error = ApplyOptions(o, doc);
     if (error.empty()) error = ApplyRunSettings(o, doc);
+    if (error.empty()) error = CheckOutputOptions(outputs);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitUsage;
     }
     if (!doc.OnOpenDocument(o.strGeneFile)) return kExitRunFailed;
+    // The files beside the report are checked before the design, so a path that cannot be
+    // written costs no run.
+    error = CheckOutputFiles(outputs);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitRunFailed;
+    }
     platform.SetGeneCount(static_cast<int>(doc.vGenes.size()));
     const DesignOutcome outcome = doc.OnDesign();
     platform.FinishProgress();
-    return outcome == DesignOutcome::Completed ? kExitOk : kExitRunFailed;
+    if (outcome != DesignOutcome::Completed) return kExitRunFailed;
+    error = WriteOutputs(outputs, doc);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitRunFailed;
+    }
+    if (!o.bQuiet)
+        std::fputs(RunSummary(doc, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count())
+                       .c_str(),
+                   stderr);
+    return kExitOk;
 }
 
 int RunTm(const std::vector<std::string>& sequences) {
@@ -50,9 +72,13 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("mirovel ") + MirovelVersion());
     app.require_subcommand(1);
     DesignOptions design;
+    OutputOptions outputs;
     CLI::App* designCmd = app.add_subcommand(
         "design", "design unique and group probes for the genes of GENEFILE and write the report");
     AddDesignOptions(*designCmd, design);
+    AddOutputOptions(*designCmd, outputs);
+    CheckOptions check;
+    AddCheckCommand(app, check);
     std::vector<std::string> tmSequences;
     CLI::App* tmCmd = app.add_subcommand("tm", "print the melting temperature of each sequence");
     tmCmd->add_option("sequences", tmSequences, "probe sequences")->required();
@@ -68,6 +94,7 @@ int main(int argc, char** argv) {
         app.exit(e);
         return kExitUsage;
     }
-    if (designCmd->parsed()) return RunDesign(design);
+    if (designCmd->parsed()) return RunDesign(design, outputs);
+    if (check.pCommand->parsed()) return RunCheck(check);
     return RunTm(tmSequences);
 }

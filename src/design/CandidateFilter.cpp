@@ -41,7 +41,7 @@ bool HasRepeatedWord(const BaseCode* b, std::int32_t L, std::int32_t w, std::vec
 }  // namespace
 
 void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<bool>& vbLocalPass,
-                   std::vector<bool>& vbCrossPass) {
+                   std::vector<bool>& vbCrossPass, FilterStages* pStages) {
     const GeneRecord& gene = ctx.vGenes[static_cast<std::size_t>(iGene)];
     const GeneCodes& codes = ctx.index.vGeneCodes[static_cast<std::size_t>(iGene)];
     const BaseCode* b = gene.vSequence.data();
@@ -56,6 +56,19 @@ void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<boo
         vbLocalPass[static_cast<std::size_t>(p)] = true;
         vbCrossPass[static_cast<std::size_t>(p)] = true;
     }
+    // With pStages, each cleared position also keeps the earliest pipeline stage that cleared it
+    // (stages clear positions out of pipeline order as the window slides, so the lower code wins).
+    if (pStages != nullptr) {
+        pStages->vStage.assign(static_cast<std::size_t>(n), 0);
+        pStages->vCrossGene.assign(static_cast<std::size_t>(n), -1);
+    }
+    auto note = [pStages](std::int32_t first, std::int32_t last, AuditStage stage) {
+        const std::uint8_t code = static_cast<std::uint8_t>(stage);
+        for (std::int32_t s = std::max(first, 0); s <= last; ++s) {
+            std::uint8_t& current = pStages->vStage[static_cast<std::size_t>(s)];
+            if (current == 0 || code < current) current = code;
+        }
+    };
 
     // Base counts of the window at k (codes 0..4), slid along the gene.
     std::int32_t count[5] = {0, 0, 0, 0, 0};
@@ -85,29 +98,45 @@ void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<boo
                 count[kBaseG] >= ctx.limits.iMaxBaseCount || count[kBaseC] >= ctx.limits.iMaxBaseCount ||
                 gc > ctx.limits.iMaxGCCount || gc < ctx.limits.iMinGCCount) {
                 vbLocalPass[static_cast<std::size_t>(k)] = false;
+                if (pStages) note(k, k, AuditStage::kComposition);
             }
             --count[b[k]];
             ++count[b[k + L]];
         }
         // An N rejects every window holding it or followed by it within two bases.
-        if (b[k] == kBaseN) ClearRange(vbLocalPass, k - L - 1, k);
+        if (b[k] == kBaseN) {
+            ClearRange(vbLocalPass, k - L - 1, k);
+            if (pStages) note(k - L - 1, k, AuditStage::kUnknownBase);
+        }
         // A run of one base rejects every window that contains the whole run.
         if (k < n - runLength) {
-            if (runCode == polyA || runCode == polyC || runCode == polyG || runCode == polyT)
+            if (runCode == polyA || runCode == polyC || runCode == polyG || runCode == polyT) {
                 ClearRange(vbLocalPass, k + runLength - L, k);
+                if (pStages) note(k + runLength - L, k, AuditStage::kBaseRun);
+            }
             runCode = ((runCode * 4u) & runMask) + b[k + runLength];
         }
         // A word of iSelfContMatchCopy bases occurring twice in the window. Later steps only clear
         // bits, so a window already rejected needs no check.
-        if (k < n - L && vbLocalPass[static_cast<std::size_t>(k)] && HasRepeatedWord(b + k, L, wordCopy, words))
+        if (k < n - L && vbLocalPass[static_cast<std::size_t>(k)] && HasRepeatedWord(b + k, L, wordCopy, words)) {
             vbLocalPass[static_cast<std::size_t>(k)] = false;
+            if (pStages) note(k, k, AuditStage::kRepeatedWord);
+        }
         // An exact stretch of iContMatchLimit bases shared with another gene.
         if (k <= n - contLimit && codes.vTenmerCode[static_cast<std::size_t>(k)] >= 0) {
             for (const WordHit& hit : ctx.index.tenmerIndex.Bucket(codes.vTenmerCode[static_cast<std::size_t>(k)])) {
                 if (hit.iGene == iGene) continue;
                 const GeneRecord& other = ctx.vGenes[static_cast<std::size_t>(hit.iGene)];
-                if (TenmerRunExists(self, k, TenmerSeq::Of(other, ctx.index.vGeneCodes[static_cast<std::size_t>(hit.iGene)]), hit.iPosition, contLimit)) {
+                const GeneCodes& otherCodes = ctx.index.vGeneCodes[static_cast<std::size_t>(hit.iGene)];
+                if (TenmerRunExists(self, k, TenmerSeq::Of(other, otherCodes), hit.iPosition, contLimit)) {
                     ClearRange(vbCrossPass, k + contLimit - L, k);
+                    if (pStages) {
+                        note(k + contLimit - L, k, AuditStage::kContiguousMatch);
+                        // The first gene found sharing a stretch with the window is the one named.
+                        for (std::int32_t s = std::max(k + contLimit - L, 0); s <= k; ++s)
+                            if (pStages->vCrossGene[static_cast<std::size_t>(s)] < 0)
+                                pStages->vCrossGene[static_cast<std::size_t>(s)] = hit.iGene;
+                    }
                     break;
                 }
             }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "design/Audit.h"
 #include "design/DesignContext.h"
 #include "design/DesignResult.h"
 
@@ -17,8 +18,13 @@ namespace mirovel {
 // starting at s passes the filters on its own sequence, vbCrossPass[s] set when it shares no exact
 // stretch of iContMatchLimit bases with another gene. Reads the gene table, the ten-base index,
 // the word codes and the filter limits of the document; writes nothing else.
+// With pStages, also gives for every position the first stage, in pipeline order, that removed it.
+struct FilterStages {
+    std::vector<std::uint8_t> vStage;       // per position: AuditStage code, 0 when it passes
+    std::vector<std::int32_t> vCrossGene;   // per position: a gene sharing the stretch, -1 if none
+};
 void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<bool>& vbLocalPass,
-                   std::vector<bool>& vbCrossPass);
+                   std::vector<bool>& vbCrossPass, FilterStages* pStages = nullptr);
 
 // The filter bits of gene iGene, as RunFilterPass gives them.
 GeneFilterBits FilterGene(const DesignContext& ctx, std::int32_t iGene);

@@ -29,6 +29,7 @@ struct DesignContext {
     const DesignParams& params;
     const RunLimits& limits;
     KernelOptions kernels;
+    bool bAudit = false;  // the unique pass counts where each candidate position was removed
 };
 
 // What a run derives from the genes and parameters before any stage: the word indexes and codes

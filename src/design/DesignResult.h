@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Records.h"
+#include "design/Audit.h"
 
 namespace mirovel {
 
@@ -50,6 +51,7 @@ struct DesignResult {
     std::vector<std::int32_t> vGroups;          // per group: index of its first candidate
     std::vector<std::uint8_t> vbyProbeFlags;    // per gene: kHasUniqueProbe | kHasGroupProbe
     std::vector<GeneFilterBits> vGeneFilters;   // per gene: bits of its last filter pass
+    std::vector<GeneAudit> vAudit;              // per gene, when the run was asked to audit; else empty
     DesignSummary summary;
     std::string strTimeStarted;
     std::string strTimeFinished;

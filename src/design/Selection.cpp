@@ -198,7 +198,7 @@ bool ScoreFirst(const ProbeRecord& a, const ProbeRecord& b) { return ScoreAbove(
 }  // namespace
 
 void PickProbes(const DesignContext& ctx, DesignResult& result, int iFirst, int iEnd, int iGene,
-                std::vector<std::pair<std::int32_t, std::int32_t>>* pvAligned) {
+                std::vector<std::pair<std::int32_t, std::int32_t>>* pvAligned, PickTally* pTally) {
     iFirst = std::max(iFirst, 0);
     iEnd = std::min(iEnd, static_cast<int>(result.vProbes.size()));
     if (iFirst >= iEnd || iGene < 0 || static_cast<std::size_t>(iGene) >= ctx.vGenes.size()) return;
@@ -293,10 +293,12 @@ void PickProbes(const DesignContext& ctx, DesignResult& result, int iFirst, int 
     for (auto it = first; it != end; ++it) {
         if (!it->bKept) continue;
         const bool bPicked = it->iStart >= 0 && it->iStart < n && vStatus[it->iStart] == 2;
-        if (bPicked && kept < ctx.params.iMaxProbesPerTarget)
+        if (bPicked && kept < ctx.params.iMaxProbesPerTarget) {
             ++kept;
-        else
-            it->bKept = 0;
+            continue;
+        }
+        it->bKept = 0;
+        if (pTally) ++(bPicked ? pTally->nPerTargetCap : pTally->nSpacing);
     }
 }
 

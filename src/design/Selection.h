@@ -31,7 +31,13 @@ void SelectByTmAbsolute(const DesignContext& ctx, DesignResult& result);
 // dMinProbeDistance edits, and keeps at most iMaxProbesPerTarget of them. When pvAligned is given,
 // every alignment made is appended to it as (start of the record, start of the pick it was aligned
 // against).
+// With pTally, the records that lose bKept are counted: not picked (too close to or too similar to
+// a pick), or picked beyond iMaxProbesPerTarget.
+struct PickTally {
+    std::int32_t nSpacing = 0;
+    std::int32_t nPerTargetCap = 0;
+};
 void PickProbes(const DesignContext& ctx, DesignResult& result, int iFirst, int iEnd, int iGene,
-                std::vector<std::pair<std::int32_t, std::int32_t>>* pvAligned = nullptr);
+                std::vector<std::pair<std::int32_t, std::int32_t>>* pvAligned = nullptr, PickTally* pTally = nullptr);
 
 }  // namespace mirovel

@@ -79,6 +79,8 @@ bool ScreenedStage2(const DesignContext& ctx, std::int32_t iGene, const Candidat
     std::int32_t D = INT_MAX;
     const BaseCode* pStretch = nullptr;
     std::int32_t iStretchLength = 0;
+    std::int32_t iStretchGene = -1;
+    outcome.eRejectedAt = AuditStage::kSimilarity;
     for (const HitRecord& r : row) {
         const std::int32_t j = r.iOtherGene;
         if (j == iGene) continue;
@@ -93,14 +95,23 @@ bool ScreenedStage2(const DesignContext& ctx, std::int32_t iGene, const Candidat
             D = d;
             pStretch = target.data() + first;
             iStretchLength = count;
+            iStretchGene = j;
         }
-        if (static_cast<double>(D) < dMinDistance) return false;
+        if (static_cast<double>(D) < dMinDistance) {
+            outcome.iLimitingGene = iStretchGene;
+            return false;
+        }
     }
+    outcome.iLimitingGene = iStretchGene;
     if (static_cast<double>(D) < dMinDistance || D > L) return false;  // D > L also when no gene was aligned
 
     double dFreeEnergy = 0.0, dDeviation = 0.0;
     FreeEnergyWith(pProbe, L, pStretch, iStretchLength, work, platform, dFreeEnergy, dDeviation);
-    if (!(dFreeEnergy >= ctx.params.dMinFreeEnergy)) return false;
+    if (!(dFreeEnergy >= ctx.params.dMinFreeEnergy)) {
+        outcome.eRejectedAt = AuditStage::kFreeEnergy;
+        return false;
+    }
+    outcome.eRejectedAt = AuditStage::kNone;
 
     outcome.iHitScore = hit.iScore;
     outcome.iHitPos = hit.iPosition;
@@ -240,7 +251,7 @@ void ExhaustiveStage1Batch(const DesignContext& ctx, std::int32_t iGene, const s
 
     for (std::size_t i = 0; i < count; ++i) {
         pbCandidates[i] = !bTooClose[i] && iClosest[i] >= 0;
-        if (!pbCandidates[i]) continue;
+        // A rejected position keeps the gene that was too close (-1: no other gene) for the audit.
         pHits[i].iScore = D[i];
         pHits[i].iPosition = -1;
         pHits[i].iGene = iClosest[i];
@@ -250,6 +261,8 @@ void ExhaustiveStage1Batch(const DesignContext& ctx, std::int32_t iGene, const s
 
 bool ExhaustiveStage2(const DesignContext& ctx, std::int32_t iGene, const CandidateHit& hit, SpecificityWork& work,
                       CPlatform& platform, SpecificityOutcome& outcome) {
+    outcome.iLimitingGene = hit.iGene;
+    outcome.eRejectedAt = AuditStage::kSimilarity;
     if (hit.iGene < 0) return false;
     const std::int32_t L = ctx.params.iProbeLength;
     const BaseCode* pProbe = ProbeBases(ctx, iGene, hit.iStart);
@@ -258,7 +271,11 @@ bool ExhaustiveStage2(const DesignContext& ctx, std::int32_t iGene, const Candid
     double dFreeEnergy = 0.0, dDeviation = 0.0;
     FreeEnergyWith(pProbe, L, target.data(), static_cast<std::int32_t>(target.size()), work, platform, dFreeEnergy,
                    dDeviation);
-    if (!(dFreeEnergy >= ctx.params.dMinFreeEnergy)) return false;
+    if (!(dFreeEnergy >= ctx.params.dMinFreeEnergy)) {
+        outcome.eRejectedAt = AuditStage::kFreeEnergy;
+        return false;
+    }
+    outcome.eRejectedAt = AuditStage::kNone;
 
     outcome.iHitScore = hit.iScore;
     outcome.iHitPos = -1;

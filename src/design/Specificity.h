@@ -12,6 +12,7 @@
 #include "compare/BatchAligner.h"
 #include "compare/EditAligner.h"
 #include "core/Records.h"
+#include "design/Audit.h"
 #include "design/DesignContext.h"
 
 namespace mirovel {
@@ -28,7 +29,10 @@ struct CandidateHit {
 };
 
 // What an accepted candidate contributes to its probe record.
+// A rejected candidate fills only eRejectedAt and iLimitingGene.
 struct SpecificityOutcome {
+    AuditStage eRejectedAt = AuditStage::kNone;  // kSimilarity or kFreeEnergy when rejected
+    std::int32_t iLimitingGene = -1;             // the non-target that rejected it (-1: none to measure)
     std::int32_t iHitScore = 0;
     std::int32_t iHitPos = 0;
     std::int32_t iClosestGene = 0;
@@ -82,7 +86,8 @@ bool ExhaustiveStage1(const DesignContext& ctx, std::int32_t iGene, std::int32_t
 // pStarts[i] gets row pRows[i] (nGenes entries), hit pHits[i] and result pbCandidates[i], exactly
 // as ExhaustiveStage1 would give them, the genes being aligned against all the positions still
 // going in one batch. With bStopEarly a position stops taking part at its first gene closer
-// than dMinNonTargetDistance; the entries of the genes after it are left as they were.
+// than dMinNonTargetDistance; the entries of the genes after it are left as they were. The hit of
+// a rejected position names the gene that was too close (-1 when there is no other gene).
 void ExhaustiveStage1Batch(const DesignContext& ctx, std::int32_t iGene, const std::int32_t* pStarts,
                            std::size_t count, std::vector<HitRecord>* pRows, bool bStopEarly, bool bPositions,
                            SpecificityWork& work, CandidateHit* pHits, bool* pbCandidates);

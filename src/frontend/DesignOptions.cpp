@@ -159,6 +159,8 @@ std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc) {
 std::string ApplyRunSettings(const DesignOptions& o, CMirovelDoc& doc) {
     doc.runOptions.iThreads = o.iThreads > 0 ? o.iThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     doc.strOutputOverride = o.strOutput;
+    // Where each gene's candidate positions were removed: for the audit file and the run summary.
+    doc.runOptions.bAudit = true;
     // MIROVEL_SIMD forces the instruction set of the batch aligner, for diagnosis.
     if (const char* szSimd = std::getenv("MIROVEL_SIMD")) {
         const std::optional<SimdKernel> kernel = ParseSimdKernel(szSimd);

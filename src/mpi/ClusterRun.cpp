@@ -147,6 +147,7 @@ void CClusterCoordinator::Setup(const DesignParams& params, const std::vector<Ge
     SetupMessage setup;
     setup.iThreads = iThreadsOption;
     setup.eHitScoreMethod = options.kernels.eHitScoreMethod;
+    setup.bAudit = options.bAudit;
     const ByteBuffer bytes = EncodeSetup(params, vGenes, setup);
     for (int rank = 1; rank < channel.Size(); ++rank) channel.Send(rank, kTagSetup, bytes);
 }
@@ -178,6 +179,7 @@ int RunWorker(CMpiChannel& channel) {
     std::vector<GeneRecord> vGenes;
     DesignTables tables;
     KernelOptions kernels;
+    bool bAudit = false;
     MpiMessage message = channel.WaitFor(0, kTagSetup, kTagQuit);
     if (message.iTag == kTagQuit) return IntOf(message);
 
@@ -188,6 +190,7 @@ int RunWorker(CMpiChannel& channel) {
         const SetupMessage setup = DecodeSetup(message.bytes, params, vGenes);
         nThreads = ThreadsOf(setup.iThreads);
         kernels.eHitScoreMethod = setup.eHitScoreMethod;
+        bAudit = setup.bAudit;
         tables = BuildDesignTables(vGenes, params);
     } catch (const std::exception& e) {
         strSetupFailure = std::string("setting up failed: ") + e.what();
@@ -210,7 +213,7 @@ int RunWorker(CMpiChannel& channel) {
             const PassMessage pass = DecodePass(message.bytes);
             if (pass.vbyProbeFlags.size() != vGenes.size())
                 throw MessageFormatError("a pass of a cluster run names another number of genes");
-            const DesignContext ctx{vGenes, tables.index, params, tables.limits, kernels};
+            const DesignContext ctx{vGenes, tables.index, params, tables.limits, kernels, bAudit};
             CDesignPool pool(ctx, pass.vbyProbeFlags, pass.pass, nThreads);
             bool bClosed = false;
             std::vector<FinishedGene> vFinished;

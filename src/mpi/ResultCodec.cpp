@@ -10,6 +10,7 @@ namespace {
 static_assert(std::is_trivially_copyable_v<DesignParams>, "parameters travel as raw bytes");
 static_assert(std::is_trivially_copyable_v<ProbeRecord>, "probe records travel as raw bytes");
 static_assert(std::is_trivially_copyable_v<GroupMember>, "group members travel as raw bytes");
+static_assert(std::is_trivially_copyable_v<GeneAudit>, "audit counts travel as raw bytes");
 // GroupOligo is written field by field (it holds its member list); a new field must be added to
 // PutOligo and GetOligo.
 static_assert(sizeof(GroupOligo) == 48 + sizeof(std::vector<GroupMember>), "GroupOligo changed: update the codec");
@@ -154,6 +155,7 @@ ByteBuffer EncodeSetup(const DesignParams& params, const std::vector<GeneRecord>
     w.Put(params);
     w.Put(setup.iThreads);
     w.Put(static_cast<std::uint8_t>(setup.eHitScoreMethod));
+    w.Put(static_cast<std::uint8_t>(setup.bAudit));
     w.Count(vGenes.size());
     for (const GeneRecord& gene : vGenes) {
         w.String(gene.strName);
@@ -171,6 +173,7 @@ SetupMessage DecodeSetup(const ByteBuffer& buffer, DesignParams& params, std::ve
     const std::uint8_t method = r.Get<std::uint8_t>();
     if (method > static_cast<std::uint8_t>(HitScoreMethod::kSparse)) throw MessageFormatError("unknown word-hit method");
     setup.eHitScoreMethod = static_cast<HitScoreMethod>(method);
+    setup.bAudit = r.Get<std::uint8_t>() != 0;
     vGenes.clear();
     vGenes.resize(r.Count(2 * sizeof(std::uint64_t)));
     for (GeneRecord& gene : vGenes) {
@@ -213,6 +216,7 @@ ByteBuffer EncodeResult(const GeneDesignResult& result, const std::vector<Platfo
     w.Array(result.vProbes);
     w.Count(result.vGroupCandidates.size());
     for (const GroupOligo& oligo : result.vGroupCandidates) PutOligo(w, oligo);
+    w.Put(result.audit);
     w.Count(vEvents.size());
     for (const PlatformEvent& event : vEvents) {
         w.Put(static_cast<std::uint8_t>(event.kind));
@@ -232,6 +236,7 @@ void DecodeResult(const ByteBuffer& buffer, GeneDesignResult& result, std::vecto
     r.Array(result.vProbes);
     result.vGroupCandidates.resize(r.Count(40));
     for (GroupOligo& oligo : result.vGroupCandidates) GetOligo(r, oligo);
+    result.audit = r.Get<GeneAudit>();
     vEvents.resize(r.Count(1 + 4 + 8));
     for (PlatformEvent& event : vEvents) {
         const std::uint8_t kind = r.Get<std::uint8_t>();

@@ -30,6 +30,7 @@ public:
 struct SetupMessage {
     std::int32_t iThreads = 0;  // --threads as given (0: every core of the rank's machine)
     HitScoreMethod eHitScoreMethod = HitScoreMethod::kSparse;
+    bool bAudit = false;  // count where each gene's candidate positions are removed
 };
 ByteBuffer EncodeSetup(const DesignParams& params, const std::vector<GeneRecord>& vGenes, const SetupMessage& setup);
 // Fills the parameters and the gene table (names and sequences).

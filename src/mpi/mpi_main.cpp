@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "core/Version.h"
 #include "frontend/ConsolePlatform.h"
 #include "frontend/DesignOptions.h"
+#include "frontend/RunOutputs.h"
 #include "doc/MirovelDoc.h"
 #include "mpi/ClusterRun.h"
 #include "mpi/MpiChannel.h"
@@ -44,9 +46,11 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
     app.set_version_flag("--version", std::string("mirovel-mpi ") + MirovelVersion());
     app.require_subcommand(1);
     DesignOptions o;
+    OutputOptions outputs;
     CLI::App* designCmd = app.add_subcommand(
         "design", "design unique and group probes for the genes of GENEFILE and write the report");
     AddDesignOptions(*designCmd, o);
+    AddOutputOptions(*designCmd, outputs);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -56,11 +60,13 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
         return exitStatus;
     }
 
+    const auto start = std::chrono::steady_clock::now();
     CConsolePlatform platform(o.bQuiet, o.bVerbose);
     CMirovelDoc doc;
     doc.SetPlatform(&platform);
     std::string error = ApplyOptions(o, doc);
     if (error.empty()) error = ApplyRunSettings(o, doc);
+    if (error.empty()) error = CheckOutputOptions(outputs);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         cluster.Quit(kExitUsage);
@@ -68,6 +74,12 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
     }
     CReportGuard guard(o.strOutput.empty() ? o.strGeneFile + ".out" : o.strOutput);
     if (!doc.OnOpenDocument(o.strGeneFile)) {
+        cluster.Quit(kExitRunFailed);
+        return kExitRunFailed;
+    }
+    error = CheckOutputFiles(outputs);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         cluster.Quit(kExitRunFailed);
         return kExitRunFailed;
     }
@@ -87,7 +99,18 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
         AbortRun(&doc, e.what());
     }
     platform.FinishProgress();
-    const int exitStatus = outcome == DesignOutcome::Completed ? kExitOk : kExitRunFailed;
+    int exitStatus = outcome == DesignOutcome::Completed ? kExitOk : kExitRunFailed;
+    if (exitStatus == kExitOk) {
+        error = WriteOutputs(outputs, doc);
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            exitStatus = kExitRunFailed;
+        } else if (!o.bQuiet) {
+            std::fputs(RunSummary(doc, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count())
+                           .c_str(),
+                       stderr);
+        }
+    }
     cluster.Quit(exitStatus);
     return exitStatus;
 }

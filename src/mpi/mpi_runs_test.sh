@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole cluster runs under mpirun, against `mirovel design` on the same generated gene file.
 #   mpi_runs_test.sh CASE MPIRUN MIROVEL MIROVEL_MPI GENESET WORKDIR
-# same-report-N: the report (time texts aside) and the messages equal mirovel's for 1, 2 and 3
+# same-report-N: the report (time texts aside), the audit, the probe file and the messages equal
+#              mirovel's for 1, 2 and 3
 #              ranks and several thread counts, in configuration N: 1 screened variant with groups,
 #              2 screened without, 3 exhaustive with groups, 4 exhaustive without, on a range.
 # dying-rank:  a rank that dies mid-pass ends the run with a non-zero status, a message, and the
@@ -35,15 +36,17 @@ same-report-[1-4])
     for config in "${configs[@]:$((${case_name##*-} - 1)):1}"; do
         flags=${config%%|*} threads=(${config##*|})
         # shellcheck disable=SC2086
-        "$mirovel" design genes.fa -o ref.out --threads 1 --quiet --verbose $flags 2> ref.err || fail "mirovel $flags"
+        "$mirovel" design genes.fa -o ref.out --audit ref.audit --probes ref.tsv --threads 1 --quiet --verbose $flags 2> ref.err || fail "mirovel $flags"
         for np in 1 2 3; do
             t=${threads[$((np - 1))]}
             # shellcheck disable=SC2086
-            if ! run_mpi "$np" design genes.fa -o mpi.out --threads "$t" --quiet --verbose $flags 2> mpi.err; then
+            if ! run_mpi "$np" design genes.fa -o mpi.out --audit mpi.audit --probes mpi.tsv --threads "$t" --quiet --verbose $flags 2> mpi.err; then
                 fail "mirovel-mpi -np $np --threads $t $flags exited with $?"; cat mpi.err; continue
             fi
             cmp -s <(report_body ref.out) <(report_body mpi.out) || { fail "report differs: -np $np --threads $t $flags"; diff <(report_body ref.out) <(report_body mpi.out) | head -20; }
             [ "$(wc -l < ref.out)" -eq "$(wc -l < mpi.out)" ] || fail "line count differs: -np $np $flags"
+            cmp -s ref.audit mpi.audit || { fail "audit differs: -np $np --threads $t $flags"; diff ref.audit mpi.audit | head -10; }
+            cmp -s ref.tsv mpi.tsv || fail "probe file differs: -np $np --threads $t $flags"
             cmp -s ref.err mpi.err || { fail "messages differ: -np $np --threads $t $flags"; diff ref.err mpi.err | head -10; }
             echo "ok: -np $np --threads $t $flags ($(grep -c . mpi.out) lines)"
         done

@@ -170,6 +170,8 @@ void COutputFile::Write(const std::string& text) {
     }
 }
 
+void COutputFile::WriteText(const std::string& text) { Write(text); }
+
 void COutputFile::Close() {
     if (pFile == nullptr) return;
     int err = 0;

@@ -45,6 +45,9 @@ public:
                      CPlatform& platform);
     void WriteSummary(const DesignResult& result);
     void WriteGenesWithoutProbes(const std::vector<GeneRecord>& vGenes, const DesignResult& result);
+    // Appends text as it is: other files that need the same complete-or-not-at-all writing.
+    // Throws ReportWriteError when the write fails.
+    void WriteText(const std::string& text);
     // Finishes the report and moves it into place; throws ReportWriteError when that fails.
     void Close();
     // Drops an unfinished report, leaving any earlier one untouched.

@@ -40,12 +40,13 @@ DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const DesignParams
 
     // Word indexes, then every limit derived from the parameters and the table.
     const DesignTables tables = BuildDesignTables(vGenes, params);
-    const DesignContext ctx{vGenes, tables.index, params, tables.limits, options.kernels};
+    const DesignContext ctx{vGenes, tables.index, params, tables.limits, options.kernels, options.bAudit};
     clock.Lap(&DesignStageTimes::dWordIndex);
 
     // No gene has probes yet.
     result.vbyProbeFlags.assign(vGenes.size(), 0);
     result.vGeneFilters.assign(vGenes.size(), GeneFilterBits());
+    if (options.bAudit) result.vAudit.assign(vGenes.size(), GeneAudit());
 
     // Unique pass.
     runner.RunPass(ctx, GenePass::kUnique, GenesToDesign(ctx, result), result, platform);
@@ -64,14 +65,27 @@ DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const DesignParams
     // Melting-temperature selection, then per-target picking over each run of adjacent records of
     // one gene.
     SelectByTm(ctx, result, platform);
+    const bool bAudit = !result.vAudit.empty();
+    if (bAudit)
+        for (const ProbeRecord& probe : result.vProbes)
+            if (!probe.bKept) ++result.vAudit[static_cast<std::size_t>(probe.iGene)].Removed(AuditStage::kTmWindow);
     const int nRecords = static_cast<int>(result.vProbes.size());
     for (int first = 0; first < nRecords;) {
         const int gene = result.vProbes[static_cast<std::size_t>(first)].iGene;
         int end = first + 1;
         while (end < nRecords && result.vProbes[static_cast<std::size_t>(end)].iGene == gene) ++end;
-        PickProbes(ctx, result, first, end, gene);
+        PickTally tally;
+        PickProbes(ctx, result, first, end, gene, nullptr, bAudit ? &tally : nullptr);
+        if (bAudit) {
+            GeneAudit& audit = result.vAudit[static_cast<std::size_t>(gene)];
+            audit.Removed(AuditStage::kSpacing) += tally.nSpacing;
+            audit.Removed(AuditStage::kPerTargetCap) += tally.nPerTargetCap;
+        }
         first = end;
     }
+    if (bAudit)
+        for (const ProbeRecord& probe : result.vProbes)
+            if (probe.bKept) ++result.vAudit[static_cast<std::size_t>(probe.iGene)].nKeptUnique;
     clock.Lap(&DesignStageTimes::dSelection);
 
     // Group probes.

@@ -35,6 +35,7 @@ void MergeGeneResult(DesignResult& result, GenePass pass, GeneDesignResult& gene
         result.vProbes.insert(result.vProbes.end(), gene.vProbes.begin(), gene.vProbes.end());
         result.vbyProbeFlags[g] |= kHasUniqueProbe;
     }
+    if (pass == GenePass::kUnique && g < result.vAudit.size()) result.vAudit[g] = gene.audit;
     if (pass == GenePass::kGroup && !gene.vGroupCandidates.empty())
         AppendGroupCandidates(result, std::move(gene.vGroupCandidates));
 }

@@ -28,6 +28,27 @@ ProbeRecord MakeProbeRecord(const DesignContext& ctx, std::int32_t iGene, std::i
     return record;
 }
 
+// The audit's count of a position that stage 1 or 2 rejected, and the gene that rejected it.
+void NoteRejected(AuditStage stage, std::int32_t iLimitingGene, GeneDesignWork& work, GeneDesignResult& result) {
+    ++result.audit.Removed(stage);
+    if (iLimitingGene >= 0) work.vLimitingGenes.push_back(iLimitingGene);
+}
+
+// The gene named most often among the audit's limiting genes (the lower one on ties).
+void SetClosestGene(std::vector<std::int32_t>& vGenes, GeneAudit& audit) {
+    std::sort(vGenes.begin(), vGenes.end());
+    for (std::size_t i = 0; i < vGenes.size();) {
+        std::size_t j = i;
+        while (j < vGenes.size() && vGenes[j] == vGenes[i]) ++j;
+        const std::int32_t count = static_cast<std::int32_t>(j - i);
+        if (count > audit.nClosestGeneCount) {
+            audit.nClosestGeneCount = count;
+            audit.iClosestGene = vGenes[i];
+        }
+        i = j;
+    }
+}
+
 // The exhaustive variant of DesignGene's position loop. Stage 1 aligns a block of examined
 // positions (as many as the batch aligner's lanes) against every other gene at once; stage 2 and
 // the group search then take the block's positions one by one in position order, so the records
@@ -60,8 +81,12 @@ void DesignExhaustive(const DesignContext& ctx, const std::vector<std::uint8_t>&
         for (std::size_t i = 0; i < count; ++i) {
             if (bGroupPass) {
                 SearchGroupCandidates(ctx, vbyProbeFlags, iGene, vStarts[i], specificity.vRows[i], work.groupSearch, platform);
-            } else if (vbCandidates[i] && ExhaustiveStage2(ctx, iGene, vHits[i], specificity, platform, outcome)) {
+            } else if (!vbCandidates[i]) {
+                if (ctx.bAudit) NoteRejected(AuditStage::kSimilarity, vHits[i].iGene, work, result);
+            } else if (ExhaustiveStage2(ctx, iGene, vHits[i], specificity, platform, outcome)) {
                 result.vProbes.push_back(MakeProbeRecord(ctx, iGene, vStarts[i], outcome));
+            } else if (ctx.bAudit) {
+                NoteRejected(outcome.eRejectedAt, outcome.iLimitingGene, work, result);
             }
         }
     }
@@ -90,16 +115,33 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     result.vbCrossPass.clear();
     result.vProbes.clear();
     result.vGroupCandidates.clear();
+    result.audit = GeneAudit();
 
     const GeneRecord& gene = ctx.vGenes[static_cast<std::size_t>(iGene)];
     const std::int32_t n = static_cast<std::int32_t>(gene.vSequence.size());
     const std::int32_t L = ctx.params.iProbeLength;
+    const bool bAudit = ctx.bAudit && !bGroupPass;
+    if (bAudit) {
+        result.audit.nCandidates = std::max(n - L, 0);
+        result.audit.bTooShort = n - L <= 0;
+        work.vLimitingGenes.clear();
+    }
     if (n < L) return;
 
-    RunFilterPass(ctx, iGene, result.vbLocalPass, result.vbCrossPass);
+    RunFilterPass(ctx, iGene, result.vbLocalPass, result.vbCrossPass, bAudit ? &work.filterStages : nullptr);
     result.bFiltered = true;
     const std::int32_t nPositions = n - L;  // candidate starts 0 .. n - L - 1
     if (nPositions <= 0) return;
+    if (bAudit) {
+        for (std::int32_t s = 0; s < nPositions; ++s) {
+            const std::uint8_t stage = work.filterStages.vStage[static_cast<std::size_t>(s)];
+            if (stage == 0) continue;
+            ++result.audit.vRemoved[stage];
+            const std::int32_t other = work.filterStages.vCrossGene[static_cast<std::size_t>(s)];
+            if (stage == static_cast<std::uint8_t>(AuditStage::kContiguousMatch) && other >= 0)
+                work.vLimitingGenes.push_back(other);
+        }
+    }
 
     const bool bScreened = ctx.params.bOptimal == 0;
     std::optional<CWordHitScores> scores;  // the gene's word-hit score table: built here only
@@ -123,6 +165,8 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
                 const CandidateHit hit = ScreenedStage1(*scores, iGene, s, row);
                 if (ScreenedStage2(ctx, iGene, hit, row, work.specificity, platform, outcome))
                     result.vProbes.push_back(MakeProbeRecord(ctx, iGene, s, outcome));
+                else if (bAudit)
+                    NoteRejected(outcome.eRejectedAt, outcome.iLimitingGene, work, result);
                 continue;
             }
             row.assign(ctx.vGenes.size(), HitRecord{});
@@ -134,6 +178,7 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
         }
     }
     if (bGroupPass) result.vGroupCandidates.swap(work.groupSearch.vCandidates);
+    if (bAudit) SetClosestGene(work.vLimitingGenes, result.audit);
 }
 
 }  // namespace mirovel

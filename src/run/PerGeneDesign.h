@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/Records.h"
+#include "design/Audit.h"
+#include "design/CandidateFilter.h"
 #include "design/DesignContext.h"
 #include "design/Specificity.h"
 #include "groups/GroupCandidates.h"
@@ -28,6 +30,7 @@ struct GeneDesignResult {
     std::vector<bool> vbCrossPass;
     std::vector<ProbeRecord> vProbes;  // unique pass: accepted candidates by increasing iStart
     std::vector<GroupOligo> vGroupCandidates;  // group pass: the gene's group candidates
+    GeneAudit audit;  // unique pass with ctx.bAudit: positions examined and removed before selection
 };
 
 // Working storage of one worker, reused from gene to gene; results never depend on its history.
@@ -35,6 +38,8 @@ struct GeneDesignWork {
     SpecificityWork specificity;
     CGroupSearch groupSearch;
     std::vector<HitRecord> vRow;  // the HitRecords of the position being examined, one per gene
+    FilterStages filterStages;    // the audit's view of the filter pass
+    std::vector<std::int32_t> vLimitingGenes;  // the audit's non-targets that removed positions
 };
 
 // Designs gene iGene into result: runs the filter pass and examines every candidate position

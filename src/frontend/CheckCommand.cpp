@@ -1,0 +1,160 @@
+#include "frontend/CheckCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "check/ProbeCheck.h"
+#include "check/ProbeSet.h"
+#include "doc/MirovelDoc.h"
+#include "frontend/ConsolePlatform.h"
+#include "input/GeneFile.h"
+#include "report/OutputFile.h"
+
+namespace mirovel {
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why a file cannot be created at path: the first obstacle found on it (savedErrno, the error the
+// failed creation left, when none is found).
+std::string CreateFailureReason(const std::string& path, int savedErrno) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+        if (!S_ISREG(info.st_mode)) return "not a regular file";
+        if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+    }
+    const std::string folder = FolderOf(path);
+    if (stat(folder.c_str(), &info) != 0) return std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return savedErrno != 0 ? std::strerror(savedErrno) : "the file cannot be created";
+}
+
+// Writes text to path through the report writer, which builds the file beside its target and
+// moves it into place only when complete. Returns the failure, or empty.
+std::string WriteWholeFile(const std::string& path, const std::string& text) {
+    CSilentPlatform silent;  // its message names no reason; the reason is found below
+    COutputFile file;
+    errno = 0;
+    if (!file.Open(path, silent)) {
+        const int savedErrno = errno;
+        return "Cannot write the check table " + path + ": " + CreateFailureReason(path, savedErrno);
+    }
+    try {
+        file.WriteText(text);
+        file.Close();
+    } catch (const ReportWriteError& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+// "checked N probes: a unique, b shared, ..." naming only the verdicts that occur.
+std::string Tally(const std::vector<ProbeCheck>& vChecks) {
+    const CheckVerdict order[] = {CheckVerdict::kUnique, CheckVerdict::kShared, CheckVerdict::kCrossHybridises,
+                                  CheckVerdict::kTargetMissing, CheckVerdict::kBadLength};
+    std::string text = "checked " + std::to_string(vChecks.size()) + (vChecks.size() == 1 ? " probe" : " probes");
+    const char* separator = ": ";
+    for (const CheckVerdict verdict : order) {
+        std::size_t count = 0;
+        for (const ProbeCheck& c : vChecks) count += c.eVerdict == verdict ? 1 : 0;
+        if (count == 0) continue;
+        text += separator + std::to_string(count) + " " + VerdictName(verdict);
+        separator = ", ";
+    }
+    return text;
+}
+
+}  // namespace
+
+void AddCheckCommand(CLI::App& app, CheckOptions& o) {
+    CLI::App* check = app.add_subcommand(
+        "check",
+        "re-score the probes of PROBES against the genes of GENEFILE with the design's measures and thresholds; "
+        "writes a tab-separated table");
+    // Added before the design options so that it comes first: mirovel check PROBES GENEFILE.
+    check->add_option("probes", o.strProbeFile,
+                      "probe file: FASTA (\">ID target=GENE\" or members=GENE,GENE), a probe table (header "
+                      "\"probe_id<TAB>...\") or an Agilent table (header \"ProbeID<TAB>...\")")
+        ->required();
+    AddDesignOptions(*check, o.design);
+    check->get_option("--output")->description("write the table to this file (default: standard output)");
+    check->get_option("--quiet")->description("no count of the verdicts on standard error");
+    check->add_flag("--target-from-id", o.bTargetFromId,
+                    "take each probe's target from its id: the longest of the whole id and its parts before an "
+                    "'_' that names a gene, else the text before the first '_'");
+    o.pCommand = check;
+}
+
+int RunCheck(const CheckOptions& options) {
+    DesignOptions o = options.design;  // ApplyOptions completes its copy of the raw values
+    CConsolePlatform platform(true, o.bVerbose);
+    CMirovelDoc doc;
+    doc.SetPlatform(&platform);
+    std::string error = ApplyOptions(o, doc);
+    if (error.empty()) error = ApplyRunSettings(o, doc);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitUsage;
+    }
+
+    std::vector<GeneRecord> vGenes;
+    if (!ReadGeneFile(o.strGeneFile, vGenes)) {
+        std::fprintf(stderr, "Cannot read the gene file %s: %s\n", o.strGeneFile.c_str(),
+                     UnreadableReason(o.strGeneFile).c_str());
+        return kExitRunFailed;
+    }
+    if (vGenes.empty()) {
+        std::fprintf(stderr, "The gene file %s holds no genes (no line starts with '>').\n", o.strGeneFile.c_str());
+        return kExitRunFailed;
+    }
+    ProbeSet set;
+    ProbeReadOptions readOptions;
+    readOptions.bTargetFromId = options.bTargetFromId;
+    error = ReadProbeSet(options.strProbeFile, readOptions, set);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitRunFailed;
+    }
+
+    CheckRunOptions run;
+    run.iThreads = doc.runOptions.iThreads;
+    run.eSimdKernel = doc.runOptions.kernels.eSimdKernel;
+    std::string table;
+    std::vector<ProbeCheck> vChecks;
+    try {
+        vChecks = CheckProbeSet(vGenes, set.vProbes, doc, run, platform);
+        table = FormatCheckTable(vGenes, set.vProbes, vChecks);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "The check ran out of memory.\n");
+        return kExitRunFailed;
+    }
+
+    if (o.strOutput.empty()) {
+        if (std::fwrite(table.data(), 1, table.size(), stdout) != table.size() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "Writing the check table to standard output failed: %s\n", std::strerror(errno));
+            return kExitRunFailed;
+        }
+    } else {
+        error = WriteWholeFile(o.strOutput, table);
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return kExitRunFailed;
+        }
+    }
+    if (!o.bQuiet) std::fprintf(stderr, "%s\n", Tally(vChecks).c_str());
+    return kExitOk;
+}
+
+}  // namespace mirovel

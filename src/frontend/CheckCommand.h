@@ -1,0 +1,32 @@
+// The check command: `mirovel check PROBES GENEFILE` re-scores an existing probe set against a gene
+// file with the design's measures and thresholds (check/ProbeCheck.h) and writes the check table to
+// standard output, or complete or not at all to the file given with -o.
+#pragma once
+
+#include <string>
+
+#include "frontend/DesignOptions.h"
+
+namespace CLI {
+class App;
+}
+
+namespace mirovel {
+
+struct CheckOptions {
+    std::string strProbeFile;
+    bool bTargetFromId = false;    // take each probe's target from its id
+    DesignOptions design;          // gene file, -o, --threads, --quiet, --verbose and the design thresholds
+    CLI::App* pCommand = nullptr;  // the "check" subcommand, set by AddCheckCommand (parsed() tells it was given)
+};
+
+// Adds the subcommand "check" to app: the arguments PROBES and GENEFILE, every design option (the
+// thresholds; -o names the table's file instead of the report's) and --target-from-id.
+void AddCheckCommand(CLI::App& app, CheckOptions& o);
+
+// Runs the check. Returns kExitOk, kExitUsage for an option value the design would refuse, or
+// kExitRunFailed when a file cannot be read, a probe holds a letter other than A, C, G, T, N, or the
+// table cannot be written; the reason goes to standard error.
+int RunCheck(const CheckOptions& o);
+
+}  // namespace mirovel

@@ -1,0 +1,100 @@
+#include "frontend/RunOutputs.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <optional>
+
+#include "doc/MirovelDoc.h"
+#include "report/AuditFile.h"
+#include "report/ProbeFiles.h"
+#include "report/TextFile.h"
+
+namespace mirovel {
+namespace {
+
+// The format of one probe file: --probes-format when given, else the file's extension.
+std::optional<ProbeFileFormat> FormatOf(const OutputOptions& o, const std::string& path) {
+    return ProbeFileFormatFromName(o.strProbesFormat.empty() ? path : o.strProbesFormat);
+}
+
+// The path an Agilent file set is checked at (WriteProbeFile adds ".txt" when the name lacks it).
+std::string CheckedPath(ProbeFileFormat format, const std::string& path) {
+    const bool bTxt = path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0;
+    return format == ProbeFileFormat::Agilent && !bTxt ? path + ".txt" : path;
+}
+
+}  // namespace
+
+void AddOutputOptions(CLI::App& design, OutputOptions& o) {
+    design.add_option("--audit", o.strAudit,
+                      "write a tab-separated table of why each gene got its probes, or none, to FILE")
+        ->type_name("FILE");
+    design.add_option("--probes", o.vProbeFiles,
+                      "write the kept probes to FILE (repeatable); the format follows the extension "
+                      ".tsv, .fa, .fasta or .bed, or --probes-format")
+        ->type_name("FILE");
+    design.add_option("--probes-format", o.strProbesFormat,
+                      "format of every --probes file: tsv, fasta, bed or agilent (the array maker's upload "
+                      "layout, files ending .txt, a new file every 200,000 probes)")
+        ->type_name("FORMAT");
+}
+
+std::string CheckOutputOptions(const OutputOptions& o) {
+    if (!o.strProbesFormat.empty() && !ProbeFileFormatFromName(o.strProbesFormat))
+        return "--probes-format: give tsv, fasta, bed or agilent (not \"" + o.strProbesFormat + "\").";
+    for (const std::string& path : o.vProbeFiles)
+        if (!FormatOf(o, path))
+            return "--probes " + path + ": the format is not known from the name; end it in .tsv, .fa, .fasta or "
+                                        ".bed, or give --probes-format.";
+    return std::string();
+}
+
+std::string CheckOutputFiles(const OutputOptions& o) {
+    if (!o.strAudit.empty()) {
+        const std::string error = CheckCreatable(o.strAudit);
+        if (!error.empty()) return "The audit cannot be written: " + error;
+    }
+    for (const std::string& path : o.vProbeFiles) {
+        const std::string error = CheckCreatable(CheckedPath(*FormatOf(o, path), path));
+        if (!error.empty()) return "The probe file cannot be written: " + error;
+    }
+    return std::string();
+}
+
+std::string WriteOutputs(const OutputOptions& o, const CMirovelDoc& doc) {
+    if (!o.strAudit.empty()) {
+        const std::string error = WriteWholeFile(o.strAudit, AuditTable(doc.vGenes, doc, doc.result));
+        if (!error.empty()) return "The audit could not be written: " + error;
+    }
+    for (const std::string& path : o.vProbeFiles) {
+        const std::string error = WriteProbeFile(path, *FormatOf(o, path), doc.vGenes, doc, doc.result);
+        if (!error.empty()) return error;
+    }
+    return std::string();
+}
+
+std::string RunSummary(const CMirovelDoc& doc, double dWallSeconds) {
+    const DesignSummary& s = doc.result.summary;
+    char line[256];
+    std::string out;
+    std::snprintf(line, sizeof line, "Summary: %d genes with unique probes, %d covered by groups, %d without probes\n",
+                  s.nGenesWithUnique, s.nGenesWithGroup, s.nGenesWithoutProbes);
+    out += line;
+    if (!doc.result.vAudit.empty()) {
+        const auto vTop = TopLimitingStages(GeneVerdicts(doc.vGenes, doc, doc.result), 3);
+        if (!vTop.empty()) {
+            out += "  without probes, limited most by:";
+            for (std::size_t i = 0; i < vTop.size(); ++i)
+                out += (i ? ", " : " ") + vTop[i].first + " (" + std::to_string(vTop[i].second) +
+                       (vTop[i].second == 1 ? " gene)" : " genes)");
+            out += "\n";
+        }
+    }
+    std::snprintf(line, sizeof line, "  %d probes (%d unique, %d group) in %.1f s; report: ", s.nProbes, s.nUniqueProbes,
+                  s.nGroupProbes, dWallSeconds);
+    out += line + doc.OutputPath() + "\n";
+    return out;
+}
+
+}  // namespace mirovel

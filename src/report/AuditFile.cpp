@@ -1,0 +1,89 @@
+#include "report/AuditFile.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/RunLimits.h"
+
+namespace mirovel {
+
+std::vector<GeneVerdict> GeneVerdicts(const std::vector<GeneRecord>& vGenes, const DesignParams& params,
+                                      const DesignResult& result) {
+    const std::size_t N = vGenes.size();
+    std::vector<GeneVerdict> vVerdicts(N);
+    // The group of each covered gene, and the kept probes of each group.
+    std::vector<int> vGroupOf(N, -1);
+    std::map<int, int> mapGroupProbes;
+    std::map<int, std::string> mapGroupName;
+    for (const GroupOligo& candidate : result.vGroupCandidates) {
+        if (!candidate.bSelected) continue;
+        ++mapGroupProbes[candidate.iGroup];
+        if (!candidate.vMembers.empty())
+            mapGroupName.emplace(candidate.iGroup, "GR_" + vGenes[static_cast<std::size_t>(candidate.vMembers.front().iGene)].strName);
+        for (const GroupMember& member : candidate.vMembers) vGroupOf[static_cast<std::size_t>(member.iGene)] = candidate.iGroup;
+    }
+    const RunLimits limits = DeriveRunLimits(params, static_cast<std::int32_t>(N), 0);
+    for (std::size_t g = 0; g < N; ++g) {
+        GeneVerdict& verdict = vVerdicts[g];
+        const std::uint8_t flags = g < result.vbyProbeFlags.size() ? result.vbyProbeFlags[g] : 0;
+        const bool bInRange = static_cast<std::int32_t>(g) >= limits.iFirstGeneIndex &&
+                              static_cast<std::int32_t>(g) < limits.iEndGeneIndex;
+        if (vGroupOf[g] >= 0) {
+            verdict.strGroup = mapGroupName[vGroupOf[g]];
+            verdict.nGroupProbes = mapGroupProbes[vGroupOf[g]];
+        }
+        if (flags & kHasUniqueProbe) {
+            verdict.szStatus = "unique";
+        } else if (flags & kHasGroupProbe) {
+            verdict.szStatus = "group";
+        } else if (!bInRange) {
+            verdict.szStatus = "not_designed";
+        } else {
+            verdict.szStatus = "none";
+            if (g < result.vAudit.size()) {
+                const GeneAudit& audit = result.vAudit[g];
+                verdict.strLimitingStage = audit.bTooShort ? "too_short" : AuditStageName(audit.LimitingStage());
+            }
+        }
+    }
+    return vVerdicts;
+}
+
+std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result) {
+    std::string out = "gene\tlength\tstatus\tcandidates\ttoo_short";
+    for (int s = 1; s < kAuditStageCount; ++s) out += std::string("\t") + AuditStageName(static_cast<AuditStage>(s));
+    out += "\tkept_unique\tgroup\tgroup_probes\tclosest_gene\tlimiting_stage\n";
+    const std::vector<GeneVerdict> vVerdicts = GeneVerdicts(vGenes, params, result);
+    const GeneAudit none;
+    for (std::size_t g = 0; g < vGenes.size(); ++g) {
+        const GeneAudit& audit = g < result.vAudit.size() ? result.vAudit[g] : none;
+        const GeneVerdict& verdict = vVerdicts[g];
+        out += vGenes[g].strName + "\t" + std::to_string(vGenes[g].vSequence.size()) + "\t" + verdict.szStatus + "\t" +
+               std::to_string(audit.nCandidates) + "\t" + (audit.bTooShort ? "1" : "0");
+        for (int s = 1; s < kAuditStageCount; ++s) out += "\t" + std::to_string(audit.vRemoved[static_cast<std::size_t>(s)]);
+        out += "\t" + std::to_string(audit.nKeptUnique) + "\t" + verdict.strGroup + "\t" +
+               std::to_string(verdict.nGroupProbes) + "\t" +
+               (audit.iClosestGene >= 0 ? vGenes[static_cast<std::size_t>(audit.iClosestGene)].strName : std::string()) +
+               "\t" + verdict.strLimitingStage + "\n";
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, int>> TopLimitingStages(const std::vector<GeneVerdict>& vVerdicts, int nMost) {
+    // Pipeline order breaks ties: too_short first, then the stages in their order.
+    std::vector<std::string> vOrder = {"too_short"};
+    for (int s = 1; s < kAuditStageCount; ++s) vOrder.push_back(AuditStageName(static_cast<AuditStage>(s)));
+    std::vector<std::pair<std::string, int>> vCounts;
+    for (const std::string& stage : vOrder) {
+        int n = 0;
+        for (const GeneVerdict& verdict : vVerdicts)
+            if (verdict.strLimitingStage == stage) ++n;
+        if (n > 0) vCounts.emplace_back(stage, n);
+    }
+    std::stable_sort(vCounts.begin(), vCounts.end(),
+                     [](const std::pair<std::string, int>& a, const std::pair<std::string, int>& b) { return a.second > b.second; });
+    if (static_cast<int>(vCounts.size()) > nMost) vCounts.resize(static_cast<std::size_t>(std::max(nMost, 0)));
+    return vCounts;
+}
+
+}  // namespace mirovel

@@ -1,0 +1,60 @@
+// Probe files for ordering and pipelines, written beside the report of a finished design: every
+// kept probe of a DesignResult (the unique probes in report order, then the group probes in report
+// order) as a tab-separated table, FASTA, BED6 or an Agilent upload table.
+//
+// Probe ids: "MV" and the probe's 1-based serial number in that order, zero-padded to six digits
+// (more digits once a run has over 999,999 probes): MV000001, MV000002, ... The same result gives
+// the same ids in every format, and every id is a valid Agilent ProbeID (at most 15 characters of
+// [A-Za-z0-9_]). The tab-separated table maps each id to its gene and start.
+//
+// Numbers appear as the report shows them (GC% and Tm truncated to whole numbers, similarity and
+// free energy with two decimals), with a decimal point whatever the process locale. For a group
+// probe, free energy, similarity and contiguous match are the report's "Max O" figures (towards
+// the closest gene outside the group), as for a unique probe they are towards the closest
+// non-target.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/DesignParams.h"
+#include "design/DesignResult.h"
+#include "input/GeneRecord.h"
+
+namespace mirovel {
+
+enum class ProbeFileFormat {
+    Tsv,      // header line, then probe_id kind target members gene start end length strand tm
+              // gc_percent free_energy max_similarity max_contiguous_match sequence (1-based start/end)
+    Fasta,    // ">ID target=T start=S kind=K gene=G" then the sequence (1-based start)
+    Bed,      // BED6: template gene, 0-based start, end, ID, 0, + (no header)
+    Agilent,  // ProbeID Sequence TargetID Accessions GeneSymbols Description ChromosomalLocation
+};
+
+// Probes per Agilent upload file.
+constexpr std::size_t kAgilentProbesPerFile = 200000;
+
+// The format a command line names: a file name or extension (".tsv", ".fa", ".fasta", ".bed", in
+// any case) or a bare format word ("tsv", "fa", "fasta", "bed", "agilent"). The Agilent layout is
+// never taken from an extension (its files end ".txt", like many others); nullopt when unknown.
+std::optional<ProbeFileFormat> ProbeFileFormatFromName(const std::string& strName);
+
+// Writes the kept probes of result (a design of vGenes with params) to strPath in format. Returns
+// an empty string on success, else a text naming the path and the system's reason; nothing is
+// shown to the user. Each file is built in a temporary beside its target and renamed into place
+// when complete, so a failed write leaves no new file and any earlier file unchanged.
+//
+// Agilent: the files end ".txt" (added to strPath when it lacks it). Up to nProbesPerFile probes
+// go to one file named as given; more probes go to NAME_1.txt, NAME_2.txt, ... (NAME being strPath
+// without ".txt"), nProbesPerFile each, and no file NAME.txt. A set of files is put in place only
+// when every one of them is complete. An nProbesPerFile of 0 puts every probe in one file.
+//
+// pvWritten, when given, receives the paths of the files written, in order.
+std::string WriteProbeFile(const std::string& strPath, ProbeFileFormat format, const std::vector<GeneRecord>& vGenes,
+                           const DesignParams& params, const DesignResult& result,
+                           std::vector<std::string>* pvWritten = nullptr,
+                           std::size_t nProbesPerFile = kAgilentProbesPerFile);
+
+}  // namespace mirovel
