@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -216,6 +219,51 @@ TEST(AuditTest, TableRowsAndVerdicts) {
     }
     EXPECT_GT(nGroupRows, 0);  // the example's families form groups
     EXPECT_EQ(rows.back()[3], "0");  // the gene outside the range examined nothing
+}
+
+}  // namespace
+}  // namespace mirovel
+
+namespace mirovel {
+namespace {
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Runs the command-line program with arguments; its exit status, stderr in errors.
+int RunCli(const std::string& arguments, std::string& errors) {
+    test::CScratchDir logs;
+    const std::string log = logs.File("stderr.txt");
+    const int status = std::system((Quoted(MIROVEL_CLI_PATH) + " " + arguments + " 2>" + Quoted(log)).c_str());
+    errors = test::ReadText(log);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// From the command line: the audit and the summary of a run; an audit path that cannot be written
+// is refused before the design with the path and the reason, exit status 1, files untouched.
+TEST(AuditCommandTest, AuditSummaryAndRefusal) {
+    test::CScratchDir dir;
+    const std::string genes = dir.File("genes.fa");
+    test::WriteText(genes, test::ReadText(std::string(MIROVEL_SOURCE_DIR) + "/examples/genes.fa"));
+    std::string errors;
+    ASSERT_EQ(RunCli("design " + Quoted(genes) + " --threads 2 --audit " + Quoted(dir.File("audit.tsv")), errors), 0)
+        << errors;
+    EXPECT_NE(errors.find("Summary: 23 genes with unique probes, 5 covered by groups, 2 without probes"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("limited most by: too_short (2 genes)"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("report: " + genes + ".out"), std::string::npos) << errors;
+    const std::string audit = test::ReadText(dir.File("audit.tsv"));
+    EXPECT_EQ(std::count(audit.begin(), audit.end(), '\n'), 31);
+
+    test::WriteText(genes + ".out", "previous report\n");
+    const std::string missing = dir.File("no-such-folder/audit.tsv");
+    EXPECT_EQ(RunCli("design " + Quoted(genes) + " --quiet --audit " + Quoted(missing), errors), 1);
+    EXPECT_NE(errors.find(missing + ": No such file or directory"), std::string::npos) << errors;
+    EXPECT_EQ(test::ReadText(genes + ".out"), "previous report\n");
+    EXPECT_EQ(test::ReadText(dir.File("audit.tsv")), audit);
+
+    EXPECT_EQ(RunCli("design " + Quoted(genes) + " --probes " + Quoted(dir.File("probes.xyz")), errors), 2);
+    EXPECT_NE(errors.find("the format is not known"), std::string::npos) << errors;
 }
 
 }  // namespace
