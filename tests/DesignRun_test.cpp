@@ -130,15 +130,15 @@ TEST_F(DesignRunTest, NoGenesStopsAtOnce) {
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"genes.fa"});
 }
 
-TEST_F(DesignRunTest, UnwritableReportEndsTheRunWithTwoMessages) {
+TEST_F(DesignRunTest, UnwritableReportEndsTheRunWithTheReason) {
     Load({60, 70});
     ASSERT_EQ(mkdir(reportPath.c_str(), 0755), 0);  // a folder where the report should go
     PlantPreviousResults();
     doc.iCurrentGene = 5;
 
     EXPECT_EQ(doc.OnDesign(), DesignOutcome::OutputFailed);
-    EXPECT_EQ(platform.Messages(), (std::vector<std::string>{"Please close file" + reportPath + " and try again.",
-                                                              "Output File Creation Failed."}));
+    EXPECT_EQ(platform.Messages(),
+              std::vector<std::string>{"Output File Creation Failed.: " + reportPath + ": Is a directory"});
     EXPECT_TRUE(platform.Refreshes().empty());
     EXPECT_TRUE(platform.Traces().empty());
     // The run never starts: the result, times included, is the previous run's.

@@ -313,18 +313,36 @@ TEST_F(OutputFileTest, GenesWithoutProbes) {
               "\r\nBegin Genes Without Probes\r\nEnd Genes Without Probes\r\n\r\n");
 }
 
-TEST_F(OutputFileTest, OpenFailureNamesThePath) {
+// A report in use (an existing file that cannot be written) keeps the established message; any
+// other obstacle is named with the system's reason and shows nothing.
+TEST_F(OutputFileTest, OpenFailureNamesThePathAndTheReason) {
     const std::string folder = dir.File("folder.out");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    for (const std::string& target : {folder, dir.File("missing/genes.txt.out")}) {
-        SCOPED_TRACE(target);
+    const std::string locked = dir.File("locked.out");
+    test::WriteText(locked, "previous report");
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    struct Case {
+        std::string target;
+        std::string failure;  // empty: the in-use message instead
+    };
+    std::vector<Case> cases = {{folder, folder + ": Is a directory"},
+                               {dir.File("missing/genes.txt.out"), dir.File("missing/genes.txt.out") + ": No such file or directory"},
+                               {dir.File("locked.out/x.out"), dir.File("locked.out/x.out") + ": Not a directory"}};
+    if (geteuid() != 0) cases.push_back({locked, ""});  // permissions do not stop the superuser
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
         platform.vEvents.clear();
-        EXPECT_FALSE(out.Open(target, platform));
+        EXPECT_FALSE(out.Open(c.target, platform));
         EXPECT_FALSE(out.IsOpen());
-        EXPECT_EQ(platform.Messages(), std::vector<std::string>{"Please close file" + target + " and try again."});
+        EXPECT_EQ(out.Failure(), c.failure);
+        if (c.failure.empty())
+            EXPECT_EQ(platform.Messages(), std::vector<std::string>{"Please close file" + c.target + " and try again."});
+        else
+            EXPECT_TRUE(platform.Messages().empty());
     }
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"folder.out"});
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"folder.out", "locked.out"}));
     EXPECT_TRUE(FolderEntries(folder).empty());
+    EXPECT_EQ(test::ReadText(locked), "previous report");
 }
 
 TEST_F(OutputFileTest, ReportAppearsOnlyWhenClosed) {

@@ -61,7 +61,9 @@ DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
     // The report is created before any design, so a report that cannot be written costs no run.
     COutputFile outputFile;
     if (!outputFile.Open(OutputPath(), Platform())) {
-        Platform().MessageBox("Output File Creation Failed.");
+        const std::string& failure = outputFile.Failure();
+        Platform().MessageBox(failure.empty() ? std::string("Output File Creation Failed.")
+                                              : "Output File Creation Failed.: " + failure);
         return DesignOutcome::OutputFailed;
     }
     try {

@@ -15,6 +15,7 @@
 
 #include "core/Platform.h"
 #include "core/TimeText.h"
+#include "report/TextFile.h"
 
 namespace mirovel {
 namespace {
@@ -158,7 +159,17 @@ bool COutputFile::Open(const std::string& strPathIn, CPlatform& platform) {
             unlink(pattern.c_str());
         }
     }
-    platform.MessageBox("Please close file" + strPath + " and try again.");
+    // An existing report that cannot be written is taken to be in use by another program; any
+    // other obstacle (a missing or read-only folder, a directory in the way) is named with the
+    // system's reason instead.
+    const int err = errno;
+    struct stat target {};
+    if (stat(strTargetPath.c_str(), &target) == 0 && S_ISREG(target.st_mode) && access(strTargetPath.c_str(), W_OK) != 0) {
+        strFailure.clear();
+        platform.MessageBox("Please close file" + strPath + " and try again.");
+    } else {
+        strFailure = strPath + ": " + FileFailureReason(strTargetPath, err);
+    }
     return false;
 }
 

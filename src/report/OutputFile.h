@@ -31,8 +31,11 @@ public:
     COutputFile& operator=(const COutputFile&) = delete;
 
     // Creates the report at strPath (or "output.txt" beside the running program when empty).
-    // On failure shows "Please close file<path> and try again." through platform and returns false.
+    // On failure returns false: for an existing report that cannot be written (in use) after
+    // showing "Please close file<path> and try again." through platform, Failure() then empty;
+    // otherwise showing nothing, Failure() then "<path>: <the system's reason>".
     bool Open(const std::string& strPath, CPlatform& platform);
+    const std::string& Failure() const { return strFailure; }
 
     // The sections, in the order of the report. The header and parameters name the gene file as
     // strInputPath; the other sections show the result of a run with params over vGenes. A group
@@ -62,6 +65,7 @@ private:
     std::string strPath;        // report path as given (shown in messages)
     std::string strTargetPath;  // the file it names: through a symbolic link, the linked file
     std::string strTempPath;    // where the report is built; empty while it has no name
+    std::string strFailure;     // why the last Open failed, when it showed no message
 };
 
 }  // namespace mirovel
