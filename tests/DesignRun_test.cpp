@@ -117,7 +117,9 @@ TEST_F(DesignRunTest, NoGenesStopsAtOnce) {
     for (int run = 0; run < 2; ++run) {
         platform.vEvents.clear();
         EXPECT_EQ(doc.OnDesign(), DesignOutcome::NoGenes);
-        EXPECT_EQ(platform.Messages(), std::vector<std::string>{"No Valid Gene File Loaded."});
+        EXPECT_EQ(platform.Messages(),
+                  std::vector<std::string>{"No Valid Gene File Loaded.: " + genePath +
+                                           " has no line starting with '>' (is it FASTA?)"});
         EXPECT_TRUE(platform.Refreshes().empty());
         EXPECT_TRUE(platform.Traces().empty());
     }

@@ -24,6 +24,7 @@ int RunDesign(DesignOptions& o, const OutputOptions& outputs) {
     std::string error = ApplyOptions(o, doc);
     if (error.empty()) error = ApplyRunSettings(o, doc);
     if (error.empty()) error = CheckOutputOptions(outputs);
+    if (error.empty()) error = CheckReportPlace(o);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitUsage;

@@ -5,19 +5,30 @@
 #include "input/BaseCode.h"
 
 namespace mirovel {
+namespace {
 
-std::int32_t GroupCandidateCapacity(std::uint64_t iTotalLength, std::int32_t nGenes) {
-    if (nGenes <= 0) return 0;
+// The targets of a table of nGenes genes: the first nTargetGenes, at most all of them.
+std::int32_t TargetCount(std::int32_t nGenes, std::int32_t nTargetGenes) {
+    return nTargetGenes < nGenes ? std::max(nTargetGenes, 0) : nGenes;
+}
+
+}  // namespace
+
+std::int32_t GroupCandidateCapacity(std::uint64_t iTotalLength, std::int32_t nGenes, std::int32_t nTargetGenes) {
+    const std::int32_t nTargets = TargetCount(nGenes, nTargetGenes);
+    if (nGenes <= 0 || nTargets <= 0) return 0;
     const std::uint32_t N = static_cast<std::uint32_t>(nGenes);
     std::uint32_t perGene = (static_cast<std::uint32_t>(iTotalLength) / N) / 2u + 1000u;
     if (perGene < 4000u) perGene = 4000u;
-    const std::uint64_t capacity = static_cast<std::uint64_t>(N) * perGene;
+    const std::uint64_t capacity = static_cast<std::uint64_t>(nTargets) * perGene;
     return static_cast<std::int32_t>(std::min<std::uint64_t>(capacity, 2000000u));
 }
 
-RunLimits DeriveRunLimits(const DesignParams& params, std::int32_t nGenes, std::uint64_t iTotalLength) {
+RunLimits DeriveRunLimits(const DesignParams& params, std::int32_t nGenes, std::uint64_t iTotalLength,
+                          std::int32_t nTargetGenes) {
     RunLimits limits;
-    const std::int32_t N = nGenes;
+    // Only targets are designed: the range of the parameters is clamped to them.
+    const std::int32_t N = TargetCount(nGenes, nTargetGenes);
     const std::int32_t L = params.iProbeLength;
 
     if (params.bAllSequences) {
@@ -53,7 +64,7 @@ RunLimits DeriveRunLimits(const DesignParams& params, std::int32_t nGenes, std::
     limits.iPolyGWord = static_cast<std::int32_t>(polyG);
     limits.iPolyTWord = static_cast<std::int32_t>(polyT);
 
-    limits.nGroupCandidateCapacity = params.bClusterGroups ? GroupCandidateCapacity(iTotalLength, N) : 0;
+    limits.nGroupCandidateCapacity = params.bClusterGroups ? GroupCandidateCapacity(iTotalLength, nGenes, N) : 0;
     return limits;
 }
 

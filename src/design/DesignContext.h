@@ -1,8 +1,13 @@
 // What every stage of a design reads and none writes: the gene table, its word indexes, the
 // parameters, the limits derived from them, and the choice of kernels. The Design run builds it
 // once; worker threads and cluster ranks share it read-only.
+//
+// The table holds the target genes first and then any background: genes that count as non-targets
+// in every specificity check (word indexes, contiguous matches, similarity, free energy, group
+// ranking) but are never designed and never members of a group.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,15 +35,28 @@ struct DesignContext {
     const RunLimits& limits;
     KernelOptions kernels;
     bool bAudit = false;  // the unique pass counts where each candidate position was removed
+    // Genes 0 .. nTargetGenes - 1 are targets, the rest background (kAllGenesAreTargets: none).
+    std::int32_t nTargetGenes = kAllGenesAreTargets;
 };
 
+// Gene iGene is background: a non-target of every check, never designed, never a group member.
+inline bool IsBackground(const DesignContext& ctx, std::int32_t iGene) { return iGene >= ctx.nTargetGenes; }
+
+// The number of target genes of the table.
+inline std::int32_t TargetGeneCount(const DesignContext& ctx) {
+    return static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(ctx.nTargetGenes, 0)),
+                                                           ctx.vGenes.size()));
+}
+
 // What a run derives from the genes and parameters before any stage: the word indexes and codes
-// of every gene, and the limits. Every process of a run builds the same tables from the same inputs.
+// of every gene (background included), and the limits (DeriveRunLimits with nTargetGenes). Every
+// process of a run builds the same tables from the same inputs.
 struct DesignTables {
     GeneIndex index;
     RunLimits limits;
 };
-DesignTables BuildDesignTables(const std::vector<GeneRecord>& vGenes, const DesignParams& params);
+DesignTables BuildDesignTables(const std::vector<GeneRecord>& vGenes, const DesignParams& params,
+                               std::int32_t nTargetGenes = kAllGenesAreTargets);
 
 // Melting temperature of the probe of iProbeLength bases at iStart of gene iGene.
 inline double ProbeTm(const DesignContext& ctx, std::int32_t iGene, std::int32_t iStart) {

@@ -163,15 +163,15 @@ bool ExhaustiveStage1(const DesignContext& ctx, std::int32_t iGene, std::int32_t
         }
         if (static_cast<double>(D) < dMinDistance) {
             bTooClose = true;
-            if (bStopEarly) return false;
+            if (bStopEarly) break;
         }
     }
-    if (bTooClose || iClosest < 0) return false;
+    // A rejected position's hit names the gene that was too close (-1: no other gene).
     hit.iScore = D;
     hit.iPosition = -1;
     hit.iGene = iClosest;
     hit.iStart = s;
-    return true;
+    return !bTooClose && iClosest >= 0;
 }
 
 void ExhaustiveStage1Batch(const DesignContext& ctx, std::int32_t iGene, const std::int32_t* pStarts,

@@ -74,7 +74,8 @@ bool ScreenedStage2(const DesignContext& ctx, std::int32_t iGene, const Candidat
 // INT_MIN). With bStopEarly, stops at the first gene closer than dMinNonTargetDistance and returns
 // false; otherwise every other gene is aligned. Returns true with the candidate's smallest distance
 // and closest gene in hit when no gene was too close and at least one other gene exists (with no
-// non-target there is nothing to measure specificity against, so no candidate is formed).
+// non-target there is nothing to measure specificity against, so no candidate is formed); when it
+// returns false, hit names the gene that was too close (-1: no other gene) and its distance.
 // iPosition is the start of the L bases ending at the single best end column, or -1 when several
 // columns tie; it is found only when bPositions is set (otherwise it is left -1), since only the
 // group ranking reads it.

@@ -35,9 +35,19 @@ void CMirovelDoc::SetPlatform(CPlatform* platform) {
 
 bool CMirovelDoc::OnOpenDocument(const std::string& strPath) {
     strInputPath = strPath;
-    if (!ReadGeneFile(strPath, vGenes)) {
-        Platform().MessageBox("File Open Failed");
+    const GeneFileRead read = LoadGeneFile(strPath, vGenes);
+    if (!read.bOpened) {
+        Platform().MessageBox(std::string(EstablishedMessage(read.fault)) + ": " + read.strError);
         return false;
+    }
+    // A file without genes opens (as an empty table); a Design run then says why it has none.
+    strNoGenesReason = read.strError;
+    // One warning per kind; the mild ones only among the traces (shown when verbose).
+    for (const GeneFileWarning& warning : read.vWarnings) {
+        if (warning.bAlways)
+            Platform().MessageBox(warning.strText);
+        else
+            Platform().Trace(warning.strText + "\n");
     }
     return true;
 }
@@ -53,7 +63,8 @@ std::string CMirovelDoc::OutputPath() const {
 
 DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
     if (vGenes.empty()) {
-        Platform().MessageBox("No Valid Gene File Loaded.");
+        Platform().MessageBox(strNoGenesReason.empty() ? std::string("No Valid Gene File Loaded.")
+                                                       : "No Valid Gene File Loaded.: " + strNoGenesReason);
         return DesignOutcome::NoGenes;
     }
     const int N = static_cast<int>(vGenes.size());

@@ -54,6 +54,9 @@ public:
     // The gene table of the gene file opened last.
     std::vector<GeneRecord> vGenes;
     std::string strInputPath;
+    // Why the gene file opened last holds no gene (it is empty, or has no header line); shown by
+    // a Design run after "No Valid Gene File Loaded.".
+    std::string strNoGenesReason;
     // The progress counter: the gene being designed, the gene count after the unique pass, one
     // more once the run is complete; -1 before any run.
     std::int32_t iCurrentGene = -1;

@@ -110,15 +110,13 @@ int RunCheck(const CheckOptions& options) {
     }
 
     std::vector<GeneRecord> vGenes;
-    if (!ReadGeneFile(o.strGeneFile, vGenes)) {
-        std::fprintf(stderr, "Cannot read the gene file %s: %s\n", o.strGeneFile.c_str(),
-                     UnreadableReason(o.strGeneFile).c_str());
+    const GeneFileRead read = LoadGeneFile(o.strGeneFile, vGenes);
+    if (read.fault != GeneFileFault::None) {
+        std::fprintf(stderr, "%s: %s\n", EstablishedMessage(read.fault), read.strError.c_str());
         return kExitRunFailed;
     }
-    if (vGenes.empty()) {
-        std::fprintf(stderr, "The gene file %s holds no genes (no line starts with '>').\n", o.strGeneFile.c_str());
-        return kExitRunFailed;
-    }
+    for (const GeneFileWarning& warning : read.vWarnings)
+        if (warning.bAlways || o.bVerbose) std::fprintf(stderr, "%s\n", warning.strText.c_str());
     ProbeSet set;
     ProbeReadOptions readOptions;
     readOptions.bTargetFromId = options.bTargetFromId;

@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "doc/MirovelDoc.h"
 #include "core/ParamTable.h"
 
@@ -154,6 +156,19 @@ std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc) {
     std::string error = CheckSettingsOrder(doc);
     if (error.empty() && scoreGiven) error = CheckScoreOrder(doc, FairValues(doc));
     return error;
+}
+
+std::string CheckReportPlace(const DesignOptions& o) {
+    // The report goes next to the gene file only when that is a file: standard input or a pipe
+    // (whose name plus ".out" is no place for it) needs -o.
+    if (o.strOutput.empty()) {
+        struct stat info {};
+        if (o.strGeneFile == "-")
+            return "The gene file is read from standard input: give the report's path with -o.";
+        if (stat(o.strGeneFile.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+            return o.strGeneFile + " is not a regular file: give the report's path with -o.";
+    }
+    return std::string();
 }
 
 std::string ApplyRunSettings(const DesignOptions& o, CMirovelDoc& doc) {

@@ -49,4 +49,8 @@ std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc);
 // failure message, or empty.
 std::string ApplyRunSettings(const DesignOptions& o, CMirovelDoc& doc);
 
+// The design's report needs a place: a gene file read from standard input ("-") or from another
+// file that is not a regular one (a pipe, a device) needs -o. The refusal, or empty.
+std::string CheckReportPlace(const DesignOptions& o);
+
 }  // namespace mirovel

@@ -23,8 +23,8 @@ constexpr int kNeedWholeRow = -1;
 
 // Screened ranking: genes by word-hit score, the gene itself first; the top genes are aligned
 // against the stretch around their best word-hit start until five ranks after the last one close
-// enough to be a member. Returns the number of ranks the check may use (0: none), or
-// kNeedWholeRow when a rank it reads lies beyond the first nExact.
+// enough to be a member (a target without unique probes). Returns the number of ranks the check
+// may use (0: none), or kNeedWholeRow when a rank it reads lies beyond the first nExact.
 int RankScreened(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s, const BaseCode* pProbe, int nExact, CGroupSearch& work) {
     std::vector<HitRecord>& R = work.vRanked;
     const int N = static_cast<int>(R.size());
@@ -48,7 +48,9 @@ int RankScreened(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyP
         const int from = std::max(0, p - 5);
         const int to = std::min(len, p + L + 5);
         R[r].iDistance = work.aligner.AlignDistance(pProbe, L, gene.vSequence.data() + from, std::max(0, to - from));
-        if (R[r].iDistance <= ctx.limits.iMinGroupDistance && vbyProbeFlags[static_cast<std::size_t>(j)] == 0) m = r;
+        if (R[r].iDistance <= ctx.limits.iMinGroupDistance && vbyProbeFlags[static_cast<std::size_t>(j)] == 0 &&
+            !IsBackground(ctx, j))
+            m = r;
     }
     if (m == 0) return 0;
     // The walk reached the last rank, which the check reads unwalked (as the first outsider or
@@ -60,15 +62,16 @@ int RankScreened(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyP
 }
 
 // Exhaustive ranking: genes by whole-gene distance (the gene itself holds INT_MIN), members
-// reaching down to the first gene that has unique probes.
-int RankExhaustive(const std::vector<std::uint8_t>& vbyProbeFlags, CGroupSearch& work) {
+// reaching down to the first gene that has unique probes or is background.
+int RankExhaustive(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, CGroupSearch& work) {
     std::vector<HitRecord>& R = work.vRanked;
     const int N = static_cast<int>(R.size());
     std::stable_sort(R.begin(), R.end(),
                      [](const HitRecord& a, const HitRecord& b) { return a.iDistance < b.iDistance; });
     int m = N - 1;
     for (int r = 1; r < N - 1; ++r) {
-        if (vbyProbeFlags[static_cast<std::size_t>(R[r].iOtherGene)] != 0) {
+        const std::int32_t j = R[r].iOtherGene;
+        if (vbyProbeFlags[static_cast<std::size_t>(j)] != 0 || IsBackground(ctx, j)) {
             m = r;
             break;
         }
@@ -149,10 +152,18 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
     const BaseCode* pProbe = ctx.vGenes[g].vSequence.data() + s;
 
     work.vRanked.assign(row.begin(), row.end());
-    const int a = ctx.params.bOptimal ? RankExhaustive(vbyProbeFlags, work) : RankScreened(ctx, vbyProbeFlags, g, s, pProbe, nExactRanks, work);
+    int a = ctx.params.bOptimal ? RankExhaustive(ctx, vbyProbeFlags, work) : RankScreened(ctx, vbyProbeFlags, g, s, pProbe, nExactRanks, work);
     if (a == kNeedWholeRow) return false;
-    if (a < 2) return true;
     const std::vector<HitRecord>& R = work.vRanked;
+    // A background gene is never a member: the members end before the first background rank, which
+    // is then the first outsider (so one close to the probe prevents the group).
+    for (int r = 1; r < a; ++r) {
+        if (IsBackground(ctx, R[r].iOtherGene)) {
+            a = r;
+            break;
+        }
+    }
+    if (a < 2) return true;
 
     work.vRankOf.assign(ctx.vGenes.size(), N);
     for (int r = 0; r < N; ++r) work.vRankOf[R[r].iOtherGene] = r;

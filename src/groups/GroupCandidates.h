@@ -43,7 +43,8 @@ public:
 // variant) or the whole-gene distance and single best end position (exhaustive variant). The row
 // itself is not changed; its order does not matter.
 // vbyProbeFlags are the genes' probe flags after the unique pass (a gene with unique probes is no
-// member); the free-energy diagnostics go to platform.
+// member); a background gene (IsBackground) is no member either, and the members end before the
+// first background rank. The free-energy diagnostics go to platform.
 void SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s,
                            const std::vector<HitRecord>& row, CGroupSearch& work, CPlatform& platform);
 

@@ -61,9 +61,10 @@ void SortCandidates(const DesignContext& ctx, DesignResult& result, bool bByGrou
     });
 }
 
-// Accepts groups best candidate first: a group is taken when none of its genes has unique probes
-// or belongs to a group taken before; its genes are then marked as covered.
-void AcceptGroups(DesignResult& result) {
+// Accepts groups best candidate first: a group is taken when none of its genes has unique probes,
+// belongs to a group taken before or is background (which the search never makes a member; a
+// guard); its genes are then marked as covered.
+void AcceptGroups(const DesignContext& ctx, DesignResult& result) {
     // Groups already taken: their later candidates keep bSelected and are passed over.
     std::set<std::int32_t> accepted;
     for (int i = 0; i < static_cast<int>(result.vGroupCandidates.size()); ++i) {
@@ -71,7 +72,8 @@ void AcceptGroups(DesignResult& result) {
         if (!candidate.bSelected || accepted.count(candidate.iGroup) != 0) continue;
         bool bTaken = false;
         for (const GroupMember& member : candidate.vMembers) {
-            if (result.vbyProbeFlags[static_cast<std::size_t>(member.iGene)] & (kHasUniqueProbe | kHasGroupProbe)) {
+            if (IsBackground(ctx, member.iGene) ||
+                (result.vbyProbeFlags[static_cast<std::size_t>(member.iGene)] & (kHasUniqueProbe | kHasGroupProbe))) {
                 bTaken = true;
                 break;
             }
@@ -172,7 +174,7 @@ void PickGroupProbes(const DesignContext& ctx, DesignResult& result, CPlatform& 
 
 void DesignGroupProbes(const DesignContext& ctx, DesignResult& result, CPlatform& platform) {
     SortCandidates(ctx, result, false);
-    AcceptGroups(result);
+    AcceptGroups(ctx, result);
     Trace(platform, "11");
     SortCandidates(ctx, result, true);
     RenumberGroups(result);

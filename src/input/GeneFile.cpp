@@ -1,49 +1,105 @@
 #include "input/GeneFile.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "input/TextSource.h"
 
 namespace mirovel {
 namespace {
 
-// Whitespace of the gene file: space, \t, \n, \v, \f, \r.
-inline bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-void ParseLine(const std::string& line, std::vector<GeneRecord>& genes) {
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    while (i < n && IsBlank(line[i])) ++i;
-    if (i == n) return;
-    if (line[i] == '>') {
-        std::size_t end = ++i;
-        while (end < n && !IsBlank(line[end])) ++end;
-        genes.emplace_back();
-        genes.back().strName = line.substr(i, end - i);
-        return;
+// Closes a descriptor this reader opened.
+struct FileCloser {
+    int fd = -1;
+    ~FileCloser() {
+        if (fd >= 0) ::close(fd);
     }
-    if (genes.empty()) return;  // sequence before the first header
-    std::vector<BaseCode>& seq = genes.back().vSequence;
-    for (; i < n && !IsBlank(line[i]); ++i) seq.push_back(EncodeBase(line[i]));
+};
+
+// read with the fault and its reason, and without warnings (the reason says what matters).
+GeneFileRead& Refuse(GeneFileRead& read, GeneFileFault fault, std::string strError) {
+    read.fault = fault;
+    read.strError = std::move(strError);
+    read.vWarnings.clear();
+    return read;
 }
 
 }  // namespace
 
-std::vector<GeneRecord> ParseGeneStream(std::istream& in) {
-    std::vector<GeneRecord> genes;
-    std::string line;
-    while (std::getline(in, line)) ParseLine(line, genes);
-    return genes;
+const char* EstablishedMessage(GeneFileFault fault) {
+    switch (fault) {
+        case GeneFileFault::None: return "";
+        case GeneFileFault::Empty:
+        case GeneFileFault::NoHeader: return "No Valid Gene File Loaded.";
+        default: return "File Open Failed";
+    }
+}
+
+GeneFileRead LoadGeneFile(const std::string& strPath, std::vector<GeneRecord>& vGenes) {
+    GeneFileRead read;
+    const bool bStdin = strPath == "-";
+    read.strShownName = bStdin ? "standard input" : strPath;
+    const std::string name = read.strShownName;
+
+    FileCloser file;
+    int fd = STDIN_FILENO;
+    if (!bStdin) {
+        file.fd = fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;  // before anything else can change it
+            return Refuse(read, GeneFileFault::Unreadable, name + ": " + std::strerror(error));
+        }
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+        return Refuse(read, GeneFileFault::Directory, name + " is a directory");
+
+    // Reading stops at a control byte in the first kBinaryCheckBytes: the file is refused anyway.
+    CGeneTextParser parser;
+    const TextSourceRead source = ReadTextSource(fd, [&parser](const char* p, std::size_t n) {
+        parser.Feed(p, n);
+        return parser.FirstControlByte() >= kBinaryCheckBytes;
+    });
+    read.bCompressed = source.bCompressed;
+    if (source.iErrno != 0)
+        return Refuse(read, GeneFileFault::Unreadable, name + ": " + std::strerror(source.iErrno));
+    if (parser.FirstControlByte() < kBinaryCheckBytes)
+        return Refuse(read, GeneFileFault::Binary,
+                      name + " holds binary data at byte " + std::to_string(parser.FirstControlByte() + 1) +
+                          (source.bCompressed ? " (after decompression)" : ""));
+    if (!source.strDamage.empty())
+        return Refuse(read, GeneFileFault::Damaged,
+                      name + " is compressed but damaged (" + source.strDamage + ")");
+    parser.Finish();
+
+    // Read to its end: the table becomes the file's genes, even when there are none.
+    read.bOpened = true;
+    read.vWarnings = parser.Warnings(name);
+    vGenes = std::move(parser.Genes());
+    if (parser.Bytes() == 0)
+        Refuse(read, GeneFileFault::Empty, name + " is empty");
+    else if (vGenes.empty())
+        Refuse(read, GeneFileFault::NoHeader, name + " has no line starting with '>' (is it FASTA?)");
+    return read;
 }
 
 bool ReadGeneFile(const std::string& strPath, std::vector<GeneRecord>& vGenes) {
-    struct stat info {};
-    if (stat(strPath.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in) return false;
-    std::vector<GeneRecord> genes = ParseGeneStream(in);
-    if (in.bad()) return false;
-    vGenes = std::move(genes);
-    return true;
+    return LoadGeneFile(strPath, vGenes).bOpened;
+}
+
+std::vector<GeneRecord> ParseGeneStream(std::istream& in) {
+    CGeneTextParser parser;
+    std::vector<char> buffer(std::size_t{1} << 16);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (in.gcount() > 0) parser.Feed(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    parser.Finish();
+    return std::move(parser.Genes());
 }
 
 }  // namespace mirovel

@@ -143,12 +143,18 @@ private:
 
 void CClusterCoordinator::Setup(const DesignParams& params, const std::vector<GeneRecord>& vGenes,
                                 const RunOptions& options, std::int32_t iThreadsOption) {
+    Setup(params, vGenes, {}, options, iThreadsOption);
+}
+
+void CClusterCoordinator::Setup(const DesignParams& params, const std::vector<GeneRecord>& vGenes,
+                                const std::vector<GeneRecord>& vBackground, const RunOptions& options,
+                                std::int32_t iThreadsOption) {
     iThreads = options.iThreads;
     SetupMessage setup;
     setup.iThreads = iThreadsOption;
     setup.eHitScoreMethod = options.kernels.eHitScoreMethod;
     setup.bAudit = options.bAudit;
-    const ByteBuffer bytes = EncodeSetup(params, vGenes, setup);
+    const ByteBuffer bytes = EncodeSetup(params, vGenes, vBackground, setup);
     for (int rank = 1; rank < channel.Size(); ++rank) channel.Send(rank, kTagSetup, bytes);
 }
 
@@ -180,6 +186,7 @@ int RunWorker(CMpiChannel& channel) {
     DesignTables tables;
     KernelOptions kernels;
     bool bAudit = false;
+    std::int32_t nTargetGenes = 0;  // the first genes of the table; the rest is background
     MpiMessage message = channel.WaitFor(0, kTagSetup, kTagQuit);
     if (message.iTag == kTagQuit) return IntOf(message);
 
@@ -191,7 +198,8 @@ int RunWorker(CMpiChannel& channel) {
         nThreads = ThreadsOf(setup.iThreads);
         kernels.eHitScoreMethod = setup.eHitScoreMethod;
         bAudit = setup.bAudit;
-        tables = BuildDesignTables(vGenes, params);
+        nTargetGenes = setup.nTargetGenes;
+        tables = BuildDesignTables(vGenes, params, nTargetGenes);
     } catch (const std::exception& e) {
         strSetupFailure = std::string("setting up failed: ") + e.what();
     }
@@ -213,7 +221,7 @@ int RunWorker(CMpiChannel& channel) {
             const PassMessage pass = DecodePass(message.bytes);
             if (pass.vbyProbeFlags.size() != vGenes.size())
                 throw MessageFormatError("a pass of a cluster run names another number of genes");
-            const DesignContext ctx{vGenes, tables.index, params, tables.limits, kernels, bAudit};
+            const DesignContext ctx{vGenes, tables.index, params, tables.limits, kernels, bAudit, nTargetGenes};
             CDesignPool pool(ctx, pass.vbyProbeFlags, pass.pass, nThreads);
             bool bClosed = false;
             std::vector<FinishedGene> vFinished;
@@ -228,6 +236,8 @@ int RunWorker(CMpiChannel& channel) {
                         bClosed = true;
                     } else if (g >= static_cast<std::int32_t>(vGenes.size())) {
                         throw MessageFormatError("rank 0 handed out a gene that does not exist");
+                    } else if (g >= nTargetGenes) {
+                        throw MessageFormatError("rank 0 handed out a background gene");
                     } else {
                         pool.Add(static_cast<std::size_t>(g), g);
                     }

@@ -23,6 +23,11 @@ public:
     // rank 0 designs on iThreads threads of its own beside them.
     void Setup(const DesignParams& params, const std::vector<GeneRecord>& vGenes, const RunOptions& options,
                std::int32_t iThreadsOption);
+    // The same for a run with a background (RunDesign with vGenes and vBackground): the workers get
+    // the whole table, targets then background, and the number of targets, and build the same
+    // context as rank 0.
+    void Setup(const DesignParams& params, const std::vector<GeneRecord>& vGenes,
+               const std::vector<GeneRecord>& vBackground, const RunOptions& options, std::int32_t iThreadsOption);
     // One pass over vGenes, spread over the ranks, with the same result and the same calls to
     // platform, in the same order, as the local pass. Throws MpiFailure, MessageFormatError or
     // std::runtime_error when a rank or a message fails.

@@ -15,7 +15,7 @@ static_assert(std::is_trivially_copyable_v<GeneAudit>, "audit counts travel as r
 // PutOligo and GetOligo.
 static_assert(sizeof(GroupOligo) == 48 + sizeof(std::vector<GroupMember>), "GroupOligo changed: update the codec");
 
-constexpr std::uint32_t kSetupTag = 0x4d525331;  // "MRS1"
+constexpr std::uint32_t kSetupTag = 0x4d525332;  // "MRS2": with the number of target genes
 constexpr std::uint32_t kPassTag = 0x4d525031;   // "MRP1"
 constexpr std::uint32_t kResultTag = 0x4d525231; // "MRR1"
 
@@ -149,6 +149,11 @@ void GetOligo(CReader& r, GroupOligo& o) {
 }  // namespace
 
 ByteBuffer EncodeSetup(const DesignParams& params, const std::vector<GeneRecord>& vGenes, const SetupMessage& setup) {
+    return EncodeSetup(params, vGenes, {}, setup);
+}
+
+ByteBuffer EncodeSetup(const DesignParams& params, const std::vector<GeneRecord>& vGenes,
+                       const std::vector<GeneRecord>& vBackground, const SetupMessage& setup) {
     ByteBuffer buffer;
     CWriter w(buffer);
     w.Put(kSetupTag);
@@ -156,11 +161,13 @@ ByteBuffer EncodeSetup(const DesignParams& params, const std::vector<GeneRecord>
     w.Put(setup.iThreads);
     w.Put(static_cast<std::uint8_t>(setup.eHitScoreMethod));
     w.Put(static_cast<std::uint8_t>(setup.bAudit));
-    w.Count(vGenes.size());
-    for (const GeneRecord& gene : vGenes) {
-        w.String(gene.strName);
-        w.Array(gene.vSequence);
-    }
+    w.Count(vGenes.size());  // the targets: the first genes of the table
+    w.Count(vGenes.size() + vBackground.size());
+    for (const std::vector<GeneRecord>* pList : {&vGenes, &vBackground})
+        for (const GeneRecord& gene : *pList) {
+            w.String(gene.strName);
+            w.Array(gene.vSequence);
+        }
     return buffer;
 }
 
@@ -174,8 +181,11 @@ SetupMessage DecodeSetup(const ByteBuffer& buffer, DesignParams& params, std::ve
     if (method > static_cast<std::uint8_t>(HitScoreMethod::kSparse)) throw MessageFormatError("unknown word-hit method");
     setup.eHitScoreMethod = static_cast<HitScoreMethod>(method);
     setup.bAudit = r.Get<std::uint8_t>() != 0;
+    const std::uint64_t nTargets = r.Get<std::uint64_t>();
     vGenes.clear();
     vGenes.resize(r.Count(2 * sizeof(std::uint64_t)));
+    if (nTargets > vGenes.size()) throw MessageFormatError("a set-up names more target genes than it holds");
+    setup.nTargetGenes = static_cast<std::int32_t>(nTargets);
     for (GeneRecord& gene : vGenes) {
         gene.strName = r.String();
         r.Array(gene.vSequence);

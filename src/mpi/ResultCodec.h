@@ -25,15 +25,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Set-up: the design parameters, the run settings the workers need and the gene table. Every rank
-// derives the word indexes and limits from them itself (BuildDesignTables).
+// Set-up: the design parameters, the run settings the workers need and the gene table of the run
+// (the targets, then any background) with the number of targets. Every rank derives the word
+// indexes and limits from them itself (BuildDesignTables).
 struct SetupMessage {
     std::int32_t iThreads = 0;  // --threads as given (0: every core of the rank's machine)
     HitScoreMethod eHitScoreMethod = HitScoreMethod::kSparse;
     bool bAudit = false;  // count where each gene's candidate positions are removed
+    // Set by DecodeSetup: genes 0 .. nTargetGenes - 1 of the table are targets, the rest background.
+    // EncodeSetup writes the size of its target list instead.
+    std::int32_t nTargetGenes = 0;
 };
 ByteBuffer EncodeSetup(const DesignParams& params, const std::vector<GeneRecord>& vGenes, const SetupMessage& setup);
-// Fills the parameters and the gene table (names and sequences).
+// The same for a run with a background: the table sent is vGenes followed by vBackground.
+ByteBuffer EncodeSetup(const DesignParams& params, const std::vector<GeneRecord>& vGenes,
+                       const std::vector<GeneRecord>& vBackground, const SetupMessage& setup);
+// Fills the parameters and the gene table (names and sequences, background included); the
+// returned nTargetGenes tells the targets from the background.
 SetupMessage DecodeSetup(const ByteBuffer& buffer, DesignParams& params, std::vector<GeneRecord>& vGenes);
 
 // Start of a pass: which pass, and every gene's probe flags (the group pass skips and reads them).

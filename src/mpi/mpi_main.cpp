@@ -67,6 +67,7 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
     std::string error = ApplyOptions(o, doc);
     if (error.empty()) error = ApplyRunSettings(o, doc);
     if (error.empty()) error = CheckOutputOptions(outputs);
+    if (error.empty()) error = CheckReportPlace(o);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         cluster.Quit(kExitUsage);

@@ -6,6 +6,19 @@
 #include "core/RunLimits.h"
 
 namespace mirovel {
+namespace {
+
+// The name of gene iGene of the run's table: a target, then the background; empty for no gene.
+std::string TableGeneName(const std::vector<GeneRecord>& vGenes, const std::vector<GeneRecord>& vBackground,
+                          std::int32_t iGene) {
+    if (iGene < 0) return std::string();
+    const std::size_t g = static_cast<std::size_t>(iGene);
+    if (g < vGenes.size()) return vGenes[g].strName;
+    if (g - vGenes.size() < vBackground.size()) return vBackground[g - vGenes.size()].strName;
+    return std::string();
+}
+
+}  // namespace
 
 std::vector<GeneVerdict> GeneVerdicts(const std::vector<GeneRecord>& vGenes, const DesignParams& params,
                                       const DesignResult& result) {
@@ -19,8 +32,11 @@ std::vector<GeneVerdict> GeneVerdicts(const std::vector<GeneRecord>& vGenes, con
         if (!candidate.bSelected) continue;
         ++mapGroupProbes[candidate.iGroup];
         if (!candidate.vMembers.empty())
-            mapGroupName.emplace(candidate.iGroup, "GR_" + vGenes[static_cast<std::size_t>(candidate.vMembers.front().iGene)].strName);
-        for (const GroupMember& member : candidate.vMembers) vGroupOf[static_cast<std::size_t>(member.iGene)] = candidate.iGroup;
+            mapGroupName.emplace(candidate.iGroup, "GR_" + TableGeneName(vGenes, {}, candidate.vMembers.front().iGene));
+        // Members are targets; any other index is passed over rather than read beyond the table.
+        for (const GroupMember& member : candidate.vMembers)
+            if (member.iGene >= 0 && static_cast<std::size_t>(member.iGene) < N)
+                vGroupOf[static_cast<std::size_t>(member.iGene)] = candidate.iGroup;
     }
     const RunLimits limits = DeriveRunLimits(params, static_cast<std::int32_t>(N), 0);
     for (std::size_t g = 0; g < N; ++g) {
@@ -49,7 +65,8 @@ std::vector<GeneVerdict> GeneVerdicts(const std::vector<GeneRecord>& vGenes, con
     return vVerdicts;
 }
 
-std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result) {
+std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result,
+                       const std::vector<GeneRecord>& vBackground) {
     std::string out = "gene\tlength\tstatus\tcandidates\ttoo_short";
     for (int s = 1; s < kAuditStageCount; ++s) out += std::string("\t") + AuditStageName(static_cast<AuditStage>(s));
     out += "\tkept_unique\tgroup\tgroup_probes\tclosest_gene\tlimiting_stage\n";
@@ -63,7 +80,7 @@ std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams
         for (int s = 1; s < kAuditStageCount; ++s) out += "\t" + std::to_string(audit.vRemoved[static_cast<std::size_t>(s)]);
         out += "\t" + std::to_string(audit.nKeptUnique) + "\t" + verdict.strGroup + "\t" +
                std::to_string(verdict.nGroupProbes) + "\t" +
-               (audit.iClosestGene >= 0 ? vGenes[static_cast<std::size_t>(audit.iClosestGene)].strName : std::string()) +
+               TableGeneName(vGenes, vBackground, audit.iClosestGene) +
                "\t" + verdict.strLimitingStage + "\n";
     }
     return out;

@@ -1,5 +1,7 @@
 // The audit file: one row per gene of the gene file, in file order, saying how many of the gene's
-// candidate positions each stage removed and why the gene got its probes, or none.
+// candidate positions each stage removed and why the gene got its probes, or none. In a run with a
+// background the rows are those of the targets only; a background gene appears only by name, as
+// the closest gene of a target.
 #pragma once
 
 #include <string>
@@ -21,12 +23,15 @@ struct GeneVerdict {
     std::string strLimitingStage;    // for status none: too_short or the last stage that removed positions
 };
 
-// The verdict of every gene of a result made with params (result.vAudit must be filled).
+// The verdict of every gene of vGenes, the targets of a result made with params (result.vAudit
+// must be filled).
 std::vector<GeneVerdict> GeneVerdicts(const std::vector<GeneRecord>& vGenes, const DesignParams& params,
                                       const DesignResult& result);
 
-// The whole tab-separated audit table, header line first, LF line ends.
-std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result);
+// The whole tab-separated audit table, header line first, LF line ends: one row per target of
+// vGenes. vBackground, the background of the run, names the closest genes beyond the targets.
+std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result,
+                       const std::vector<GeneRecord>& vBackground = {});
 
 // The stages that limited the most genes without probes, most first (then in pipeline order), at
 // most nMost of them, with the number of genes each limited.

@@ -216,7 +216,8 @@ void COutputFile::Abandon() {
     }
 }
 
-void COutputFile::WriteHeader(const DesignParams& d, const std::string& strInputPath) {
+void COutputFile::WriteHeader(const DesignParams& d, const std::string& strInputPath,
+                              const std::vector<std::string>& vBackgroundPaths) {
     std::string s;
     s += "Veltrix Output File\r\n";
     s += "File Version\t1.0\r\n";
@@ -227,6 +228,11 @@ void COutputFile::WriteHeader(const DesignParams& d, const std::string& strInput
     s += "Begin Parameters\r\n";
     AppendF(s, "Probe length\t%d\r\n", d.iProbeLength);
     s += "Input file name\t" + strInputPath + "\r\n";
+    if (!vBackgroundPaths.empty()) {
+        s += "Background file\t";
+        for (std::size_t k = 0; k < vBackgroundPaths.size(); ++k) s += (k > 0 ? "; " : "") + vBackgroundPaths[k];
+        s += "\r\n";
+    }
     if (d.bAllSequences)
         s += "Design probes for all sequences\r\n";
     else
@@ -343,6 +349,7 @@ void COutputFile::WriteSummary(const DesignResult& result) {
 }
 
 void COutputFile::WriteGenesWithoutProbes(const std::vector<GeneRecord>& vGenes, const DesignResult& result) {
+    // vGenes are the targets; the flags of a background after them are not read.
     Write("\r\nBegin Genes Without Probes\r\n");
     bool first = true;
     for (std::size_t g = 0; g < vGenes.size(); ++g) {

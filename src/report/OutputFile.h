@@ -38,9 +38,14 @@ public:
     const std::string& Failure() const { return strFailure; }
 
     // The sections, in the order of the report. The header and parameters name the gene file as
-    // strInputPath; the other sections show the result of a run with params over vGenes. A group
-    // whose template gene is not among its members is reported to platform as "ASSERT".
-    void WriteHeader(const DesignParams& params, const std::string& strInputPath);
+    // strInputPath and, for a run with a background, its files on one more line right after it:
+    // "Background file\t" and the paths as given, joined by "; " (no line without a background).
+    // The other sections show the result of a run with params over vGenes, the target genes: a
+    // background after them in the result is never shown (it has no probes, no group, and is not
+    // among the genes without probes). A group whose template gene is not among its members is
+    // reported to platform as "ASSERT".
+    void WriteHeader(const DesignParams& params, const std::string& strInputPath,
+                     const std::vector<std::string>& vBackgroundPaths = {});
     void WriteUniqueProbesHead();
     void WriteUniqueProbes(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result);
     void WriteUniqueProbesEnd();

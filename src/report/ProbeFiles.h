@@ -41,9 +41,10 @@ constexpr std::size_t kAgilentProbesPerFile = 200000;
 // never taken from an extension (its files end ".txt", like many others); nullopt when unknown.
 std::optional<ProbeFileFormat> ProbeFileFormatFromName(const std::string& strName);
 
-// Writes the kept probes of result (a design of vGenes with params) to strPath in format. Returns
-// an empty string on success, else a text naming the path and the system's reason; nothing is
-// shown to the user. Each file is built in a temporary beside its target and renamed into place
+// Writes the kept probes of result (a design of vGenes with params) to strPath in format. In a run
+// with a background, vGenes are the targets: no probe or group member is background, and a probe
+// or member beyond vGenes refuses the file rather than being read. Returns an empty string on
+// success, else a text naming the path and the system's reason; nothing is shown to the user. Each file is built in a temporary beside its target and renamed into place
 // when complete, so a failed write leaves no new file and any earlier file unchanged.
 //
 // Agilent: the files end ".txt" (added to strPath when it lacks it). Up to nProbesPerFile probes

@@ -29,18 +29,19 @@ private:
     std::chrono::steady_clock::time_point last;
 };
 
-}  // namespace
-
-DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const RunOptions& options,
-                       CPlatform& platform, CGenePassRunner& runner) {
-    const std::int32_t N = static_cast<std::int32_t>(vGenes.size());
+// The Design run over the table vGenes, whose first nTargets genes are the targets and the rest
+// background.
+DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_t nTargets, const DesignParams& params,
+                              const RunOptions& options, CPlatform& platform, CGenePassRunner& runner) {
+    const std::int32_t N = nTargets;
     DesignResult result;
     result.strTimeStarted = TimeTextNow();
     CStageClock clock(result.stageTimes);
 
-    // Word indexes, then every limit derived from the parameters and the table.
-    const DesignTables tables = BuildDesignTables(vGenes, params);
-    const DesignContext ctx{vGenes, tables.index, params, tables.limits, options.kernels, options.bAudit};
+    // Word indexes over the whole table, then every limit derived from the parameters and the
+    // table (the gene range among the targets).
+    const DesignTables tables = BuildDesignTables(vGenes, params, nTargets);
+    const DesignContext ctx{vGenes, tables.index, params, tables.limits, options.kernels, options.bAudit, nTargets};
     clock.Lap(&DesignStageTimes::dWordIndex);
 
     // No gene has probes yet.
@@ -97,15 +98,47 @@ DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const DesignParams
         platform.RefreshViews(N + 1);
     }
 
-    result.summary = ComputeSummary(result, N, tables.index.iTotalLength);
+    // The summary counts the targets only: their number and average length.
+    std::uint64_t iTargetLength = 0;
+    for (std::int32_t g = 0; g < N; ++g) iTargetLength += vGenes[static_cast<std::size_t>(g)].vSequence.size();
+    result.summary = ComputeSummary(result, N, iTargetLength);
     result.strTimeFinished = TimeTextNow();
     return result;
+}
+
+}  // namespace
+
+std::vector<GeneRecord> GeneTable(const std::vector<GeneRecord>& vGenes, const std::vector<GeneRecord>& vBackground) {
+    std::vector<GeneRecord> vTable;
+    vTable.reserve(vGenes.size() + vBackground.size());
+    vTable.insert(vTable.end(), vGenes.begin(), vGenes.end());
+    vTable.insert(vTable.end(), vBackground.begin(), vBackground.end());
+    return vTable;
+}
+
+DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const RunOptions& options,
+                       CPlatform& platform, CGenePassRunner& runner) {
+    return RunDesignOnTable(vGenes, static_cast<std::int32_t>(vGenes.size()), params, options, platform, runner);
 }
 
 DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const RunOptions& options,
                        CPlatform& platform) {
     CThreadPassRunner runner(options.iThreads);
     return RunDesign(vGenes, params, options, platform, runner);
+}
+
+DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const std::vector<GeneRecord>& vBackground,
+                       const DesignParams& params, const RunOptions& options, CPlatform& platform,
+                       CGenePassRunner& runner) {
+    if (vBackground.empty()) return RunDesign(vGenes, params, options, platform, runner);
+    return RunDesignOnTable(GeneTable(vGenes, vBackground), static_cast<std::int32_t>(vGenes.size()), params, options,
+                            platform, runner);
+}
+
+DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const std::vector<GeneRecord>& vBackground,
+                       const DesignParams& params, const RunOptions& options, CPlatform& platform) {
+    CThreadPassRunner runner(options.iThreads);
+    return RunDesign(vGenes, vBackground, params, options, platform, runner);
 }
 
 }  // namespace mirovel

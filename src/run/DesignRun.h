@@ -34,4 +34,22 @@ DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const DesignParams
 DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const RunOptions& options,
                        CPlatform& platform);
 
+// Designs probes for vGenes (the targets) that are also specific against vBackground: the run
+// works on one table, the targets at indices 0 .. N - 1 followed by the background (GeneTable),
+// and every index in the result refers to it. Background genes are non-targets in every check
+// but are never designed, never group members and not counted in the summary (which, like the
+// progress count N, covers the targets only); the per-gene vectors of the result cover the whole
+// table. The time and memory of a run grow with the background as if its genes were targets.
+// An empty background gives exactly the run above.
+DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const std::vector<GeneRecord>& vBackground,
+                       const DesignParams& params, const RunOptions& options, CPlatform& platform,
+                       CGenePassRunner& runner);
+
+// The same on options.iThreads local threads.
+DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const std::vector<GeneRecord>& vBackground,
+                       const DesignParams& params, const RunOptions& options, CPlatform& platform);
+
+// The table of a run with a background: the targets, then the background genes (copies).
+std::vector<GeneRecord> GeneTable(const std::vector<GeneRecord>& vGenes, const std::vector<GeneRecord>& vBackground);
+
 }  // namespace mirovel
