@@ -659,6 +659,32 @@ TEST_F(GeneFileOpenTest, UnreadablePathFailsAndKeepsTheTable) {
     }
 }
 
+// Background files: read like the gene file (compressed too), in order; one that cannot be used is
+// refused with its reason and leaves the background as it was.
+TEST_F(GeneFileOpenTest, BackgroundFilesAreReadInOrderOrRefused) {
+    const std::string plain = dir.File("b1.fa"), packed = dir.File("b2.fa.gz");
+    test::WriteText(plain, ">x\nAC\n");
+    WriteGzipFile(packed, ">y\nGT\n>z\nTT\n");
+    ASSERT_TRUE(doc.OpenBackground({plain, packed}));
+    EXPECT_EQ(Summarise(doc.vBackground), (GeneList{{"x", "AC"}, {"y", "GT"}, {"z", "TT"}}));
+    EXPECT_EQ(doc.vBackgroundPaths, (std::vector<std::string>{plain, packed}));
+
+    const std::string empty = dir.File("empty.fa");
+    test::WriteText(empty, "");
+    const std::pair<std::string, std::string> refusals[] = {
+        {dir.File("missing.fa"), "File Open Failed: " + dir.File("missing.fa") + ": No such file or directory"},
+        {empty, "No Valid Gene File Loaded.: " + empty + " is empty"}};
+    for (const auto& [path, message] : refusals) {
+        platform.vEvents.clear();
+        EXPECT_FALSE(doc.OpenBackground({plain, path}));
+        EXPECT_EQ(platform.Messages(), std::vector<std::string>{message});
+        EXPECT_EQ(doc.vBackground.size(), 3u);
+        EXPECT_EQ(doc.vBackgroundPaths, (std::vector<std::string>{plain, packed}));
+    }
+    EXPECT_TRUE(doc.OpenBackground({}));
+    EXPECT_TRUE(doc.vBackground.empty());
+}
+
 TEST_F(GeneFileOpenTest, BinaryFileFailsAndKeepsTheTable) {
     // Changed with the reader: a file of every byte value was opened as genes of N; it is now
     // refused as binary.

@@ -210,6 +210,46 @@ TEST_F(GroupSearchTest, FreeEnergyLimits) {
     EXPECT_TRUE(Search(ExhaustiveRow(0, kStart)).empty());
 }
 
+// A background gene (the last one here) is never a member: one close to the probe is the first
+// outsider and prevents the group it would join as a target, also when it ranks before the
+// members (an exact copy); a far one leaves the targets' group.
+TEST_F(GroupSearchTest, BackgroundGeneIsNeverAMember) {
+    enum class Last { kFar, kClose, kCopy };
+    struct Case {
+        bool bOptimal;
+        Last eLast;
+        std::int32_t nTargets;
+        std::vector<std::size_t> vMemberCounts;  // of the candidates found
+    };
+    const std::int32_t kAll = kAllGenesAreTargets;
+    const Case cases[] = {
+        {true, Last::kClose, kAll, {4}}, {true, Last::kClose, 5, {}}, {true, Last::kCopy, kAll, {4}},
+        {true, Last::kCopy, 5, {}},      {true, Last::kFar, 5, {3}},   {false, Last::kClose, kAll, {4}},
+        {false, Last::kClose, 5, {}},    {false, Last::kCopy, kAll, {4}}, {false, Last::kCopy, 5, {}},
+        {false, Last::kFar, 5, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.bOptimal ? "exhaustive" : "screened") << ", last gene "
+                                        << static_cast<int>(c.eLast) << ", targets " << c.nTargets);
+        setup.params.bOptimal = c.bOptimal ? 1 : 0;
+        setup.nTargetGenes = c.nTargets;
+        const std::vector<BaseCode> last =
+            c.eLast == Last::kFar ? Outsider(12) : c.eLast == Last::kClose ? Variant({38}) : template_;
+        SetGenes({template_, Variant({45}), Variant({40}), Outsider(13), Outsider(14), last});
+        // Screened: word scores rank gene 1, the last gene and gene 2 before the two outsiders.
+        const std::vector<HitRecord> row =
+            c.bOptimal ? ExhaustiveRow(0, kStart)
+                       : std::vector<HitRecord>{{INT_MAX, -1, 0, 0}, {2000, kStart, 1, 0}, {1200, kStart, 2, 0},
+                                                {100, 0, 3, 99},     {50, 0, 4, 99},       {1500, kStart, 5, 0}};
+        const std::vector<GroupOligo> found = Search(row);
+        ASSERT_EQ(found.size(), c.vMemberCounts.size());
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            EXPECT_EQ(found[k].vMembers.size(), c.vMemberCounts[k]);
+            for (const GroupMember& member : found[k].vMembers) EXPECT_LT(member.iGene, c.nTargets);
+        }
+    }
+}
+
 TEST(GroupCandidateCapacity, TooManyIsShownOnceWithTheCount) {
     for (int extra : {0, 3}) {
         CRecordingPlatform platform;

@@ -101,6 +101,18 @@ TEST_F(GroupProbesTest, AcceptanceGivesEachGeneOneGroupAndSkipsGenesWithUniquePr
     EXPECT_EQ(platform.Traces(), (std::vector<std::string>{"11"}));
 }
 
+// Gene 4 is background: the best candidate, which has it as a member, is refused without marking
+// its target, which then takes the next group.
+TEST_F(GroupProbesTest, AcceptanceRefusesABackgroundMember) {
+    setup.nTargetGenes = 4;
+    Add({3, 4}, 3, 100, 9);
+    Add({2, 3}, 2, 100, 5);
+    MergeAndDesign();
+    EXPECT_EQ(Selected(), (std::vector<std::pair<int, int>>{{2, 100}}));
+    EXPECT_EQ(setup.result.vbyProbeFlags, (std::vector<std::uint8_t>{0, 0, kHasGroupProbe, kHasGroupProbe, 0}));
+    EXPECT_EQ(setup.result.vGroups.size(), 1u);
+}
+
 TEST_F(GroupProbesTest, GroupsAreRenumberedInProbeOrder) {
     Add({2, 3}, 2, 100, 1);
     Add({0, 1}, 0, 100, 7);

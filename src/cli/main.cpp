@@ -16,20 +16,20 @@
 namespace mirovel {
 namespace {
 
-int RunDesign(DesignOptions& o, const OutputOptions& outputs) {
+int RunDesign(DesignOptions& o, const DesignFileOptions& outputs) {
     const auto start = std::chrono::steady_clock::now();
     CConsolePlatform platform(o.bQuiet, o.bVerbose);
     CMirovelDoc doc;
     doc.SetPlatform(&platform);
     std::string error = ApplyOptions(o, doc);
     if (error.empty()) error = ApplyRunSettings(o, doc);
-    if (error.empty()) error = CheckOutputOptions(outputs);
+    if (error.empty()) error = CheckDesignFileOptions(outputs);
     if (error.empty()) error = CheckReportPlace(o);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitUsage;
     }
-    if (!doc.OnOpenDocument(o.strGeneFile)) return kExitRunFailed;
+    if (!doc.OnOpenDocument(o.strGeneFile) || !doc.OpenBackground(outputs.vBackground)) return kExitRunFailed;
     // The files beside the report are checked before the design, so a path that cannot be
     // written costs no run.
     error = CheckOutputFiles(outputs);
@@ -73,11 +73,11 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("mirovel ") + MirovelVersion());
     app.require_subcommand(1);
     DesignOptions design;
-    OutputOptions outputs;
+    DesignFileOptions outputs;
     CLI::App* designCmd = app.add_subcommand(
         "design", "design unique and group probes for the genes of GENEFILE and write the report");
     AddDesignOptions(*designCmd, design);
-    AddOutputOptions(*designCmd, outputs);
+    AddDesignFileOptions(*designCmd, outputs);
     CheckOptions check;
     AddCheckCommand(app, check);
     std::vector<std::string> tmSequences;

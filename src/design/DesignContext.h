@@ -7,7 +7,6 @@
 // ranking) but are never designed and never members of a group.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,12 +40,6 @@ struct DesignContext {
 
 // Gene iGene is background: a non-target of every check, never designed, never a group member.
 inline bool IsBackground(const DesignContext& ctx, std::int32_t iGene) { return iGene >= ctx.nTargetGenes; }
-
-// The number of target genes of the table.
-inline std::int32_t TargetGeneCount(const DesignContext& ctx) {
-    return static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(ctx.nTargetGenes, 0)),
-                                                           ctx.vGenes.size()));
-}
 
 // What a run derives from the genes and parameters before any stage: the word indexes and codes
 // of every gene (background included), and the limits (DeriveRunLimits with nTargetGenes). Every

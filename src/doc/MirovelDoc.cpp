@@ -52,6 +52,28 @@ bool CMirovelDoc::OnOpenDocument(const std::string& strPath) {
     return true;
 }
 
+bool CMirovelDoc::OpenBackground(const std::vector<std::string>& vPaths) {
+    std::vector<GeneRecord> vAll;
+    for (const std::string& path : vPaths) {
+        std::vector<GeneRecord> vGenesOfFile;
+        const GeneFileRead read = LoadGeneFile(path, vGenesOfFile);
+        if (read.fault != GeneFileFault::None) {
+            Platform().MessageBox(std::string(EstablishedMessage(read.fault)) + ": " + read.strError);
+            return false;
+        }
+        for (const GeneFileWarning& warning : read.vWarnings) {
+            if (warning.bAlways)
+                Platform().MessageBox(warning.strText);
+            else
+                Platform().Trace(warning.strText + "\n");
+        }
+        vAll.insert(vAll.end(), std::make_move_iterator(vGenesOfFile.begin()), std::make_move_iterator(vGenesOfFile.end()));
+    }
+    vBackgroundPaths = vPaths;
+    vBackground = std::move(vAll);
+    return true;
+}
+
 void CMirovelDoc::SetCurrentGene(int iGene) {
     iCurrentGene = iGene;
     Platform().RefreshViews(iCurrentGene);
@@ -79,14 +101,14 @@ DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
     }
     try {
         auto clock = std::chrono::steady_clock::now();
-        outputFile.WriteHeader(*this, strInputPath);
+        outputFile.WriteHeader(*this, strInputPath, vBackgroundPaths);
         double dReport = SecondsSince(clock);
 
         CProgressPlatform progress(*this);
         if (pRunner != nullptr)
-            result = RunDesign(vGenes, *this, runOptions, progress, *pRunner);
+            result = RunDesign(vGenes, vBackground, *this, runOptions, progress, *pRunner);
         else
-            result = RunDesign(vGenes, *this, runOptions, progress);
+            result = RunDesign(vGenes, vBackground, *this, runOptions, progress);
 
         clock = std::chrono::steady_clock::now();
         outputFile.WriteUniqueProbesHead();

@@ -40,6 +40,11 @@ public:
     // Document hooks of the application shell.
     bool OnNewDocument() { return true; }      // leaves genes, parameters and results as they are
     bool OnOpenDocument(const std::string& strPath);  // reads the gene file
+    // Reads the background files (non-targets of every check, never designed), replacing the
+    // background; an empty list clears it. A file that cannot be read, or holds no gene, is
+    // refused with the established message, the file and the reason, leaving the background as it
+    // was.
+    bool OpenBackground(const std::vector<std::string>& vPaths);
     void OnFileSave() {}                      // enabled, without effect
 
     // The Design command: runs the whole design and writes the report. The genes of each pass are
@@ -57,6 +62,9 @@ public:
     // Why the gene file opened last holds no gene (it is empty, or has no header line); shown by
     // a Design run after "No Valid Gene File Loaded.".
     std::string strNoGenesReason;
+    // The background set: its files as given and their genes, in file order.
+    std::vector<std::string> vBackgroundPaths;
+    std::vector<GeneRecord> vBackground;
     // The progress counter: the gene being designed, the gene count after the unique pass, one
     // more once the run is complete; -1 before any run.
     std::int32_t iCurrentGene = -1;

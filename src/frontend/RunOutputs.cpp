@@ -14,7 +14,7 @@ namespace mirovel {
 namespace {
 
 // The format of one probe file: --probes-format when given, else the file's extension.
-std::optional<ProbeFileFormat> FormatOf(const OutputOptions& o, const std::string& path) {
+std::optional<ProbeFileFormat> FormatOf(const DesignFileOptions& o, const std::string& path) {
     return ProbeFileFormatFromName(o.strProbesFormat.empty() ? path : o.strProbesFormat);
 }
 
@@ -26,7 +26,11 @@ std::string CheckedPath(ProbeFileFormat format, const std::string& path) {
 
 }  // namespace
 
-void AddOutputOptions(CLI::App& design, OutputOptions& o) {
+void AddDesignFileOptions(CLI::App& design, DesignFileOptions& o) {
+    design.add_option("--background", o.vBackground,
+                      "genes of FILE (plain or compressed; repeatable) count as non-targets in every specificity "
+                      "check but are never designed nor reported")
+        ->type_name("FILE");
     design.add_option("--audit", o.strAudit,
                       "write a tab-separated table of why each gene got its probes, or none, to FILE")
         ->type_name("FILE");
@@ -40,7 +44,7 @@ void AddOutputOptions(CLI::App& design, OutputOptions& o) {
         ->type_name("FORMAT");
 }
 
-std::string CheckOutputOptions(const OutputOptions& o) {
+std::string CheckDesignFileOptions(const DesignFileOptions& o) {
     if (!o.strProbesFormat.empty() && !ProbeFileFormatFromName(o.strProbesFormat))
         return "--probes-format: give tsv, fasta, bed or agilent (not \"" + o.strProbesFormat + "\").";
     for (const std::string& path : o.vProbeFiles)
@@ -50,7 +54,7 @@ std::string CheckOutputOptions(const OutputOptions& o) {
     return std::string();
 }
 
-std::string CheckOutputFiles(const OutputOptions& o) {
+std::string CheckOutputFiles(const DesignFileOptions& o) {
     if (!o.strAudit.empty()) {
         const std::string error = CheckCreatable(o.strAudit);
         if (!error.empty()) return "The audit cannot be written: " + error;
@@ -62,9 +66,9 @@ std::string CheckOutputFiles(const OutputOptions& o) {
     return std::string();
 }
 
-std::string WriteOutputs(const OutputOptions& o, const CMirovelDoc& doc) {
+std::string WriteOutputs(const DesignFileOptions& o, const CMirovelDoc& doc) {
     if (!o.strAudit.empty()) {
-        const std::string error = WriteWholeFile(o.strAudit, AuditTable(doc.vGenes, doc, doc.result));
+        const std::string error = WriteWholeFile(o.strAudit, AuditTable(doc.vGenes, doc, doc.result, doc.vBackground));
         if (!error.empty()) return "The audit could not be written: " + error;
     }
     for (const std::string& path : o.vProbeFiles) {

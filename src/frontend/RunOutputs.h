@@ -1,5 +1,6 @@
-// The files a design writes beside its report (the per-gene audit, probe files) and the short
-// summary of a run on stderr; shared by `mirovel design` and `mirovel-mpi design`.
+// The files a design reads beside its gene file (background sets) and writes beside its report (the
+// per-gene audit, probe files), and the short summary of a run on stderr; shared by
+// `mirovel design` and `mirovel-mpi design`.
 #pragma once
 
 #include <string>
@@ -13,26 +14,27 @@ namespace mirovel {
 
 class CMirovelDoc;
 
-struct OutputOptions {
+struct DesignFileOptions {
+    std::vector<std::string> vBackground; // --background FILE (repeatable)
     std::string strAudit;                 // --audit FILE
     std::vector<std::string> vProbeFiles; // --probes FILE (repeatable)
     std::string strProbesFormat;          // --probes-format tsv|fasta|bed|agilent
 };
 
-// Adds --audit, --probes and --probes-format to the design command.
-void AddOutputOptions(CLI::App& design, OutputOptions& o);
+// Adds --background, --audit, --probes and --probes-format to the design command.
+void AddDesignFileOptions(CLI::App& design, DesignFileOptions& o);
 
 // Checks the options (a known format for every probe file): the first failure as a message, or
 // empty. A failure is a usage error.
-std::string CheckOutputOptions(const OutputOptions& o);
+std::string CheckDesignFileOptions(const DesignFileOptions& o);
 
 // Checks that every file can be created, before any design: the first failure as a message naming
 // the path and the reason, or empty. Nothing is left on disk.
-std::string CheckOutputFiles(const OutputOptions& o);
+std::string CheckOutputFiles(const DesignFileOptions& o);
 
 // Writes the audit and the probe files of the document's last run, each complete or not at all;
 // the first failure as a message naming the path and the reason, or empty.
-std::string WriteOutputs(const OutputOptions& o, const CMirovelDoc& doc);
+std::string WriteOutputs(const DesignFileOptions& o, const CMirovelDoc& doc);
 
 // A few lines for stderr after a run: genes with unique probes, covered by groups and without
 // probes (with the three stages that limited most of them), probes, wall time, the report's path.

@@ -152,7 +152,8 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
     const BaseCode* pProbe = ctx.vGenes[g].vSequence.data() + s;
 
     work.vRanked.assign(row.begin(), row.end());
-    int a = ctx.params.bOptimal ? RankExhaustive(ctx, vbyProbeFlags, work) : RankScreened(ctx, vbyProbeFlags, g, s, pProbe, nExactRanks, work);
+    int a = ctx.params.bOptimal ? RankExhaustive(ctx, vbyProbeFlags, work)
+                                : RankScreened(ctx, vbyProbeFlags, g, s, pProbe, nExactRanks, work);
     if (a == kNeedWholeRow) return false;
     const std::vector<HitRecord>& R = work.vRanked;
     // A background gene is never a member: the members end before the first background rank, which

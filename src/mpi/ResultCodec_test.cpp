@@ -150,6 +150,8 @@ TEST(MpiResultCodec, SetupAndPassCarryWhatTheWorkersNeed) {
         EXPECT_EQ(sentGenes[g].vSequence, gotGenes[g].vSequence);
     }
 
+    EXPECT_EQ(3, setup.nTargetGenes);  // no background: every gene is a target
+
     PassMessage pass;
     pass.pass = GenePass::kGroup;
     pass.vbyProbeFlags = {0, kHasUniqueProbe, 0};
@@ -158,6 +160,54 @@ TEST(MpiResultCodec, SetupAndPassCarryWhatTheWorkersNeed) {
     ASSERT_EQ(3u, gotPass.vbyProbeFlags.size());
     EXPECT_EQ(kHasUniqueProbe, gotPass.vbyProbeFlags[1]);
     EXPECT_EQ(0, gotPass.vbyProbeFlags[0]);
+}
+
+// A run with a background sends one table, targets first, and the number of targets; a set-up that
+// names more targets than it holds is refused.
+TEST(MpiResultCodec, SetupCarriesTheTargetsThenTheBackground) {
+    const auto genes = [](const std::string& prefix, int n) {
+        std::vector<GeneRecord> list(static_cast<std::size_t>(n));
+        for (int g = 0; g < n; ++g) {
+            GeneRecord& gene = list[static_cast<std::size_t>(g)];
+            gene.strName = prefix + std::to_string(g);
+            gene.vSequence.assign(static_cast<std::size_t>(10 + g), static_cast<BaseCode>(g % 4));
+        }
+        return list;
+    };
+    const struct {
+        int nTargets, nBackground;
+    } cases[] = {{2, 3}, {0, 1}, {4, 0}};
+    const DesignParams params;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nTargets << " targets, " << c.nBackground << " background");
+        const std::vector<GeneRecord> targets = genes("t", c.nTargets), background = genes("b", c.nBackground);
+        SetupMessage sent;
+        sent.bAudit = true;
+        DesignParams got;
+        std::vector<GeneRecord> table = genes("stale", 7);
+        const SetupMessage setup = DecodeSetup(EncodeSetup(params, targets, background, sent), got, table);
+        EXPECT_EQ(setup.nTargetGenes, c.nTargets);
+        EXPECT_TRUE(setup.bAudit);
+        ASSERT_EQ(table.size(), targets.size() + background.size());
+        for (std::size_t g = 0; g < table.size(); ++g) {
+            const GeneRecord& want = g < targets.size() ? targets[g] : background[g - targets.size()];
+            EXPECT_EQ(table[g].strName, want.strName);
+            EXPECT_EQ(table[g].vSequence, want.vSequence);
+        }
+    }
+
+    // The target count follows the tag, the parameters, the threads and two flag bytes.
+    ByteBuffer bytes = EncodeSetup(params, genes("t", 2), genes("b", 1), SetupMessage());
+    const std::size_t at = sizeof(std::uint32_t) + sizeof(DesignParams) + sizeof(std::int32_t) + 2;
+    for (const std::uint64_t nTargets : {std::uint64_t{3}, std::uint64_t{4}}) {
+        std::memcpy(bytes.data() + at, &nTargets, sizeof nTargets);
+        DesignParams got;
+        std::vector<GeneRecord> table;
+        if (nTargets == 3)
+            EXPECT_EQ(DecodeSetup(bytes, got, table).nTargetGenes, 3);
+        else
+            EXPECT_THROW(DecodeSetup(bytes, got, table), MessageFormatError);
+    }
 }
 
 }  // namespace

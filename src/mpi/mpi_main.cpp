@@ -46,11 +46,11 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
     app.set_version_flag("--version", std::string("mirovel-mpi ") + MirovelVersion());
     app.require_subcommand(1);
     DesignOptions o;
-    OutputOptions outputs;
+    DesignFileOptions outputs;
     CLI::App* designCmd = app.add_subcommand(
         "design", "design unique and group probes for the genes of GENEFILE and write the report");
     AddDesignOptions(*designCmd, o);
-    AddOutputOptions(*designCmd, outputs);
+    AddDesignFileOptions(*designCmd, outputs);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -66,7 +66,7 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
     doc.SetPlatform(&platform);
     std::string error = ApplyOptions(o, doc);
     if (error.empty()) error = ApplyRunSettings(o, doc);
-    if (error.empty()) error = CheckOutputOptions(outputs);
+    if (error.empty()) error = CheckDesignFileOptions(outputs);
     if (error.empty()) error = CheckReportPlace(o);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -74,7 +74,7 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
         return kExitUsage;
     }
     CReportGuard guard(o.strOutput.empty() ? o.strGeneFile + ".out" : o.strOutput);
-    if (!doc.OnOpenDocument(o.strGeneFile)) {
+    if (!doc.OnOpenDocument(o.strGeneFile) || !doc.OpenBackground(outputs.vBackground)) {
         cluster.Quit(kExitRunFailed);
         return kExitRunFailed;
     }
@@ -91,7 +91,7 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
         // A fault of the cluster ends the run with an exception; leaving OnDesign drops the
         // unfinished report before the job is stopped.
         if (channel.Size() > 1 && !doc.vGenes.empty()) {
-            cluster.Setup(doc, doc.vGenes, doc.runOptions, o.iThreads);
+            cluster.Setup(doc, doc.vGenes, doc.vBackground, doc.runOptions, o.iThreads);
             outcome = doc.OnDesign(&cluster);
         } else {
             outcome = doc.OnDesign();

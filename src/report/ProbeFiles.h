@@ -44,8 +44,9 @@ std::optional<ProbeFileFormat> ProbeFileFormatFromName(const std::string& strNam
 // Writes the kept probes of result (a design of vGenes with params) to strPath in format. In a run
 // with a background, vGenes are the targets: no probe or group member is background, and a probe
 // or member beyond vGenes refuses the file rather than being read. Returns an empty string on
-// success, else a text naming the path and the system's reason; nothing is shown to the user. Each file is built in a temporary beside its target and renamed into place
-// when complete, so a failed write leaves no new file and any earlier file unchanged.
+// success, else a text naming the path and the system's reason; nothing is shown to the user.
+// Each file is built in a temporary beside its target and renamed into place when complete, so a
+// failed write leaves no new file and any earlier file unchanged.
 //
 // Agilent: the files end ".txt" (added to strPath when it lacks it). Up to nProbesPerFile probes
 // go to one file named as given; more probes go to NAME_1.txt, NAME_2.txt, ... (NAME being strPath

@@ -272,7 +272,12 @@ void CMainFrame::OnParameters() {
     CSettingsDlg dlg(this);
     dlg.SetMessageHook(messageHook);
     dlg.SetParams(doc);
-    if (dlg.exec() == QDialog::Accepted) static_cast<DesignParams&>(doc) = dlg.Params();
+    dlg.SetBackground(doc.vBackgroundPaths);
+    if (dlg.exec() != QDialog::Accepted) return;
+    static_cast<DesignParams&>(doc) = dlg.Params();
+    // A background file that cannot be read is refused with its reason; the background stays.
+    const std::vector<std::string> vBackground = dlg.Background();
+    if (vBackground != doc.vBackgroundPaths) doc.OpenBackground(vBackground);
 }
 
 void CMainFrame::OnAppAbout() {

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -201,8 +202,23 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : QDialog(parent) {
     columns->addLayout(left);
     columns->addSpacing(12);
     columns->addLayout(right);
+    // Background files: genes that count as non-targets but are never designed.
+    editBackground = new QLineEdit(this);
+    editBackground->setObjectName(QStringLiteral("background"));
+    editBackground->setPlaceholderText(QStringLiteral("none (files separated by ;)"));
+    auto* buttonBrowse = new QPushButton(QStringLiteral("Bro&wse..."), this);
+    connect(buttonBrowse, &QPushButton::clicked, this, [this] {
+        const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Background Files"));
+        if (!files.isEmpty()) editBackground->setText(files.join(QStringLiteral("; ")));
+    });
+    auto* background = new QHBoxLayout;
+    background->addWidget(NewLabel("Bac&kground Files:", editBackground));
+    background->addWidget(editBackground, 1);
+    background->addWidget(buttonBrowse);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
+    layout->addLayout(background);
     layout->addWidget(buttons);
 
     // Every radio button and the check box read the controls back, then apply the enable rules.
@@ -218,6 +234,21 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : QDialog(parent) {
     connect(buttonScore, &QPushButton::clicked, this, &CSettingsDlg::OnScoreSettings);
 
     SetParams(params);
+}
+
+void CSettingsDlg::SetBackground(const std::vector<std::string>& vPaths) {
+    QStringList paths;
+    for (const std::string& path : vPaths) paths << QString::fromStdString(path);
+    editBackground->setText(paths.join(QStringLiteral("; ")));
+}
+
+std::vector<std::string> CSettingsDlg::Background() const {
+    std::vector<std::string> vPaths;
+    for (const QString& path : editBackground->text().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString trimmed = path.trimmed();
+        if (!trimmed.isEmpty()) vPaths.push_back(trimmed.toStdString());
+    }
+    return vPaths;
 }
 
 void CSettingsDlg::SetParams(const DesignParams& p) {

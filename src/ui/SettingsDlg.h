@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/DesignParams.h"
 #include "ui/MessageHook.h"
@@ -30,6 +31,10 @@ public:
     void SetParams(const DesignParams& params);
     // The values as last read from the controls (every value, on OK).
     const DesignParams& Params() const { return params; }
+    // The background files (non-targets of every check): shown separated by "; ", edited as text or
+    // chosen with Browse.
+    void SetBackground(const std::vector<std::string>& vPaths);
+    std::vector<std::string> Background() const;
     // The criteria of the sorting list rows, top to bottom (0 Similarity, 1 Free Energy, 2 Contiguous Match).
     const int* Permutation() const { return permutation; }
 
@@ -56,6 +61,7 @@ private:
     QRadioButton *radioBestRange = nullptr, *radioAbsolute = nullptr;
     QRadioButton *radioCombined = nullptr, *radioSorting = nullptr;
     QCheckBox* checkCluster = nullptr;
+    QLineEdit* editBackground = nullptr;
     QLabel* labelSequenceTo = nullptr;
     QListWidget* listSort = nullptr;
     QPushButton *buttonUp = nullptr, *buttonDown = nullptr, *buttonScore = nullptr;

@@ -15,7 +15,7 @@
 namespace mirovel::test {
 
 void StageSetup::Prepare() {
-    DesignTables tables = BuildDesignTables(vGenes, params);
+    DesignTables tables = BuildDesignTables(vGenes, params, nTargetGenes);
     index = std::move(tables.index);
     limits = tables.limits;
     result = DesignResult();

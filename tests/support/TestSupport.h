@@ -21,12 +21,14 @@ namespace mirovel::test {
 using mirovel::CRecordingPlatform;
 
 // What a Design run sets up before its stages run, for tests of single stages: the genes and
-// parameters (filled by the test), the gene index and the limits derived from them (by Prepare,
-// as the run derives them; a test may change them afterwards), and an empty result with one flag
-// and one filter entry per gene. Context() is the stages' view of it.
+// parameters (filled by the test; the genes from nTargetGenes on are background), the gene index
+// and the limits derived from them (by Prepare, as the run derives them; a test may change them
+// afterwards), and an empty result with one flag and one filter entry per gene. Context() is the
+// stages' view of it.
 struct StageSetup {
     std::vector<GeneRecord> vGenes;
     DesignParams params;
+    std::int32_t nTargetGenes = kAllGenesAreTargets;
     GeneIndex index;
     RunLimits limits;
     KernelOptions kernels;
@@ -36,7 +38,7 @@ struct StageSetup {
     // Builds the word indexes and derives the limits of a run with params over vGenes, and starts
     // a fresh result.
     void Prepare();
-    DesignContext Context() const { return DesignContext{vGenes, index, params, limits, kernels}; }
+    DesignContext Context() const { return DesignContext{vGenes, index, params, limits, kernels, false, nTargetGenes}; }
 };
 
 // A fresh folder under the system's temporary folder, removed when the object goes away.

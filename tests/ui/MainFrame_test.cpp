@@ -162,7 +162,7 @@ void CMainFrameTest::openFailure() {
     CMessageLog log;
     frame.SetMessageHook(log.Hook());
     QVERIFY(!frame.OpenDocumentFile(QStringLiteral("/nonexistent/genes.txt")));
-    QCOMPARE(log.vMessages, QStringList{"File Open Failed"});
+    QCOMPARE(log.vMessages, QStringList{"File Open Failed: /nonexistent/genes.txt: No such file or directory"});
     QCOMPARE(frame.windowTitle(), QStringLiteral("Untitled - Mirovel"));
     QVERIFY(frame.RecentFiles().Files().isEmpty());
 }
@@ -194,7 +194,7 @@ void CMainFrameTest::recentFiles() {
     CMessageLog log;
     frame.SetMessageHook(log.Hook());
     Action(&frame, "actionRecentFile3")->trigger();
-    QCOMPARE(log.vMessages, QStringList{"File Open Failed"});
+    QCOMPARE(log.vMessages, QStringList{"File Open Failed: " + paths[3] + ": No such file or directory"});
     QCOMPARE(frame.RecentFiles().Files(), (QStringList{paths[4], paths[2], paths[1]}));
 }
 

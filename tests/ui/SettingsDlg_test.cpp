@@ -276,4 +276,17 @@ void CSettingsDlgTest::scoreDialogFedWithLastReadValues() {
     QCOMPARE(f.dlg.Params().iContMatchGood, 14);
 }
 
+// The background field shows the files separated by "; " and gives back the list it holds, blanks
+// and empty entries left out.
+void CSettingsDlgTest::backgroundFilesRoundTrip() {
+    CSettingsFixture f;
+    f.dlg.SetBackground({"/data/a.fa", "/data/b.fa.gz"});
+    QCOMPARE(Child(&f.dlg, "background")->text(), QStringLiteral("/data/a.fa; /data/b.fa.gz"));
+    f.Type("background", QStringLiteral(" x.fa ;; y.fa.gz ; "));
+    QVERIFY(f.Ok());
+    QCOMPARE(f.dlg.Background(), (std::vector<std::string>{"x.fa", "y.fa.gz"}));
+    f.dlg.SetBackground({});
+    QVERIFY(f.dlg.Background().empty());
+}
+
 }  // namespace mirovel::ui::test

@@ -32,6 +32,7 @@ private slots:
     void enableRules();
     void sortList();
     void scoreDialogFedWithLastReadValues();
+    void backgroundFilesRoundTrip();
 };
 
 class CMainFrameTest : public QObject {
