@@ -30,7 +30,7 @@ constexpr int kProbeLength = 50;
 
 const std::vector<GeneRecord>& Genes() {
     static const std::vector<GeneRecord> genes = [] {
-        bench::GeneSetSpec setup;
+        bench::GeneSetShape setup;
         setup.nGenes = kGenes;
         std::istringstream in(bench::MakeGeneSet(setup));
         return ParseGeneStream(in);

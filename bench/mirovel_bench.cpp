@@ -366,7 +366,7 @@ std::string CBench::SetFile(std::size_t iSet) {
     const SetSize& set = vSets[iSet];
     const std::string dir = o.strWriteSets.empty() ? strTempDir : o.strWriteSets;
     const std::string path = dir + "/genes-" + set.strName + (set.strName == std::to_string(set.nGenes) ? "" : "-" + std::to_string(set.nGenes)) + ".fa";
-    GeneSetSpec setup;
+    GeneSetShape setup;
     setup.nGenes = set.nGenes;
     setup.iSeed = kSeed;
     std::ofstream out(path, std::ios::binary);

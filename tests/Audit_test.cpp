@@ -38,9 +38,9 @@ std::vector<GeneRecord> ExampleGenes() {
 }
 
 std::vector<GeneRecord> GeneratedGenes(int nGenes) {
-    bench::GeneSetSpec spec;
-    spec.nGenes = nGenes;
-    std::istringstream in(bench::MakeGeneSet(spec));
+    bench::GeneSetShape shape;
+    shape.nGenes = nGenes;
+    std::istringstream in(bench::MakeGeneSet(shape));
     return ParseGeneStream(in);
 }
 

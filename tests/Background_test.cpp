@@ -36,11 +36,11 @@ std::vector<GeneRecord> RandomTargets() {
 // A generated gene file of paralog families, its genes renamed with prefix (the two sets of a
 // test would otherwise share names).
 std::vector<GeneRecord> Generated(int nGenes, std::uint64_t iSeed, const std::string& prefix) {
-    bench::GeneSetSpec spec;
-    spec.nGenes = nGenes;
-    spec.iSeed = iSeed;
-    spec.dFamilyShare = 0.6;
-    std::vector<GeneRecord> genes = test::GenesFromText(bench::MakeGeneSet(spec));
+    bench::GeneSetShape shape;
+    shape.nGenes = nGenes;
+    shape.iSeed = iSeed;
+    shape.dFamilyShare = 0.6;
+    std::vector<GeneRecord> genes = test::GenesFromText(bench::MakeGeneSet(shape));
     for (std::size_t g = 0; g < genes.size(); ++g) genes[g].strName = prefix + std::to_string(g + 1);
     return genes;
 }

@@ -19,14 +19,6 @@ namespace {
 
 const std::regex kTimeText("[0-9]{2}:[0-9]{2}:[0-9]{2} [A-Z][a-z]+day, [A-Z][a-z]+ [0-9]{2}, [0-9]{4}");
 
-std::vector<std::string> FolderEntries(const std::string& path) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A gene file of genes named g1, g2, ... of the given lengths, all N: no position can become a
 // probe, so whatever the design stages do, every gene ends without probes.
 std::string UnknownBasesFile(const std::vector<int>& lengths) {
@@ -129,7 +121,7 @@ TEST_F(DesignRunTest, NoGenesStopsAtOnce) {
     EXPECT_EQ(doc.result.vGroups.size(), 2u);
     EXPECT_EQ(doc.result.strTimeStarted, "earlier start");
     EXPECT_EQ(doc.result.summary.nGenes, 99);
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"genes.fa"});
+    EXPECT_EQ(test::FolderEntries(dir.Path()), std::vector<std::string>{"genes.fa"});
 }
 
 TEST_F(DesignRunTest, UnwritableReportEndsTheRunWithTheReason) {
@@ -152,8 +144,8 @@ TEST_F(DesignRunTest, UnwritableReportEndsTheRunWithTheReason) {
     EXPECT_EQ(doc.result.strTimeStarted, "earlier start");
     EXPECT_EQ(doc.result.strTimeFinished, "earlier finish");
     EXPECT_EQ(doc.result.summary.nGenes, 99);
-    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"genes.fa", "genes.fa.out"}));
-    EXPECT_TRUE(FolderEntries(reportPath).empty());
+    EXPECT_EQ(test::FolderEntries(dir.Path()), (std::vector<std::string>{"genes.fa", "genes.fa.out"}));
+    EXPECT_TRUE(test::FolderEntries(reportPath).empty());
 }
 
 const char* const kUniqueSection =
@@ -223,7 +215,7 @@ TEST_F(DesignRunTest, CompleteRunWithGroups) {
     EXPECT_EQ(doc.OnDesign(), DesignOutcome::Completed);
     const std::string report = test::ReadText(reportPath);
     EXPECT_EQ(report, ExpectedReport(doc, TotalLength(), true, report));
-    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"genes.fa", "genes.fa.out"}));
+    EXPECT_EQ(test::FolderEntries(dir.Path()), (std::vector<std::string>{"genes.fa", "genes.fa.out"}));
 
     EXPECT_EQ(platform.Messages(), std::vector<std::string>{"Probes designed."});
     EXPECT_EQ(RunTraces(), (std::vector<std::string>{"Group\n", "Merging\n", "DesignGroups\n"}));
@@ -273,7 +265,7 @@ TEST_F(DesignRunTest, FailedWriteEndsTheRunAndKeepsThePreviousReport) {
     EXPECT_NE(messages[0], "Probes designed.");
     EXPECT_NE(messages[0].find(reportPath), std::string::npos) << messages[0];
     EXPECT_EQ(test::ReadText(reportPath), "previous report");
-    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"genes.fa", "genes.fa.out"}));
+    EXPECT_EQ(test::FolderEntries(dir.Path()), (std::vector<std::string>{"genes.fa", "genes.fa.out"}));
 
     // The next run, with room to write, completes normally.
     platform.vEvents.clear();

@@ -151,11 +151,11 @@ TEST_P(ExhaustiveBatchTest, BatchGivesTheRowsAndHitsOfOnePositionAtATime) {
     const BatchCase& c = GetParam();
     StageSetup setup;
     if (c.bGenerated) {
-        bench::GeneSetSpec spec;
-        spec.nGenes = 10;
-        spec.iSeed = 4242;
-        spec.dFamilyShare = 0.8;
-        Prepare(setup, test::GenesFromText(bench::MakeGeneSet(spec)), c.L);
+        bench::GeneSetShape shape;
+        shape.nGenes = 10;
+        shape.iSeed = 4242;
+        shape.dFamilyShare = 0.8;
+        Prepare(setup, test::GenesFromText(bench::MakeGeneSet(shape)), c.L);
     } else {
         Prepare(setup, PlantedGenes(17), c.L);
     }
@@ -208,7 +208,7 @@ void RunExhaustive(const std::string& genePath, SimdKernel kernel, RunRecord& ru
 }
 
 TEST(ExhaustiveBatchRun, PortableAndWidestKernelGiveTheSameReport) {
-    bench::GeneSetSpec setup;
+    bench::GeneSetShape setup;
     setup.iSeed = 7001;
     setup.nGenes = 16;
     setup.dFamilyShare = 0.6;

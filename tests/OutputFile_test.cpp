@@ -42,15 +42,6 @@ const char* const kHeadLines =
     "<CREDIT>\r\n"
     "Begin Parameters\r\n";
 
-// Names of the files in a folder.
-std::vector<std::string> FolderEntries(const std::string& path) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 GeneRecord Gene(const std::string& name, const std::string& letters) {
     GeneRecord gene;
     gene.strName = name;
@@ -340,8 +331,8 @@ TEST_F(OutputFileTest, OpenFailureNamesThePathAndTheReason) {
         else
             EXPECT_TRUE(platform.Messages().empty());
     }
-    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"folder.out", "locked.out"}));
-    EXPECT_TRUE(FolderEntries(folder).empty());
+    EXPECT_EQ(test::FolderEntries(dir.Path()), (std::vector<std::string>{"folder.out", "locked.out"}));
+    EXPECT_TRUE(test::FolderEntries(folder).empty());
     EXPECT_EQ(test::ReadText(locked), "previous report");
 }
 
@@ -359,12 +350,12 @@ TEST_F(OutputFileTest, ReportAppearsOnlyWhenClosed) {
         other.WriteHeader(params, inputPath);
     }
     EXPECT_EQ(test::ReadText(path), "previous report");
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
+    EXPECT_EQ(test::FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
 
     // A finished report replaces it; a second one replaces that in turn.
     EXPECT_EQ(Report([&] { out.WriteUniqueProbesEnd(); }), "End Unique Probes\r\n");
     EXPECT_EQ(Report([&] { out.WriteSummary(result); }).substr(0, 17), "\r\nBegin Summary\r\n");
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
+    EXPECT_EQ(test::FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
 }
 
 TEST_F(OutputFileTest, ReplacedReportKeepsItsPermissions) {
@@ -396,7 +387,7 @@ TEST_F(OutputFileTest, ReportThroughALinkIsWrittenToTheLinkedFile) {
     ASSERT_EQ(lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(test::ReadText(linked), "End Unique Probes\r\n");
-    EXPECT_EQ(FolderEntries(dir.File("real")), std::vector<std::string>{"report.out"});
+    EXPECT_EQ(test::FolderEntries(dir.File("real")), std::vector<std::string>{"report.out"});
 }
 
 TEST_F(OutputFileTest, NoPathMeansOutputTxtBesideTheProgram) {
@@ -417,7 +408,7 @@ TEST_F(OutputFileTest, FailedWriteRaisesAndKeepsThePreviousReport) {
     }
     EXPECT_FALSE(out.IsOpen());
     EXPECT_EQ(test::ReadText(path), "previous report");
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
+    EXPECT_EQ(test::FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
 
     // A section larger than the buffer is refused by the write itself.
     genes = {Gene(std::string(100000, 'x'), "A")};
@@ -428,7 +419,7 @@ TEST_F(OutputFileTest, FailedWriteRaisesAndKeepsThePreviousReport) {
         out.Abandon();
     }
     EXPECT_EQ(test::ReadText(path), "previous report");
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
+    EXPECT_EQ(test::FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
 }
 
 // A run killed while its report is being written (no chance to clean up) leaves the previous
@@ -450,7 +441,7 @@ TEST_F(OutputFileTest, KilledRunLeavesNoTemporaryFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     EXPECT_EQ(test::ReadText(path), "previous report");
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
+    EXPECT_EQ(test::FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
 }
 
 // The desktop front end switches to the user's locale; the report must not follow it.

@@ -50,7 +50,7 @@ class ParallelDesignTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(ParallelDesignTest, RunsMatchOneThreadOnGeneratedFamilies) {
     const int variant = GetParam();
-    bench::GeneSetSpec setup;
+    bench::GeneSetShape setup;
     // Sets with several paralog families; the exhaustive variant aligns every position against
     // the whole file, so it gets the smaller one.
     setup.iSeed = 7001;

@@ -86,14 +86,6 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> FolderEntries(const std::string& path) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool ValidAgilentId(const std::string& id) {
     static const std::regex rule("[A-Za-z0-9_]{1,15}");
     return std::regex_match(id, rule);
@@ -225,7 +217,7 @@ TEST_F(ProbeFilesTest, AgilentSplitsAtTheLimitWithoutLosingProbes) {
         EXPECT_EQ(written, paths);
         std::vector<std::string> sortedNames = names;
         std::sort(sortedNames.begin(), sortedNames.end());
-        EXPECT_EQ(FolderEntries(scratch.Path()), sortedNames);
+        EXPECT_EQ(test::FolderEntries(scratch.Path()), sortedNames);
 
         std::vector<std::string> listed;
         for (std::size_t k = 0; k < paths.size(); ++k) {
@@ -260,7 +252,7 @@ TEST_F(ProbeFilesTest, FailedWriteLeavesNothingAndNamesTheReason) {
         std::filesystem::create_directory(scratch.File("folder"));
         std::filesystem::create_directory(scratch.File("probes_2.txt"));
         test::WriteText(scratch.File("probes.fa"), "previous");
-        const std::vector<std::string> before = FolderEntries(scratch.Path());
+        const std::vector<std::string> before = test::FolderEntries(scratch.Path());
         std::string error;
         {
             std::unique_ptr<test::CFileSizeLimit> limit;
@@ -269,7 +261,7 @@ TEST_F(ProbeFilesTest, FailedWriteLeavesNothingAndNamesTheReason) {
         }
         EXPECT_NE(error.find(scratch.File(c.failing)), std::string::npos) << error;
         EXPECT_NE(error.find(std::strerror(c.reason)), std::string::npos) << error;
-        EXPECT_EQ(FolderEntries(scratch.Path()), before);
+        EXPECT_EQ(test::FolderEntries(scratch.Path()), before);
         EXPECT_EQ(test::ReadText(scratch.File("probes.fa")), "previous");
     }
 }

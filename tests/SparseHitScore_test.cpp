@@ -264,12 +264,12 @@ TEST(SparseHitScoreTest, SingleGeneAndNoWords) {
 
 // Generated files with paralog families, repeat elements, low-complexity stretches and N runs.
 TEST(SparseHitScoreTest, SameRowsOnGeneratedFile) {
-    bench::GeneSetSpec spec;
-    spec.nGenes = 50;
-    spec.iSeed = 4242;
-    spec.dFamilyShare = 0.6;
-    const std::vector<GeneRecord> genes = test::GenesFromText(bench::MakeGeneSet(spec));
-    ASSERT_EQ(static_cast<int>(genes.size()), spec.nGenes);
+    bench::GeneSetShape geneSet;
+    geneSet.nGenes = 50;
+    geneSet.iSeed = 4242;
+    geneSet.dFamilyShare = 0.6;
+    const std::vector<GeneRecord> genes = test::GenesFromText(bench::MakeGeneSet(geneSet));
+    ASSERT_EQ(static_cast<int>(genes.size()), geneSet.nGenes);
     for (const Shape& shape : {Shape{50, 5}, Shape{22, 8}, Shape{36, 11}, Shape{12, 4}}) {
         SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W);
         StageSetup setup(genes);
@@ -278,13 +278,13 @@ TEST(SparseHitScoreTest, SameRowsOnGeneratedFile) {
         setup.Prepare();
         // Family members first (they share the most), then single-copy genes.
         int walked = 0;
-        for (int g = 0; g < spec.nGenes && walked < 4; ++g) {
+        for (int g = 0; g < geneSet.nGenes && walked < 4; ++g) {
             if (setup.vGenes[static_cast<std::size_t>(g)].strName.rfind("FAM", 0) != 0 && walked < 3) continue;
             ++walked;
             ASSERT_TRUE(SameWalk(setup, g, SomeStarts(setup, g, 7u + static_cast<unsigned>(g)), false));
         }
         ASSERT_EQ(walked, 4);
-        ASSERT_TRUE(SameWalk(setup, spec.nGenes - 1, AllStarts(setup, spec.nGenes - 1), false));
+        ASSERT_TRUE(SameWalk(setup, geneSet.nGenes - 1, AllStarts(setup, geneSet.nGenes - 1), false));
     }
 }
 
@@ -322,7 +322,7 @@ TEST(SparseHitScoreTest, DesignTableIsSparseAndMatchesDense) {
 // dense scan: on a generated file with paralog families at the default lengths, and with short
 // probes and words, where word weights go negative and rows fall back to the whole row more often.
 TEST(SparseHitScoreTest, DesignRunsMatchDenseScan) {
-    bench::GeneSetSpec setup;
+    bench::GeneSetShape setup;
     setup.iSeed = 5150;
     setup.nGenes = 48;
     setup.dFamilyShare = 0.8;

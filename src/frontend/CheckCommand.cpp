@@ -6,59 +6,16 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "check/ProbeCheck.h"
 #include "check/ProbeSet.h"
 #include "doc/MirovelDoc.h"
 #include "frontend/ConsolePlatform.h"
 #include "input/GeneFile.h"
-#include "report/OutputFile.h"
+#include "report/TextFile.h"
 
 namespace mirovel {
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Why a file cannot be created at path: the first obstacle found on it (savedErrno, the error the
-// failed creation left, when none is found).
-std::string CreateFailureReason(const std::string& path, int savedErrno) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-        if (!S_ISREG(info.st_mode)) return "not a regular file";
-        if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
-    }
-    const std::string folder = FolderOf(path);
-    if (stat(folder.c_str(), &info) != 0) return std::strerror(errno);
-    if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
-    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
-    return savedErrno != 0 ? std::strerror(savedErrno) : "the file cannot be created";
-}
-
-// Writes text to path through the report writer, which builds the file beside its target and
-// moves it into place only when complete. Returns the failure, or empty.
-std::string WriteWholeFile(const std::string& path, const std::string& text) {
-    CSilentPlatform silent;  // its message names no reason; the reason is found below
-    COutputFile file;
-    errno = 0;
-    if (!file.Open(path, silent)) {
-        const int savedErrno = errno;
-        return "Cannot write the check table " + path + ": " + CreateFailureReason(path, savedErrno);
-    }
-    try {
-        file.WriteText(text);
-        file.Close();
-    } catch (const ReportWriteError& e) {
-        return e.what();
-    }
-    return std::string();
-}
 
 // "checked N probes: a unique, b shared, ..." naming only the verdicts that occur.
 std::string Tally(const std::vector<ProbeCheck>& vChecks) {
@@ -145,7 +102,9 @@ int RunCheck(const CheckOptions& options) {
             return kExitRunFailed;
         }
     } else {
-        error = WriteWholeFile(o.strOutput, table);
+        // Written complete or not at all; a path that cannot take it is named with the reason.
+        error = CheckCreatable(o.strOutput);
+        error = error.empty() ? WriteWholeFile(o.strOutput, table) : "Cannot write the check table " + error;
         if (!error.empty()) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return kExitRunFailed;

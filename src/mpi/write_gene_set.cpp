@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mirovel-mpi-geneset FILE GENES [SEED]\n");
         return 2;
     }
-    mirovel::bench::GeneSetSpec setup;
+    mirovel::bench::GeneSetShape setup;
     setup.nGenes = std::atoi(argv[2]);
     if (argc == 4) setup.iSeed = std::strtoull(argv[3], nullptr, 10);
     if (setup.nGenes <= 0) {

@@ -126,7 +126,7 @@ void BoundGC(Rng& rng, Gene& gene) {
 
 }  // namespace
 
-std::string MakeGeneSet(const GeneSetSpec& setup) {
+std::string MakeGeneSet(const GeneSetShape& setup) {
     Rng rng(setup.iSeed);
     // Shared repeat elements (each inserted, slightly mutated, into a few per cent of genes).
     std::vector<std::string> repeats;

@@ -10,13 +10,13 @@
 
 namespace mirovel::bench {
 
-struct GeneSetSpec {
+struct GeneSetShape {
     int nGenes = 200;
     std::uint64_t iSeed = 20261212;
     double dFamilyShare = 0.3;  // share of genes that belong to paralog families
 };
 
 // The gene file text (">name description" headers, 60 bases per line).
-std::string MakeGeneSet(const GeneSetSpec& setup);
+std::string MakeGeneSet(const GeneSetShape& setup);
 
 }  // namespace mirovel::bench

@@ -71,6 +71,8 @@ private:
 std::string WithoutTimes(const std::string& report);
 
 void WriteText(const std::string& path, const std::string& text);
+// Names of the entries of a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& path);
 std::string ReadText(const std::string& path);
 
 // Genes from a FASTA-style text.
