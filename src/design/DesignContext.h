@@ -16,6 +16,7 @@
 #include "compare/WordIndex.h"
 #include "core/DesignParams.h"
 #include "core/RunLimits.h"
+#include "core/StopFlag.h"
 #include "input/GeneRecord.h"
 #include "thermo/MeltingTemp.h"
 
@@ -36,6 +37,8 @@ struct DesignContext {
     bool bAudit = false;  // the unique pass counts where each candidate position was removed
     // Genes 0 .. nTargetGenes - 1 are targets, the rest background (kAllGenesAreTargets: none).
     std::int32_t nTargetGenes = kAllGenesAreTargets;
+    // Set from outside to stop the run: stages throw RunStopped when they see it (null: never).
+    const StopFlag* pStop = nullptr;
 };
 
 // Gene iGene is background: a non-target of every check, never designed, never a group member.

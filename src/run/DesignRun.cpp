@@ -41,7 +41,8 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
     // Word indexes over the whole table, then every limit derived from the parameters and the
     // table (the gene range among the targets).
     const DesignTables tables = BuildDesignTables(vGenes, params, nTargets);
-    const DesignContext ctx{vGenes, tables.index, params, tables.limits, options.kernels, options.bAudit, nTargets};
+    const DesignContext ctx{vGenes, tables.index, params, tables.limits, options.kernels, options.bAudit, nTargets,
+                            options.pStop};
     clock.Lap(&DesignStageTimes::dWordIndex);
 
     // No gene has probes yet.

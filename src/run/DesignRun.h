@@ -21,6 +21,7 @@ struct RunOptions {
     int iThreads = 1;       // worker threads of the per-gene passes on this machine
     KernelOptions kernels;  // vector kernel of the aligner, word-hit score method
     bool bAudit = false;    // count where each gene's candidate positions were removed (result.vAudit)
+    const StopFlag* pStop = nullptr;  // set from outside to stop the run (RunDesign throws RunStopped)
 };
 
 // Designs probes for vGenes. Progress goes to platform.RefreshViews: each gene of a pass as it is
