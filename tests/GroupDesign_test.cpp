@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,6 +69,41 @@ TEST_P(GroupDesignTest, ExampleFamiliesGetGroupProbes) {
     const std::string report = test::ReadText(doc.strOutputOverride);
     EXPECT_NE(report.find("\tGR_FAMA1\t3\tFAMA1\tFAMA2\tFAMA3\r\n"), std::string::npos);
     EXPECT_NE(report.find("\tGR_FAMB1\t2\tFAMB1\tFAMB2\r\n"), std::string::npos);
+}
+
+// A file made of one family only: nothing outside the group to cross-hybridise with, so the family
+// gets its group and group probes. Unrelated genes beside it leave them outsiders of the same group.
+TEST_P(GroupDesignTest, OneFamilyAloneGetsItsGroup) {
+    std::mt19937 rng(11);
+    auto randomGene = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += "ACGT"[rng() % 4];
+        return s;
+    };
+    const std::string family = randomGene(400);
+    for (const int nOthers : {0, 3}) {
+        SCOPED_TRACE(nOthers);
+        std::string text;
+        for (int i = 0; i < 5; ++i) text += ">copy" + std::to_string(i) + "\n" + family + "\n";
+        for (int i = 0; i < nOthers; ++i) text += ">other" + std::to_string(i) + "\n" + randomGene(400) + "\n";
+        test::CScratchDir dir;
+        test::WriteText(dir.File("genes.fa"), text);
+        CRecordingPlatform platform;
+        CMirovelDoc doc;
+        doc.SetPlatform(&platform);
+        ASSERT_TRUE(doc.OnOpenDocument(dir.File("genes.fa")));
+        doc.bOptimal = static_cast<std::uint8_t>(GetParam());
+        ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
+        ASSERT_EQ(doc.result.vGroups.size(), 1u);
+        const GroupOligo& group = doc.result.vGroupCandidates[doc.result.vGroups[0]];
+        EXPECT_EQ(group.vMembers.size(), 5u);
+        EXPECT_GT(doc.result.summary.nGroupProbes, 0);
+        if (nOthers == 0) {
+            // No outsider: the report shows the farthest possible one, binding nothing.
+            const std::string report = test::ReadText(dir.File("genes.fa.out"));
+            EXPECT_NE(report.find("\t0.00\t"), std::string::npos);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, GroupDesignTest, ::testing::Values(0, 1),

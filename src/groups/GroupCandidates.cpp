@@ -21,6 +21,19 @@ constexpr std::uint8_t kLimitRun = 2;  // shares a run of iContMatchLimit bases 
 // Returned by the screened ranking when it would read a rank that is not known to be exact.
 constexpr int kNeedWholeRow = -1;
 
+// Whether ranks first .. end - 1 of the ranking are all members: close enough to the probe, without
+// unique probes and not background.
+bool AllMembers(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int first, int end,
+                const std::vector<HitRecord>& R) {
+    for (int r = first; r < end; ++r) {
+        const int j = R[r].iOtherGene;
+        if (R[r].iDistance > ctx.limits.iMinGroupDistance || vbyProbeFlags[static_cast<std::size_t>(j)] != 0 ||
+            IsBackground(ctx, j))
+            return false;
+    }
+    return true;
+}
+
 // Screened ranking: genes by word-hit score, the gene itself first; the top genes are aligned
 // against the stretch around their best word-hit start until five ranks after the last one close
 // enough to be a member (a target without unique probes). Returns the number of ranks the check
@@ -56,13 +69,30 @@ int RankScreened(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyP
     // The walk reached the last rank, which the check reads unwalked (as the first outsider or
     // for its free energy).
     if (r == N - 1 && nExact < N) return kNeedWholeRow;
-    std::stable_sort(R.begin() + 1, R.begin() + r,
-                     [](const HitRecord& a, const HitRecord& b) { return a.iDistance < b.iDistance; });
+    auto byDistance = [](const HitRecord& a, const HitRecord& b) { return a.iDistance < b.iDistance; };
+    if (r == N - 1 && m == N - 2 && N >= 2 && AllMembers(ctx, vbyProbeFlags, 1, N - 1, R)) {
+        // Every other gene so far is a member: when the last one is too, the whole file is one
+        // family and the group has no outsider.
+        const int j = R[N - 1].iOtherGene;
+        const GeneRecord& gene = ctx.vGenes[j];
+        const int len = static_cast<int>(gene.vSequence.size());
+        const int p = R[N - 1].iPosition;
+        const int from = std::max(0, p - 5);
+        const int to = std::min(len, p + L + 5);
+        R[N - 1].iDistance = work.aligner.AlignDistance(pProbe, L, gene.vSequence.data() + from, std::max(0, to - from));
+        if (AllMembers(ctx, vbyProbeFlags, N - 1, N, R)) {
+            std::stable_sort(R.begin() + 1, R.end(), byDistance);
+            return N;
+        }
+        R[N - 1].iDistance = 0;
+    }
+    std::stable_sort(R.begin() + 1, R.begin() + r, byDistance);
     return m + 1;
 }
 
 // Exhaustive ranking: genes by whole-gene distance (the gene itself holds INT_MIN), members
-// reaching down to the first gene that has unique probes or is background.
+// reaching down to the first gene that has unique probes or is background; every rank when the
+// whole file is one family (each other gene close to the probe and free to be a member).
 int RankExhaustive(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, CGroupSearch& work) {
     std::vector<HitRecord>& R = work.vRanked;
     const int N = static_cast<int>(R.size());
@@ -76,6 +106,7 @@ int RankExhaustive(const DesignContext& ctx, const std::vector<std::uint8_t>& vb
             break;
         }
     }
+    if (m == N - 1 && N >= 2 && AllMembers(ctx, vbyProbeFlags, 1, N, R)) return N;
     return m;
 }
 
@@ -175,8 +206,10 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
     bool bTmKnown = false;
 
     for (int k = 1; k < a; ++k) {
-        // Distance test: the last member close, the first outsider far.
-        const std::int32_t iOutDistance = R[k + 1].iDistance;
+        // Distance test: the last member close, the first outsider far. With every gene a member
+        // there is no outsider: it counts as the farthest possible one, binding nothing.
+        const bool bOutsider = k + 1 < N;
+        const std::int32_t iOutDistance = bOutsider ? R[k + 1].iDistance : L;
         if (!(iOutDistance >= ctx.limits.dMinNonTargetDistance && R[k].iDistance <= ctx.limits.iMinGroupDistance)) continue;
 
         // Contiguous matches: members need a long run, outsiders must not share iContMatchLimit bases.
@@ -217,6 +250,7 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
         for (int r = k + 1; r <= k + 4 && r < N && minO >= ctx.params.dMinFreeEnergy; ++r)
             minO = std::min(minO, RankFreeEnergy(ctx, pProbe, r, work, platform));
         if (minO < ctx.params.dMinFreeEnergy) continue;
+        if (!bOutsider) minO = 0.0;
 
         if (!bTmKnown) {
             dTm = ProbeTm(ctx, g, s);
