@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <new>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -114,6 +115,28 @@ void DesignPass(test::StageSetup& setup, CPlatform& platform, int threads, const
 // Each gene raises its own messages and traces, takes a gene-dependent time so that workers
 // finish out of order, and gives one record: the calls and the records come out in gene order,
 // genes with flags are skipped, and the bits and flags land on the right genes.
+// One long gene among many short ones: a worker's word-hit table grows with the file, not with the
+// gene count times the longest gene, so the run keeps its workers.
+TEST(ParallelDesignMechanics, OneLongGeneKeepsTheWorkers) {
+    std::vector<GeneRecord> genes(2000);
+    std::mt19937 rng(3);
+    for (std::size_t g = 0; g < genes.size(); ++g) {
+        genes[g].strName = "g" + std::to_string(g);
+        genes[g].vSequence.resize(g == 1000 ? 2000000 : 500);
+        for (BaseCode& b : genes[g].vSequence) b = static_cast<BaseCode>(rng() % 4);
+    }
+    test::StageSetup setup(std::move(genes));
+    setup.Prepare();
+    const DesignContext ctx = setup.Context();
+    EXPECT_GE(MaxDesignWorkers(ctx), 8u);
+    const std::uint64_t iTable = ScoreTableBytes(ctx, 1000);
+    EXPECT_LT(iTable, 2 * std::uint64_t{setup.index.iTotalLength});
+    EXPECT_GT(iTable, std::uint64_t{setup.index.iTotalLength});
+    // The dense reference still needs a diagonal per base of the gene for every other gene.
+    setup.kernels.eHitScoreMethod = HitScoreMethod::kDense;
+    EXPECT_GT(ScoreTableBytes(setup.Context(), 1000), 2000 * std::uint64_t{2000000});
+}
+
 TEST(ParallelDesignMechanics, EachGenesCallsAndRecordsAreMergedInGeneOrder) {
     const int nGenes = 40;
     auto designer = [](const DesignContext&, const std::vector<std::uint8_t>&, std::int32_t g, GenePass,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,12 +78,17 @@ struct Coverage {
 
 // Brings both methods for gene g through the probe starts in order and compares, at each, the
 // whole row, BestStart of every gene and (with bCounters) every kept counter.
+// With pShared, that table is handed to gene g (SetQuery) in place of a new one, as a design
+// worker hands its table from gene to gene.
 testing::AssertionResult SameWalk(const StageSetup& setup, int g, const std::vector<int>& starts, bool bCounters,
-                                  Coverage* pCoverage = nullptr) {
+                                  Coverage* pCoverage = nullptr, CSparseHitScores* pShared = nullptr) {
     const int nGenes = static_cast<int>(setup.vGenes.size());
     const int L = setup.params.iProbeLength;
     CWordHitScores dense(setup.vGenes, setup.index, L, g, HitScoreMethod::kDense);
-    CSparseHitScores sparse(setup.vGenes, setup.index, L, g);
+    std::optional<CSparseHitScores> own;
+    if (pShared == nullptr) own.emplace(setup.vGenes, setup.index, L, g);
+    else pShared->SetQuery(g);
+    CSparseHitScores& sparse = pShared ? *pShared : *own;
     std::vector<HitRecord> want(static_cast<std::size_t>(nGenes), HitRecord{5, 5, 5, 77});
     std::vector<HitRecord> got(static_cast<std::size_t>(nGenes), HitRecord{9, 9, 9, 77});
     for (int s : starts) {
@@ -220,6 +226,13 @@ TEST(SparseHitScoreTest, SameRowsWhenStartsAreSkippedOrRevisited) {
         Build(setup, MixedGenes(9, shape.L), shape.W, shape.L);
         for (int g = 0; g < static_cast<int>(setup.vGenes.size()); ++g)
             ASSERT_TRUE(SameWalk(setup, g, SomeStarts(setup, g, 100u + static_cast<unsigned>(g)), true));
+        // One table handed from gene to gene, each left part way through its starts, in both orders.
+        CSparseHitScores shared(setup.vGenes, setup.index, shape.L, 0);
+        const int nGenes = static_cast<int>(setup.vGenes.size());
+        for (int i = 0; i < 2 * nGenes; ++i) {
+            const int g = i < nGenes ? i : 2 * nGenes - 1 - i;
+            ASSERT_TRUE(SameWalk(setup, g, SomeStarts(setup, g, 300u + static_cast<unsigned>(i)), true, nullptr, &shared));
+        }
     }
 }
 
@@ -245,7 +258,10 @@ TEST(SparseHitScoreTest, SameRowsOnRandomFamilies) {
         }
         StageSetup setup;
         Build(setup, seqs, W, L);
+        CSparseHitScores shared(setup.vGenes, setup.index, L, 0);
         for (int g = 0; g < nGenes; ++g) ASSERT_TRUE(SameWalk(setup, g, AllStarts(setup, g), true));
+        for (int g = nGenes - 1; g >= 0; --g)
+            ASSERT_TRUE(SameWalk(setup, g, SomeStarts(setup, g, 40u + static_cast<unsigned>(g)), true, nullptr, &shared));
     }
 }
 

@@ -191,6 +191,29 @@ TEST(WordIndexBuildTest, DuplicateWordsInPositionOrderAndRebuildReplaces) {
     EXPECT_EQ(index.vGeneCodes[0].vWordCode, (std::vector<std::int32_t>{170, -1, -1, -1}));
 }
 
+// The hits besides one gene are the bucket's hits of every other gene, in bucket order, for genes
+// before, between and after the ones holding the word, and for a gene holding all its hits.
+TEST(WordIndexBuildTest, HitsBesidesAGeneSkipOnlyItsOwnHits) {
+    StageSetup setup;
+    Build(setup, {FromText("ACGTAACGTA"), FromText("TTTT"), FromText("ACGTAGACGTAACGTA"), FromText("CCCC"),
+                  FromText("ACGTA")},
+          5);
+    const CWordIndex& words = setup.index.wordIndex;
+    for (std::int32_t code = 0; code < static_cast<std::int32_t>(words.BucketCount()); ++code) {
+        const WordBucket bucket = words.Bucket(code);
+        if (bucket.empty()) continue;
+        for (std::int32_t g = -1; g <= 5; ++g) {
+            std::vector<std::pair<int, int>> want, got;
+            for (const WordHit& hit : bucket)
+                if (hit.iGene != g) want.emplace_back(hit.iGene, hit.iPosition);
+            for (const WordHit& hit : JoinedHits(HitsBesides(bucket, g))) got.emplace_back(hit.iGene, hit.iPosition);
+            EXPECT_EQ(got, want) << "code " << code << ", gene " << g;
+        }
+    }
+    // ACGTA: twice in gene 0, three times in gene 2, once in gene 4.
+    EXPECT_EQ(words.Bucket(WordCodeOf(FromText("ACGTA").data(), 5)).size(), 6u);
+}
+
 // ---------------------------------------------------------------- ten-base runs
 
 // Plain base-by-base run: while bases are equal (a probe N equals anything), up to the window end

@@ -62,49 +62,102 @@ inline bool AnyCount8(const std::uint8_t* x) {
     return (v & 0x7F7F7F7F7F7F7F7FULL) != 0;
 }
 
+// Starts per epoch: a new epoch costs as many updates as M + 1 starts, so an epoch of 4 to 16
+// times that keeps the cost small; the average gene length picks within those bounds (a file of
+// short genes rarely runs far into an epoch, and each gene's region grows by E bytes).
+std::int32_t EpochLength(const std::vector<GeneRecord>& genes, std::int32_t iWindowWords) {
+    std::uint64_t iTotal = 0;
+    for (const GeneRecord& gene : genes) iTotal += gene.vSequence.size();
+    const std::uint64_t iAverage = genes.empty() ? 0 : iTotal / genes.size();
+    const std::uint64_t lo = 4 * static_cast<std::uint64_t>(iWindowWords);
+    const std::uint64_t hi = 16 * static_cast<std::uint64_t>(iWindowWords);
+    return static_cast<std::int32_t>(std::clamp<std::uint64_t>(iAverage, lo, hi));
+}
+
+// Bytes of gene j's region (length(j) - W + E + M; at least 0) and the padding after it.
+std::int64_t RegionBytes(std::size_t iLength, std::int32_t W, std::int32_t E, std::int32_t M) {
+    return std::max<std::int64_t>(static_cast<std::int64_t>(iLength) - W + E + M, 0) + kPad;
+}
+
 }  // namespace
 
 CSparseHitScores::CSparseHitScores(const std::vector<GeneRecord>& genes, const GeneIndex& index,
                                    std::int32_t iProbeLength, std::int32_t iGene)
-    : wordIndex(index.wordIndex), genes(genes), vGeneCodes(index.vGeneCodes), iQuery(iGene) {
-    const GeneRecord& query = genes[static_cast<std::size_t>(iGene)];
-    pQueryCodes = vGeneCodes[static_cast<std::size_t>(iGene)].vWordCode.data();
-    n = static_cast<std::int32_t>(query.vSequence.size());
+    : wordIndex(index.wordIndex), genes(genes), vGeneCodes(index.vGeneCodes) {
     iL = iProbeLength;
     iM = iL - index.wordIndex.iWordLength;
     for (int k = -3; k <= 3; ++k) {
         iWeight[k + 3] = iL - 10 * std::abs(k);
         iPositiveWeight[k + 3] = std::max(0, iWeight[k + 3]);
     }
-    const std::size_t nGenes = genes.size();
-    DiagonalLayout layout = MakeDiagonalLayout(genes, index, n, iL);
-    vBase = std::move(layout.vBase);
-    vMaxStart = std::move(layout.vMaxStart);
-    vMatchBytes.assign(static_cast<std::size_t>(layout.iSlots + 2 * kPad), 0);
-    pMatches = vMatchBytes.data() + kPad;
-    vTop.resize(nGenes);
-    vTopStamp.assign(nGenes, -1);
+    nGenes = static_cast<std::int32_t>(genes.size());
+    const std::size_t nCount = genes.size();
+    vRegion.resize(nCount);
+    vMaxStart.resize(nCount);
+    std::int64_t iBytes = kPad;
+    if (iM >= 0) {
+        const std::int32_t W = index.wordIndex.iWordLength;
+        iEpoch = EpochLength(genes, iM + 1);
+        for (std::size_t j = 0; j < nCount; ++j) {
+            vRegion[j] = iBytes;
+            iBytes += RegionBytes(genes[j].vSequence.size(), W, iEpoch, iM);
+        }
+    }
+    for (std::size_t j = 0; j < nCount; ++j)
+        vMaxStart[j] = static_cast<std::int32_t>(genes[j].vSequence.size()) - iL;
+    vMatchBytes.assign(static_cast<std::size_t>(iBytes + kPad), 0);
+    pMatches = vMatchBytes.data();
+    vTop.resize(nCount);
+    vTopStamp.assign(nCount, -1);
+    SetQuery(iGene);
+}
+
+std::uint64_t CSparseHitScores::TableBytes(const std::vector<GeneRecord>& genes, const GeneIndex& index,
+                                           std::int32_t iProbeLength) {
+    const std::int32_t W = index.wordIndex.iWordLength;
+    const std::int32_t M = iProbeLength - W;
+    // Per gene besides its region: its region offset, last start and best of a partial row.
+    std::uint64_t iBytes = 2 * kPad + genes.size() * (sizeof(std::int64_t) + sizeof(std::int32_t) +
+                                                      sizeof(WordHitBest) + sizeof(std::int32_t));
+    if (M < 0) return iBytes;
+    const std::int32_t E = EpochLength(genes, M + 1);
+    for (const GeneRecord& gene : genes) iBytes += static_cast<std::uint64_t>(RegionBytes(gene.vSequence.size(), W, E, M));
+    return iBytes;
+}
+
+void CSparseHitScores::SetQuery(std::int32_t iGene) {
+    ClearCounts();
+    iQuery = iGene;
+    const GeneRecord& query = genes[static_cast<std::size_t>(iGene)];
+    pQueryCodes = vGeneCodes[static_cast<std::size_t>(iGene)].vWordCode.data();
+    n = static_cast<std::int32_t>(query.vSequence.size());
+    iPos = -1;
+    iFloor = INT_MAX;
+    iListAt = INT_MAX;
 }
 
 // The word at query position q joins the window: one more match on the diagonal of each of its
-// hits, and the diagonal is listed when the matches around it reach the listing count.
+// hits in other genes, and the diagonal is listed when the matches around it reach the listing
+// count.
 void CSparseHitScores::EnterWord(std::int32_t q) {
     const std::int32_t code = pQueryCodes[q];
     if (code < 0) return;
     const std::int32_t listAt = iListAt;
-    const WordBucket bucket = wordIndex.Bucket(code);
-    const std::size_t nHits = bucket.size();
-    for (std::size_t h = 0; h < nHits; ++h) {
-        if (h + kPrefetchAhead < nHits) Prefetch(Matches(bucket[h + kPrefetchAhead].iGene) + (bucket[h + kPrefetchAhead].iPosition - q));
-        const WordHit& hit = bucket[h];
-        const std::int32_t j = hit.iGene;
-        if (j == iQuery) continue;
-        std::uint8_t* x = Matches(j) + (hit.iPosition - q);
-        const std::uint8_t v = static_cast<std::uint8_t>(*x + 1);
-        *x = v;
-        if ((v & kListedBit) == 0 && Around13(x) >= listAt) {
-            *x = static_cast<std::uint8_t>(v | kListedBit);
-            vListed.push_back(Listed{j, hit.iPosition - q});
+    const OtherGeneHits others = HitsBesides(wordIndex.Bucket(code), iQuery);
+    for (const WordBucket& bucket : {others.before, others.after}) {
+        const std::size_t nHits = bucket.size();
+        for (std::size_t h = 0; h < nHits; ++h) {
+            if (h + kPrefetchAhead < nHits)
+                Prefetch(Matches(bucket[h + kPrefetchAhead].iGene) + (bucket[h + kPrefetchAhead].iPosition - q));
+            const WordHit& hit = bucket[h];
+            const std::int32_t j = hit.iGene;
+            std::uint8_t* x = Matches(j) + (hit.iPosition - q);
+            const std::uint8_t v = static_cast<std::uint8_t>(*x + 1);
+            *x = v;
+            if ((v & kListedBit) == 0 && Around13(x) >= listAt) {
+                *x = static_cast<std::uint8_t>(v | kListedBit);
+                vListed.push_back(Listed{j, hit.iPosition - q});
+            }
         }
     }
 }
@@ -112,35 +165,66 @@ void CSparseHitScores::EnterWord(std::int32_t q) {
 void CSparseHitScores::LeaveWord(std::int32_t q) {
     const std::int32_t code = pQueryCodes[q];
     if (code < 0) return;
-    const WordBucket bucket = wordIndex.Bucket(code);
-    const std::size_t nHits = bucket.size();
-    for (std::size_t h = 0; h < nHits; ++h) {
-        if (h + kPrefetchAhead < nHits) Prefetch(Matches(bucket[h + kPrefetchAhead].iGene) + (bucket[h + kPrefetchAhead].iPosition - q));
-        const WordHit& hit = bucket[h];
-        if (hit.iGene == iQuery) continue;
-        --Matches(hit.iGene)[hit.iPosition - q];  // the count is at least 1: the listed bit stays
+    const OtherGeneHits others = HitsBesides(wordIndex.Bucket(code), iQuery);
+    for (const WordBucket& bucket : {others.before, others.after}) {
+        const std::size_t nHits = bucket.size();
+        for (std::size_t h = 0; h < nHits; ++h) {
+            if (h + kPrefetchAhead < nHits)
+                Prefetch(Matches(bucket[h + kPrefetchAhead].iGene) + (bucket[h + kPrefetchAhead].iPosition - q));
+            const WordHit& hit = bucket[h];
+            --Matches(hit.iGene)[hit.iPosition - q];  // the count is at least 1: the listed bit stays
+        }
     }
 }
 
-void CSparseHitScores::Fill() {
-    std::fill(vMatchBytes.begin(), vMatchBytes.end(), 0);
+// Back to an empty table: the window's words leave and the listed diagonals lose their mark, so
+// the cost follows the hits of one window. After an update cut short (an allocation failed while
+// listing), every count is zeroed instead.
+void CSparseHitScores::ClearCounts() {
+    if (bDirty) {
+        std::fill(vMatchBytes.begin(), vMatchBytes.end(), 0);
+        bDirty = false;
+    } else {
+        if (iPos >= 0 && iM >= 0)
+            for (std::int32_t q = iPos; q <= iPos + iM; ++q) LeaveWord(q);
+        for (const Listed& e : vListed) {
+            std::uint8_t& x = Matches(e.iGene)[e.iDiag];
+            x = static_cast<std::uint8_t>(x & kCountMask);
+        }
+    }
     vListed.clear();
-    for (std::int32_t q = 0; q <= iM; ++q) EnterWord(q);
+    iPos = -1;
+}
+
+// The table at start s from the words of its window, in a new epoch starting at s.
+void CSparseHitScores::Refill(std::int32_t s) {
+    ClearCounts();
+    iShift = static_cast<std::int64_t>(s) + iEpoch - 1 + iM;
+    iEpochEnd = s + iEpoch;
+    bDirty = true;
+    for (std::int32_t q = s; q <= s + iM; ++q) EnterWord(q);
+    bDirty = false;
+    iPos = s;
 }
 
 void CSparseHitScores::AdvanceTo(std::int32_t s) {
     if (s < 0 || s > n - iL) return;
-    if (iPos < 0 || s < iPos) {
-        iPos = 0;
-        if (iM >= 0) Fill();
+    if (iM < 0) {  // no word in a window: nothing to count
+        iPos = s;
+        return;
     }
+    // Stepping costs two words per start, filling M + 1 words twice.
+    if (iPos < 0 || s < iPos || s >= iEpochEnd || s - iPos > iM + 1) {
+        Refill(s);
+        return;
+    }
+    bDirty = true;
     while (iPos < s) {
-        if (iM >= 0) {
-            LeaveWord(iPos);
-            EnterWord(iPos + 1 + iM);
-        }
+        LeaveWord(iPos);
+        EnterWord(iPos + 1 + iM);
         ++iPos;
     }
+    bDirty = false;
 }
 
 // Score at diagonal d of gene j: per neighbouring diagonal d + k, its matches less those whose
@@ -228,14 +312,15 @@ WordHitBest CSparseHitScores::BestStart(std::int32_t j) const {
 // the count is lowered, every start at or above the floor lies near a listed diagonal again.
 void CSparseHitScores::ListAll() {
     const std::int32_t s = CurrentStart();
-    const std::int32_t nGenes = static_cast<std::int32_t>(vBase.size());
+    bDirty = true;
     for (std::int32_t j = 0; j < nGenes; ++j) {
         const std::int32_t last = vMaxStart[static_cast<std::size_t>(j)] - 1;
         if (j == iQuery || last < 0) continue;
         std::uint8_t* D = Matches(j);
-        // Diagonals of the starts scanned now or later, and three beyond.
+        // Diagonals of the starts scanned now or later, and three beyond, from the lowest that
+        // can hold a match (target position 0, query position s + M).
         const std::int32_t dHigh = last - s + 3;
-        for (std::int32_t delta = -n + 1; delta <= dHigh;) {
+        for (std::int32_t delta = -(s + iM); delta <= dHigh;) {
             if (delta + 8 <= dHigh + 1 && !AnyCount8(D + delta)) {
                 delta += 8;
                 continue;
@@ -248,6 +333,7 @@ void CSparseHitScores::ListAll() {
             ++delta;
         }
     }
+    bDirty = false;
 }
 
 // The floor for the rows to come, from the whole row at this start: a share of the lowest score
@@ -256,7 +342,6 @@ void CSparseHitScores::ListAll() {
 // lets the next read drop the listed diagonals below it.
 void CSparseHitScores::SetFloor(const HitRecord* pRow) {
     vScratch.clear();
-    const std::int32_t nGenes = static_cast<std::int32_t>(vBase.size());
     for (std::int32_t j = 0; j < nGenes; ++j)
         if (j != iQuery && pRow[j].iWordScore != INT_MIN) vScratch.push_back(pRow[j].iWordScore);
     if (vScratch.empty()) return;
@@ -275,7 +360,6 @@ void CSparseHitScores::SetFloor(const HitRecord* pRow) {
 }
 
 void CSparseHitScores::FillHitRow(HitRecord* pRow) {
-    const std::int32_t nGenes = static_cast<std::int32_t>(vBase.size());
     for (std::int32_t j = 0; j < nGenes; ++j) {
         const WordHitBest best = BestStart(j);
         pRow[j].iWordScore = best.iScore;
@@ -303,6 +387,7 @@ void CSparseHitScores::ReadListed() {
         }
         const std::int32_t dLast = vMaxStart[static_cast<std::size_t>(e.iGene)] - 1 - s;
         if (e.iDiag - 3 > dLast) {  // its starts have passed the last scanned one for good
+            x = static_cast<std::uint8_t>(x & kCountMask);
             vListed[i] = vListed[--end];
             continue;
         }
@@ -342,7 +427,6 @@ std::int32_t CSparseHitScores::FillPartialRow(HitRecord* pRow) {
         return INT_MIN;
     }
     ReadListed();
-    const std::int32_t nGenes = static_cast<std::int32_t>(vBase.size());
     for (std::int32_t j = 0; j < nGenes; ++j) {
         HitRecord& r = pRow[j];
         r.iOtherGene = j;
@@ -360,7 +444,7 @@ std::int32_t CSparseHitScores::FillPartialRow(HitRecord* pRow) {
 
 std::int32_t CSparseHitScores::FillKnown(std::vector<HitRecord>& vKnown) {
     if (iM < 0 || iFloor == INT_MAX) {
-        vKnown.resize(vBase.size());
+        vKnown.resize(static_cast<std::size_t>(nGenes));
         FillHitRow(vKnown.data());
         return INT_MIN;
     }

@@ -42,8 +42,19 @@ public:
     CSparseHitScores(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t iProbeLength,
                      std::int32_t iGene);
 
-    // Brings the table to probe start s (0 .. n - L): filled from scratch at the first call (or
-    // when s goes back), then updated one start at a time.
+    // Makes the table serve gene iGene from its first start, as if newly built for it. The cost
+    // grows with the hits of the last window, not with the file, so one table serves every gene
+    // a worker designs.
+    void SetQuery(std::int32_t iGene);
+
+    // Bytes the table of a file takes: one match count per base of the file, plus per gene the
+    // diagonals a run of probe starts (an epoch) adds and some padding.
+    static std::uint64_t TableBytes(const std::vector<GeneRecord>& genes, const GeneIndex& index,
+                                    std::int32_t iProbeLength);
+
+    // Brings the table to probe start s (0 .. n - L): filled from the words of the window at the
+    // first call, when s goes back or jumps far ahead and at the start of each epoch, otherwise
+    // updated one start at a time.
     void AdvanceTo(std::int32_t s);
 
     std::int32_t Position() const { return iPos; }
@@ -79,11 +90,15 @@ private:
     };
 
     std::int32_t CurrentStart() const { return iPos < 0 ? 0 : iPos; }
-    std::uint8_t* Matches(std::int32_t j) { return pMatches + vBase[static_cast<std::size_t>(j)]; }
-    const std::uint8_t* Matches(std::int32_t j) const { return pMatches + vBase[static_cast<std::size_t>(j)]; }
+    // Match count of diagonal 0 of gene j in this epoch (diagonal d at Matches(j) + d).
+    std::uint8_t* Matches(std::int32_t j) { return pMatches + (vRegion[static_cast<std::size_t>(j)] + iShift); }
+    const std::uint8_t* Matches(std::int32_t j) const {
+        return pMatches + (vRegion[static_cast<std::size_t>(j)] + iShift);
+    }
     void EnterWord(std::int32_t q);
     void LeaveWord(std::int32_t q);
-    void Fill();
+    void ClearCounts();
+    void Refill(std::int32_t s);
     std::int32_t ScoreAt(std::int32_t j, std::int32_t d) const;
     WordHitBest BestOfGene(std::int32_t j) const;
     void SetFloor(const HitRecord* pRow);
@@ -103,7 +118,15 @@ private:
     std::int32_t iListAt = INT_MAX;    // ceil(H / L): matches around a diagonal that list it
     std::int32_t iWeight[7] = {};          // L - 10|k| for k = -3..3
     std::int32_t iPositiveWeight[7] = {};  // the same, 0 where negative
-    std::vector<std::int64_t> vBase;      // per gene: byte of diagonal 0 (diagonals -n .. length)
+    // The counts of gene j live in a region of length(j) - W + E + M bytes: over an epoch of E
+    // starts s0 .. s0 + E - 1 the matches lie on diagonals -(s0 + E - 1 + M) .. length(j) - W - s0,
+    // held at vRegion[j] + iShift + d with iShift = s0 + E - 1 + M. A new epoch empties the table
+    // and enters the window's words again (as many updates as M + 1 starts).
+    std::int32_t iEpoch = 1;           // E
+    std::int32_t iEpochEnd = 0;        // s0 + E: the first start of the next epoch
+    std::int64_t iShift = 0;
+    bool bDirty = false;               // an update was cut short: the counts must be zeroed in full
+    std::vector<std::int64_t> vRegion;    // per gene: byte of its region's first diagonal
     std::vector<std::int32_t> vMaxStart;  // per gene: length - L, the last kept target start
     std::vector<std::uint8_t> vMatchBytes;  // matches per diagonal (7 bits) + listed bit, padded
     std::uint8_t* pMatches = nullptr;       // vMatchBytes past its front padding
@@ -115,6 +138,7 @@ private:
     std::vector<std::int32_t> vTopGenes;
     std::int32_t iRound = 0;
     std::vector<std::int32_t> vScratch;
+    std::int32_t nGenes = 0;
 };
 
 }  // namespace mirovel

@@ -28,20 +28,34 @@ DiagonalLayout MakeDiagonalLayout(const std::vector<GeneRecord>& genes, const Ge
 
 CWordHitScores::CWordHitScores(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t iProbeLength,
                                std::int32_t iGene, HitScoreMethod method)
-    : wordIndex(index.wordIndex), iQuery(iGene) {
-    const GeneRecord& query = genes[static_cast<std::size_t>(iGene)];
-    pQueryCodes = index.vGeneCodes[static_cast<std::size_t>(iGene)].vWordCode.data();
-    n = static_cast<std::int32_t>(query.vSequence.size());
-    iL = iProbeLength;
+    : genes(genes), index(index), wordIndex(index.wordIndex), nGenes(static_cast<std::int32_t>(genes.size())),
+      iQuery(iGene), iL(iProbeLength) {
     iM = iL - index.wordIndex.iWordLength;
-    DiagonalLayout layout = MakeDiagonalLayout(genes, index, n, iL);
-    vBase = std::move(layout.vBase);
-    vMaxStart = std::move(layout.vMaxStart);
     if (method == HitScoreMethod::kSparse) {
         pSparse = std::make_unique<CSparseHitScores>(genes, index, iProbeLength, iGene);
         return;
     }
+    SetDenseQuery(iGene);
+}
+
+void CWordHitScores::SetDenseQuery(std::int32_t iGene) {
+    iQuery = iGene;
+    pQueryCodes = index.vGeneCodes[static_cast<std::size_t>(iGene)].vWordCode.data();
+    n = static_cast<std::int32_t>(genes[static_cast<std::size_t>(iGene)].vSequence.size());
+    iPos = -1;
+    DiagonalLayout layout = MakeDiagonalLayout(genes, index, n, iL);
+    vBase = std::move(layout.vBase);
+    vMaxStart = std::move(layout.vMaxStart);
     vCounters.assign(static_cast<std::size_t>(layout.iSlots), 0);
+}
+
+void CWordHitScores::SetQuery(std::int32_t iGene) {
+    if (pSparse) {
+        iQuery = iGene;
+        pSparse->SetQuery(iGene);
+        return;
+    }
+    SetDenseQuery(iGene);
 }
 
 CWordHitScores::~CWordHitScores() = default;
@@ -147,7 +161,6 @@ void CWordHitScores::FillHitRow(HitRecord* pRow) {
         pSparse->FillHitRow(pRow);
         return;
     }
-    const std::int32_t nGenes = static_cast<std::int32_t>(vBase.size());
     for (std::int32_t j = 0; j < nGenes; ++j) {
         const WordHitBest best = BestStart(j);
         pRow[j].iWordScore = best.iScore;

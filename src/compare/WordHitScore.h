@@ -65,6 +65,10 @@ public:
 
     HitScoreMethod Method() const { return pSparse ? HitScoreMethod::kSparse : HitScoreMethod::kDense; }
 
+    // Makes the table serve gene iGene from its first start, as if newly built for it (the
+    // sparse method reuses its counts; the dense reference builds its array again).
+    void SetQuery(std::int32_t iGene);
+
     // Brings the table to probe start s (0 .. n - L): filled from scratch at the first call (or
     // when s goes back), then updated one start at a time.
     void AdvanceTo(std::int32_t s);
@@ -98,7 +102,7 @@ public:
     std::int32_t FillKnown(std::vector<HitRecord>& vKnown);
 
     // Number of genes of the table (entries of a whole row).
-    std::int32_t GeneCount() const { return static_cast<std::int32_t>(vBase.size()); }
+    std::int32_t GeneCount() const { return nGenes; }
 
     // First counter of gene j: (n + 1) * (j + 1) + iSeqOffset(j); the counter of target start t
     // at probe start s is SlotBase(j) + t - s.
@@ -116,8 +120,12 @@ private:
     void ApplyWord(std::int32_t x, std::int32_t s, std::int32_t uLo, std::int32_t uHi, std::int32_t iSign);
     void Fill();                    // the table at s = 0, from the sum
     void Step(std::int32_t s);      // from s to s + 1
+    void SetDenseQuery(std::int32_t iGene);
 
+    const std::vector<GeneRecord>& genes;
+    const GeneIndex& index;
     const CWordIndex& wordIndex;
+    std::int32_t nGenes = 0;
     const std::int32_t* pQueryCodes = nullptr;  // vWordCode of the query gene
     std::int32_t iQuery = 0;
     std::int32_t n = 0;       // length of the query gene

@@ -3,6 +3,7 @@
 // by word code, then gene, then position, plus the offset of each code's bucket.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -51,6 +52,48 @@ public:
 };
 
 inline WordBucket Bucket(const CWordIndex& index, std::int32_t iCode) { return index.Bucket(iCode); }
+
+// The hits of a bucket outside gene iGene, in bucket order: those before the gene's own hits and
+// those after them. A bucket is ordered by gene, so a gene's hits are one run, found by binary
+// search: a gene's hits on itself cost nothing however many there are.
+struct OtherGeneHits {
+    WordBucket before;
+    WordBucket after;
+};
+inline OtherGeneHits HitsBesides(const WordBucket& bucket, std::int32_t iGene) {
+    const WordHit* lo = std::lower_bound(bucket.pBegin, bucket.pEnd, iGene,
+                                         [](const WordHit& hit, std::int32_t g) { return hit.iGene < g; });
+    const WordHit* hi = std::upper_bound(lo, bucket.pEnd, iGene,
+                                         [](std::int32_t g, const WordHit& hit) { return g < hit.iGene; });
+    return OtherGeneHits{WordBucket{bucket.pBegin, lo}, WordBucket{hi, bucket.pEnd}};
+}
+
+// Both parts, walked in bucket order by a range-for loop.
+class JoinedHits {
+public:
+    explicit JoinedHits(const OtherGeneHits& hits) : hits(hits) {}
+    class Iterator {
+    public:
+        Iterator(const WordHit* p, const WordHit* pGapBegin, const WordHit* pGapEnd)
+            : p(p == pGapBegin ? pGapEnd : p), pGapBegin(pGapBegin), pGapEnd(pGapEnd) {}
+        const WordHit& operator*() const { return *p; }
+        Iterator& operator++() {
+            if (++p == pGapBegin) p = pGapEnd;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return p != other.p; }
+
+    private:
+        const WordHit* p;
+        const WordHit* pGapBegin;
+        const WordHit* pGapEnd;
+    };
+    Iterator begin() const { return Iterator(hits.before.pBegin, hits.before.pEnd, hits.after.pBegin); }
+    Iterator end() const { return Iterator(hits.after.pEnd, hits.before.pEnd, hits.after.pBegin); }
+
+private:
+    OtherGeneHits hits;
+};
 
 // Code of the word of k bases (codes 0..3, first base most significant) starting at pBases, or -1
 // when one of them is N (or any code above 3).

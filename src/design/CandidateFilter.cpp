@@ -38,6 +38,20 @@ bool HasRepeatedWord(const BaseCode* b, std::int32_t L, std::int32_t w, std::vec
     return std::adjacent_find(codes.begin(), codes.end()) != codes.end();
 }
 
+// Fetches ahead of position k the bucket offsets of the word 16 positions on and the first hits of
+// the word 8 positions on (whose offsets were fetched 8 positions ago).
+inline void PrefetchBuckets(const CWordIndex& index, const std::vector<std::int32_t>& vCodes, std::int32_t k,
+                            std::int32_t iLast) {
+#if defined(__GNUC__)
+    if (k + 16 <= iLast && vCodes[static_cast<std::size_t>(k + 16)] >= 0)
+        __builtin_prefetch(index.vBucketStart.data() + vCodes[static_cast<std::size_t>(k + 16)]);
+    if (k + 8 <= iLast && vCodes[static_cast<std::size_t>(k + 8)] >= 0)
+        __builtin_prefetch(index.vHits.data() + index.vBucketStart[static_cast<std::size_t>(vCodes[static_cast<std::size_t>(k + 8)])]);
+#else
+    (void)index, (void)vCodes, (void)k, (void)iLast;
+#endif
+}
+
 }  // namespace
 
 void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<bool>& vbLocalPass,
@@ -89,6 +103,7 @@ void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<boo
     const std::int32_t wordCopy = ctx.params.iSelfContMatchCopy;
     std::vector<std::uint64_t> words;
     words.reserve(static_cast<std::size_t>(std::max(L, 1)));
+    const std::int32_t lastTenmer = std::min<std::int32_t>(n - contLimit, static_cast<std::int32_t>(codes.vTenmerCode.size()) - 1);
 
     for (std::int32_t k = 0; k < n; ++k) {
         // Composition of the window at k; the GC bounds are allowed values, the single-base limit not.
@@ -122,10 +137,13 @@ void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<boo
             vbLocalPass[static_cast<std::size_t>(k)] = false;
             if (pStages) note(k, k, AuditStage::kRepeatedWord);
         }
-        // An exact stretch of iContMatchLimit bases shared with another gene.
+        // An exact stretch of iContMatchLimit bases shared with another gene. The bucket offsets of
+        // the words ahead are fetched early: on a large file each bucket is a cache miss.
+        PrefetchBuckets(ctx.index.tenmerIndex, codes.vTenmerCode, k, lastTenmer);
         if (k <= n - contLimit && codes.vTenmerCode[static_cast<std::size_t>(k)] >= 0) {
-            for (const WordHit& hit : ctx.index.tenmerIndex.Bucket(codes.vTenmerCode[static_cast<std::size_t>(k)])) {
-                if (hit.iGene == iGene) continue;
+            const OtherGeneHits others =
+                HitsBesides(ctx.index.tenmerIndex.Bucket(codes.vTenmerCode[static_cast<std::size_t>(k)]), iGene);
+            for (const WordHit& hit : JoinedHits(others)) {
                 const GeneRecord& other = ctx.vGenes[static_cast<std::size_t>(hit.iGene)];
                 const GeneCodes& otherCodes = ctx.index.vGeneCodes[static_cast<std::size_t>(hit.iGene)];
                 if (TenmerRunExists(self, k, TenmerSeq::Of(other, otherCodes), hit.iPosition, contLimit)) {
@@ -158,8 +176,7 @@ std::int32_t MaxContMatch(const DesignContext& ctx, std::int32_t iGene, std::int
         const std::int32_t code = codes[a];
         if (code < 0) continue;
         const std::int32_t r = iLength - (a - iStart);  // probe bases left from a
-        for (const WordHit& hit : ctx.index.tenmerIndex.Bucket(code)) {
-            if (hit.iGene == iGene) continue;
+        for (const WordHit& hit : JoinedHits(HitsBesides(ctx.index.tenmerIndex.Bucket(code), iGene))) {
             const std::vector<std::int32_t>& other = ctx.index.vGeneCodes[static_cast<std::size_t>(hit.iGene)].vTenmerCode;
             const std::int32_t otherWords = static_cast<std::int32_t>(other.size());
             // The longest stretch from (a, p) whose last ten-base word also matches.

@@ -123,9 +123,8 @@ void MeasureRuns(const DesignContext& ctx, int g, int s, CGroupSearch& work) {
     for (int i = s; i < end; ++i) {
         const std::int32_t code = vCodes[static_cast<std::size_t>(g)].vTenmerCode[i];
         if (code == -1) continue;
-        for (const WordHit& hit : ctx.index.tenmerIndex.Bucket(code)) {
+        for (const WordHit& hit : JoinedHits(HitsBesides(ctx.index.tenmerIndex.Bucket(code), g))) {
             const int j = hit.iGene;
-            if (j == g) continue;
             const GeneRecord& other = ctx.vGenes[j];
             const int p = hit.iPosition;
             const TenmerSeq target = TenmerSeq::Of(other, vCodes[static_cast<std::size_t>(j)]);

@@ -162,20 +162,21 @@ void DesignGenesInParallel(const DesignContext& ctx, GenePass pass, const std::v
 }  // namespace
 
 // How many workers' working data fits the memory budget. In the screened variant each worker holds
-// one gene's word-hit table: one byte per base of the file plus (n + 1) per gene for a gene of
-// length n (four bytes each with the dense reference scan); twice that, taken at the longest gene,
-// is what one worker may need at its peak with its rows and lists. The exhaustive variant needs per
-// worker only a row per position and an aligner.
+// one word-hit table (ScoreTableBytes: with the sparse method about one byte per base of the file
+// and a few hundred per gene; with the dense reference four bytes per diagonal, which grows with the
+// longest gene) plus a row of the genes; twice the table is what one worker may need at its peak
+// with its rows and lists. The exhaustive variant needs per worker only a row per position and an
+// aligner.
 std::size_t MaxDesignWorkers(const DesignContext& ctx) {
     if (ctx.params.bOptimal) return std::numeric_limits<std::size_t>::max();
     constexpr std::uint64_t kBudget = std::uint64_t{3} << 29;  // 1.5 GiB for all workers together
-    std::uint64_t iLongest = 0, iTotal = 0;
-    for (const GeneRecord& gene : ctx.vGenes) {
-        iLongest = std::max<std::uint64_t>(iLongest, gene.vSequence.size());
-        iTotal += gene.vSequence.size();
-    }
-    const std::uint64_t iBytesPerSlot = ctx.kernels.eHitScoreMethod == HitScoreMethod::kDense ? 8 : 2;
-    const std::uint64_t iPerWorker = iBytesPerSlot * (iTotal + (iLongest + 1) * ctx.vGenes.size()) + 1;
+    std::int32_t iLongest = 0;
+    for (std::size_t g = 1; g < ctx.vGenes.size(); ++g)
+        if (ctx.vGenes[g].vSequence.size() > ctx.vGenes[static_cast<std::size_t>(iLongest)].vSequence.size())
+            iLongest = static_cast<std::int32_t>(g);
+    if (ctx.vGenes.empty()) return 1;
+    const std::uint64_t iPerWorker =
+        2 * ScoreTableBytes(ctx, iLongest) + sizeof(HitRecord) * ctx.vGenes.size() + 1;
     return static_cast<std::size_t>(std::max<std::uint64_t>(kBudget / iPerWorker, 1));
 }
 

@@ -47,9 +47,8 @@ using GeneDesigner = std::function<void(const DesignContext& ctx, const std::vec
 constexpr std::size_t kMergeWindowPerWorker = 4;
 
 // How many design workers may run at once on the context's file: in the screened variant each
-// holds a word-hit table of about 2 bytes per base of the file plus 2 x (longest gene + 1) per gene
-// (8 and 8 with the dense reference scan), and all of them together stay within 1.5 GiB. No limit
-// in the exhaustive variant.
+// holds a word-hit table (ScoreTableBytes) and a row of the genes, and all of them together stay
+// within 1.5 GiB. No limit in the exhaustive variant.
 std::size_t MaxDesignWorkers(const DesignContext& ctx);
 
 // Designs the genes with fnDesign on up to iThreads worker threads (fewer when MaxDesignWorkers

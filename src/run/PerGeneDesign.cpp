@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <optional>
+#include <new>
+#include <stdexcept>
+#include <string>
 
+#include "compare/SparseHitScore.h"
 #include "compare/WordHitScore.h"
 #include "design/CandidateFilter.h"
 
@@ -104,7 +107,36 @@ int PartialRow(CWordHitScores& scores, std::int32_t iGene, std::vector<HitRecord
     return nExact;
 }
 
+// The worker's word-hit table serving gene iGene: built at its first gene, reused after. When the
+// memory cannot be had, the failure names the gene and what a worker's table needs.
+CWordHitScores& ScoreTable(const DesignContext& ctx, std::int32_t iGene, GeneDesignWork& work) {
+    if (work.scores && work.pScoresIndex == &ctx.index && work.scores->Method() == ctx.kernels.eHitScoreMethod) {
+        work.scores->SetQuery(iGene);
+        return *work.scores;
+    }
+    work.scores.reset();
+    work.pScoresIndex = nullptr;
+    try {
+        work.scores.emplace(ctx.vGenes, ctx.index, ctx.params.iProbeLength, iGene, ctx.kernels.eHitScoreMethod);
+    } catch (const std::bad_alloc&) {
+        const std::uint64_t iBytes = ScoreTableBytes(ctx, iGene);
+        throw std::runtime_error("Not enough memory to design gene " + std::to_string(iGene + 1) + " (" +
+                                 ctx.vGenes[static_cast<std::size_t>(iGene)].strName + "): its word-hit table needs " +
+                                 std::to_string((iBytes + (1u << 20) - 1) >> 20) + " MiB");
+    }
+    work.pScoresIndex = &ctx.index;
+    return *work.scores;
+}
+
 }  // namespace
+
+std::uint64_t ScoreTableBytes(const DesignContext& ctx, std::int32_t iGene) {
+    if (ctx.kernels.eHitScoreMethod == HitScoreMethod::kSparse)
+        return CSparseHitScores::TableBytes(ctx.vGenes, ctx.index, ctx.params.iProbeLength);
+    // The dense reference: four bytes per diagonal, length(j) + n + 1 diagonals per gene j.
+    const std::uint64_t n = ctx.vGenes[static_cast<std::size_t>(iGene)].vSequence.size();
+    return 4 * (std::uint64_t{ctx.index.iTotalLength} + (n + 1) * ctx.vGenes.size());
+}
 
 void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, std::int32_t iGene,
                 GenePass pass, GeneDesignWork& work, CPlatform& platform, GeneDesignResult& result) {
@@ -144,9 +176,7 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     }
 
     const bool bScreened = ctx.params.bOptimal == 0;
-    std::optional<CWordHitScores> scores;  // the gene's word-hit score table: built here only
-    if (bScreened)
-        scores.emplace(ctx.vGenes, ctx.index, ctx.params.iProbeLength, iGene, ctx.kernels.eHitScoreMethod);
+    CWordHitScores* scores = bScreened ? &ScoreTable(ctx, iGene, work) : nullptr;
 
     std::vector<HitRecord>& row = work.vRow;
     work.groupSearch.vCandidates.clear();

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "compare/WordHitScore.h"
 #include "core/Records.h"
 #include "design/Audit.h"
 #include "design/CandidateFilter.h"
@@ -33,14 +35,23 @@ struct GeneDesignResult {
     GeneAudit audit;  // unique pass with ctx.bAudit: positions examined and removed before selection
 };
 
-// Working storage of one worker, reused from gene to gene; results never depend on its history.
+// Working storage of one worker, reused from gene to gene of one run; results never depend on its
+// history.
 struct GeneDesignWork {
+    // The word-hit score table of the screened variant: built at the worker's first gene, then
+    // handed from gene to gene (for the index it was built on).
+    std::optional<CWordHitScores> scores;
+    const GeneIndex* pScoresIndex = nullptr;
     SpecificityWork specificity;
     CGroupSearch groupSearch;
     std::vector<HitRecord> vRow;  // the HitRecords of the position being examined, one per gene
     FilterStages filterStages;    // the audit's view of the filter pass
     std::vector<std::int32_t> vLimitingGenes;  // the audit's non-targets that removed positions
 };
+
+// Bytes of the word-hit table a worker of the screened variant holds while designing gene iGene
+// (the same for every gene with the sparse method).
+std::uint64_t ScoreTableBytes(const DesignContext& ctx, std::int32_t iGene);
 
 // Designs gene iGene into result: runs the filter pass and examines every candidate position
 // s = 0 .. n - L - 1 whose filter bits pass (vbLocalPass, and in the unique pass vbCrossPass too).
