@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,10 +82,10 @@ TEST_P(GroupDesignTest, OneFamilyAloneGetsItsGroup) {
         return s;
     };
     const std::string family = randomGene(400);
-    for (const int nOthers : {0, 3}) {
-        SCOPED_TRACE(nOthers);
+    for (const auto& [nCopies, nOthers] : {std::pair{5, 0}, std::pair{2, 0}, std::pair{5, 3}}) {
+        SCOPED_TRACE(testing::Message() << nCopies << " copies, " << nOthers << " others");
         std::string text;
-        for (int i = 0; i < 5; ++i) text += ">copy" + std::to_string(i) + "\n" + family + "\n";
+        for (int i = 0; i < nCopies; ++i) text += ">copy" + std::to_string(i) + "\n" + family + "\n";
         for (int i = 0; i < nOthers; ++i) text += ">other" + std::to_string(i) + "\n" + randomGene(400) + "\n";
         test::CScratchDir dir;
         test::WriteText(dir.File("genes.fa"), text);
@@ -96,7 +97,7 @@ TEST_P(GroupDesignTest, OneFamilyAloneGetsItsGroup) {
         ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
         ASSERT_EQ(doc.result.vGroups.size(), 1u);
         const GroupOligo& group = doc.result.vGroupCandidates[doc.result.vGroups[0]];
-        EXPECT_EQ(group.vMembers.size(), 5u);
+        EXPECT_EQ(group.vMembers.size(), static_cast<std::size_t>(nCopies));
         EXPECT_GT(doc.result.summary.nGroupProbes, 0);
         if (nOthers == 0) {
             // No outsider: the report shows the farthest possible one, binding nothing.

@@ -23,7 +23,7 @@ constexpr std::uint8_t kCountMask = 0x7F;
 // read without a bounds test (the few that belong to a neighbouring gene only loosen the bound).
 constexpr std::int64_t kPad = 16;
 // A floor is set from a whole row so that the genes down to this rank are known at that start:
-// the group pass walks the top ranks and a few more.
+// the group pass walks the top ranks and a few more (WantRanks asks for more).
 constexpr std::size_t kListedRanks = 12;
 // Share of the screen's lowest passing score used as the floor, so that the best score may drop
 // by about a fifth before a row no longer decides.
@@ -134,7 +134,10 @@ void CSparseHitScores::SetQuery(std::int32_t iGene) {
     iPos = -1;
     iFloor = INT_MAX;
     iListAt = INT_MAX;
+    nListedRanks = kListedRanks;
 }
+
+void CSparseHitScores::WantRanks(std::size_t nRanks) { nListedRanks = std::max(nListedRanks, nRanks); }
 
 // The word at query position q joins the window: one more match on the diagonal of each of its
 // hits in other genes, and the diagonal is listed when the matches around it reach the listing
@@ -345,7 +348,7 @@ void CSparseHitScores::SetFloor(const HitRecord* pRow) {
     for (std::int32_t j = 0; j < nGenes; ++j)
         if (j != iQuery && pRow[j].iWordScore != INT_MIN) vScratch.push_back(pRow[j].iWordScore);
     if (vScratch.empty()) return;
-    const std::size_t k = std::min(kListedRanks, vScratch.size()) - 1;
+    const std::size_t k = std::min(nListedRanks, vScratch.size()) - 1;
     std::nth_element(vScratch.begin(), vScratch.begin() + static_cast<std::ptrdiff_t>(k), vScratch.end(),
                      std::greater<std::int32_t>());
     const std::int32_t ranked = vScratch[k];

@@ -47,6 +47,10 @@ public:
     // a worker designs.
     void SetQuery(std::int32_t iGene);
 
+    // The floor set from a whole row keeps at least the genes down to rank nRanks known (the group
+    // pass asks for more when its family runs deeper than the default); until the next SetQuery.
+    void WantRanks(std::size_t nRanks);
+
     // Bytes the table of a file takes: one match count per base of the file, plus per gene the
     // diagonals a run of probe starts (an epoch) adds and some padding.
     static std::uint64_t TableBytes(const std::vector<GeneRecord>& genes, const GeneIndex& index,
@@ -139,6 +143,7 @@ private:
     std::int32_t iRound = 0;
     std::vector<std::int32_t> vScratch;
     std::int32_t nGenes = 0;
+    std::size_t nListedRanks = 0;  // rank down to which a floor set from a whole row keeps genes known
 };
 
 }  // namespace mirovel

@@ -49,6 +49,10 @@ void CWordHitScores::SetDenseQuery(std::int32_t iGene) {
     vCounters.assign(static_cast<std::size_t>(layout.iSlots), 0);
 }
 
+void CWordHitScores::WantRanks(std::size_t nRanks) {
+    if (pSparse) pSparse->WantRanks(nRanks);
+}
+
 void CWordHitScores::SetQuery(std::int32_t iGene) {
     if (pSparse) {
         iQuery = iGene;

@@ -65,6 +65,10 @@ public:
 
     HitScoreMethod Method() const { return pSparse ? HitScoreMethod::kSparse : HitScoreMethod::kDense; }
 
+    // Rows read later keep the genes down to rank nRanks known where they can (sparse method; the
+    // dense rows are always whole). Until the next SetQuery.
+    void WantRanks(std::size_t nRanks);
+
     // Makes the table serve gene iGene from its first start, as if newly built for it (the
     // sparse method reuses its counts; the dense reference builds its array again).
     void SetQuery(std::int32_t iGene);

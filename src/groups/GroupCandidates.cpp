@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <climits>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "compare/ContiguousMatch.h"
@@ -20,6 +22,37 @@ constexpr std::uint8_t kLimitRun = 2;  // shares a run of iContMatchLimit bases 
 
 // Returned by the screened ranking when it would read a rank that is not known to be exact.
 constexpr int kNeedWholeRow = -1;
+
+// The bases of a stretch as a key of the per-position tables.
+std::string_view StretchKey(const BaseCode* pStretch, int n) {
+    return std::string_view(reinterpret_cast<const char*>(pStretch), static_cast<std::size_t>(std::max(n, 0)));
+}
+
+// Edit distance of the probe to a stretch, worked out once per distinct stretch of a position.
+std::int32_t StretchDistance(CGroupSearch& work, const BaseCode* pProbe, int L, const BaseCode* pStretch, int n) {
+    const std::string_view key = StretchKey(pStretch, n);
+    const auto found = work.mDistanceOf.find(key);
+    if (found != work.mDistanceOf.end()) return found->second;
+    const std::int32_t d = work.aligner.AlignDistance(pProbe, L, pStretch, std::max(0, n));
+    work.mDistanceOf.emplace(key, d);
+    return d;
+}
+
+// Passes everything on and counts the messages.
+class CMessageCounter final : public CPlatform {
+public:
+    explicit CMessageCounter(CPlatform& inner) : inner(inner) {}
+    void MessageBox(const std::string& strText) override {
+        ++nMessages;
+        inner.MessageBox(strText);
+    }
+    void RefreshViews(int iCurrentGene) override { inner.RefreshViews(iCurrentGene); }
+    void Trace(const std::string& strText) override { inner.Trace(strText); }
+    int nMessages = 0;
+
+private:
+    CPlatform& inner;
+};
 
 // Whether ranks first .. end - 1 of the ranking are all members: close enough to the probe, without
 // unique probes and not background.
@@ -53,38 +86,49 @@ int RankScreened(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyP
     int m = 0;
     int r = 1;
     for (; r < N - 1 && r <= m + 5; ++r) {
-        if (r >= nExact) return kNeedWholeRow;
+        if (r >= nExact) {
+            work.nRanksRead = r + 1;
+            return kNeedWholeRow;
+        }
         const int j = R[r].iOtherGene;
         const GeneRecord& gene = ctx.vGenes[j];
         const int len = static_cast<int>(gene.vSequence.size());
         const int p = R[r].iPosition;
         const int from = std::max(0, p - 5);
         const int to = std::min(len, p + L + 5);
-        R[r].iDistance = work.aligner.AlignDistance(pProbe, L, gene.vSequence.data() + from, std::max(0, to - from));
+        R[r].iDistance = StretchDistance(work, pProbe, L, gene.vSequence.data() + from, to - from);
         if (R[r].iDistance <= ctx.limits.iMinGroupDistance && vbyProbeFlags[static_cast<std::size_t>(j)] == 0 &&
             !IsBackground(ctx, j))
             m = r;
     }
-    if (m == 0) return 0;
-    // The walk reached the last rank, which the check reads unwalked (as the first outsider or
-    // for its free energy).
-    if (r == N - 1 && nExact < N) return kNeedWholeRow;
+    work.nRanksRead = r;
     auto byDistance = [](const HitRecord& a, const HitRecord& b) { return a.iDistance < b.iDistance; };
     if (r == N - 1 && m == N - 2 && N >= 2 && AllMembers(ctx, vbyProbeFlags, 1, N - 1, R)) {
         // Every other gene so far is a member: when the last one is too, the whole file is one
         // family and the group has no outsider.
+        if (nExact < N) {
+            work.nRanksRead = N;
+            return kNeedWholeRow;
+        }
         const int j = R[N - 1].iOtherGene;
         const GeneRecord& gene = ctx.vGenes[j];
         const int len = static_cast<int>(gene.vSequence.size());
         const int p = R[N - 1].iPosition;
         const int from = std::max(0, p - 5);
         const int to = std::min(len, p + L + 5);
-        R[N - 1].iDistance = work.aligner.AlignDistance(pProbe, L, gene.vSequence.data() + from, std::max(0, to - from));
+        R[N - 1].iDistance = StretchDistance(work, pProbe, L, gene.vSequence.data() + from, to - from);
         if (AllMembers(ctx, vbyProbeFlags, N - 1, N, R)) {
             std::stable_sort(R.begin() + 1, R.end(), byDistance);
             return N;
         }
         R[N - 1].iDistance = 0;
+    }
+    if (m == 0) return 0;
+    // The walk reached the last rank, which the check reads unwalked (as the first outsider or
+    // for its free energy).
+    if (r == N - 1 && nExact < N) {
+        work.nRanksRead = N;
+        return kNeedWholeRow;
     }
     std::stable_sort(R.begin() + 1, R.begin() + r, byDistance);
     return m + 1;
@@ -159,10 +203,20 @@ double RankFreeEnergy(const DesignContext& ctx, const BaseCode* pProbe, int r, C
         pTarget += std::min(hit.iPosition, len);
         n = std::max(0, std::min(L, len - hit.iPosition));
     }
-    work.aligner.Align(pProbe, L, pTarget, n);
-    double dEnergy = 0.0, dDev = 0.0;
-    PathFreeEnergy(pProbe, L, pTarget, n, work.aligner.Paths(), work.aligner.iScore,
-                   platform, dEnergy, dDev);
+    // A stretch met before at this position has its energy already (unless working it out raised
+    // a message, which every stretch then raises again).
+    const std::string_view key = StretchKey(pTarget, n);
+    const auto found = work.mEnergyOf.find(key);
+    double dEnergy = 0.0;
+    if (found != work.mEnergyOf.end()) {
+        dEnergy = found->second;
+    } else {
+        work.aligner.Align(pProbe, L, pTarget, n);
+        double dDev = 0.0;
+        CMessageCounter counter(platform);
+        PathFreeEnergy(pProbe, L, pTarget, n, work.aligner.Paths(), work.aligner.iScore, counter, dEnergy, dDev);
+        if (counter.nMessages == 0) work.mEnergyOf.emplace(key, dEnergy);
+    }
     work.vRankEnergy[r] = dEnergy;
     work.vRankEnergyDone[r] = 1;
     return dEnergy;
@@ -182,6 +236,8 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
     const BaseCode* pProbe = ctx.vGenes[g].vSequence.data() + s;
 
     work.vRanked.assign(row.begin(), row.end());
+    work.mDistanceOf.clear();
+    work.mEnergyOf.clear();
     int a = ctx.params.bOptimal ? RankExhaustive(ctx, vbyProbeFlags, work)
                                 : RankScreened(ctx, vbyProbeFlags, g, s, pProbe, nExactRanks, work);
     if (a == kNeedWholeRow) return false;

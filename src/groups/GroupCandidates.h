@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "compare/EditAligner.h"
@@ -35,6 +37,12 @@ public:
     std::vector<double> vRankEnergy;
     std::vector<std::uint8_t> vRankEnergyDone;
     std::vector<std::int32_t> vContMatch;  // per member rank of the current prefix
+    // Screened variant: how many ranks the last search read (the gene itself included).
+    int nRanksRead = 0;
+    // Per position: edit distances and free energies already worked out for a stretch of bases
+    // (copies of one gene give the same stretch many times over).
+    std::unordered_map<std::string_view, std::int32_t> mDistanceOf;
+    std::unordered_map<std::string_view, double> mEnergyOf;
 };
 
 // Ranks the row of position s of gene g and appends the group candidates of that position to

@@ -204,6 +204,9 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
                                        platform)) {
                 scores->FillHitRow(row.data());
                 SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, work.groupSearch, platform);
+                // A family deeper than the ranks the table keeps known: keep more of them known
+                // from now on, so the next positions decide from partial rows.
+                scores->WantRanks(static_cast<std::size_t>(work.groupSearch.nRanksRead) + 1);
             }
         }
     }
