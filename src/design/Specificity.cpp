@@ -81,6 +81,7 @@ bool ScreenedStage2(const DesignContext& ctx, std::int32_t iGene, const Candidat
     std::int32_t iStretchLength = 0;
     std::int32_t iStretchGene = -1;
     outcome.eRejectedAt = AuditStage::kSimilarity;
+    work.distanceMemo.Clear();
     for (const HitRecord& r : row) {
         const std::int32_t j = r.iOtherGene;
         if (j == iGene) continue;
@@ -90,7 +91,14 @@ bool ScreenedStage2(const DesignContext& ctx, std::int32_t iGene, const Candidat
         const std::int32_t first = std::max(0, r.iPosition - kStretchSlack);
         const std::int32_t end = std::min(len, r.iPosition + L + kStretchSlack);
         const std::int32_t count = std::max(0, end - first);
-        const std::int32_t d = work.aligner.AlignDistance(pProbe, L, target.data() + first, count);
+        // Copies of one stretch (copies of a gene) give one distance: worked out once.
+        std::int32_t d = 0;
+        if (const std::int32_t* known = work.distanceMemo.Find(target.data() + first, count)) {
+            d = *known;
+        } else {
+            d = work.aligner.AlignDistance(pProbe, L, target.data() + first, count);
+            work.distanceMemo.Add(target.data() + first, count, d);
+        }
         if (d < D) {
             D = d;
             pStretch = target.data() + first;

@@ -11,6 +11,7 @@
 
 #include "compare/BatchAligner.h"
 #include "compare/EditAligner.h"
+#include "compare/StretchMemo.h"
 #include "core/Records.h"
 #include "design/Audit.h"
 #include "design/DesignContext.h"
@@ -49,6 +50,7 @@ struct SpecificityWork {
     CEditAligner aligner;
     CBatchAligner batch;                       // exhaustive stage 1, several positions at once
     std::vector<std::vector<HitRecord>> vRows; // the HitRecord rows of a batch of positions
+    CStretchMemo<std::int32_t> distanceMemo;   // screened stage 2: distances per stretch of a position
 };
 
 // Screened stage 1 at the position the score table holds: fills row with the HitRecords stage 2

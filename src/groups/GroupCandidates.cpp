@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "compare/ContiguousMatch.h"
@@ -23,18 +22,12 @@ constexpr std::uint8_t kLimitRun = 2;  // shares a run of iContMatchLimit bases 
 // Returned by the screened ranking when it would read a rank that is not known to be exact.
 constexpr int kNeedWholeRow = -1;
 
-// The bases of a stretch as a key of the per-position tables.
-std::string_view StretchKey(const BaseCode* pStretch, int n) {
-    return std::string_view(reinterpret_cast<const char*>(pStretch), static_cast<std::size_t>(std::max(n, 0)));
-}
-
 // Edit distance of the probe to a stretch, worked out once per distinct stretch of a position.
 std::int32_t StretchDistance(CGroupSearch& work, const BaseCode* pProbe, int L, const BaseCode* pStretch, int n) {
-    const std::string_view key = StretchKey(pStretch, n);
-    const auto found = work.mDistanceOf.find(key);
-    if (found != work.mDistanceOf.end()) return found->second;
-    const std::int32_t d = work.aligner.AlignDistance(pProbe, L, pStretch, std::max(0, n));
-    work.mDistanceOf.emplace(key, d);
+    n = std::max(n, 0);
+    if (const std::int32_t* known = work.distanceMemo.Find(pStretch, n)) return *known;
+    const std::int32_t d = work.aligner.AlignDistance(pProbe, L, pStretch, n);
+    work.distanceMemo.Add(pStretch, n, d);
     return d;
 }
 
@@ -205,17 +198,15 @@ double RankFreeEnergy(const DesignContext& ctx, const BaseCode* pProbe, int r, C
     }
     // A stretch met before at this position has its energy already (unless working it out raised
     // a message, which every stretch then raises again).
-    const std::string_view key = StretchKey(pTarget, n);
-    const auto found = work.mEnergyOf.find(key);
     double dEnergy = 0.0;
-    if (found != work.mEnergyOf.end()) {
-        dEnergy = found->second;
+    if (const double* known = work.energyMemo.Find(pTarget, n)) {
+        dEnergy = *known;
     } else {
         work.aligner.Align(pProbe, L, pTarget, n);
         double dDev = 0.0;
         CMessageCounter counter(platform);
         PathFreeEnergy(pProbe, L, pTarget, n, work.aligner.Paths(), work.aligner.iScore, counter, dEnergy, dDev);
-        if (counter.nMessages == 0) work.mEnergyOf.emplace(key, dEnergy);
+        if (counter.nMessages == 0) work.energyMemo.Add(pTarget, n, dEnergy);
     }
     work.vRankEnergy[r] = dEnergy;
     work.vRankEnergyDone[r] = 1;
@@ -236,8 +227,8 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
     const BaseCode* pProbe = ctx.vGenes[g].vSequence.data() + s;
 
     work.vRanked.assign(row.begin(), row.end());
-    work.mDistanceOf.clear();
-    work.mEnergyOf.clear();
+    work.distanceMemo.Clear();
+    work.energyMemo.Clear();
     int a = ctx.params.bOptimal ? RankExhaustive(ctx, vbyProbeFlags, work)
                                 : RankScreened(ctx, vbyProbeFlags, g, s, pProbe, nExactRanks, work);
     if (a == kNeedWholeRow) return false;

@@ -4,11 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "compare/EditAligner.h"
+#include "compare/StretchMemo.h"
 #include "core/Platform.h"
 #include "core/Records.h"
 #include "design/DesignContext.h"
@@ -41,8 +40,8 @@ public:
     int nRanksRead = 0;
     // Per position: edit distances and free energies already worked out for a stretch of bases
     // (copies of one gene give the same stretch many times over).
-    std::unordered_map<std::string_view, std::int32_t> mDistanceOf;
-    std::unordered_map<std::string_view, double> mEnergyOf;
+    CStretchMemo<std::int32_t> distanceMemo;
+    CStretchMemo<double> energyMemo;
 };
 
 // Ranks the row of position s of gene g and appends the group candidates of that position to
