@@ -316,6 +316,31 @@ WordHitBest CSparseHitScores::BestStart(std::int32_t j) const {
 void CSparseHitScores::ListAll() {
     const std::int32_t s = CurrentStart();
     bDirty = true;
+    // Every count comes from a hit of a word in the window: when those hits are fewer than the
+    // table's bytes to scan, the diagonals are reached through them.
+    std::uint64_t iHits = 0;
+    for (std::int32_t q = s; q <= s + iM; ++q)
+        if (pQueryCodes[q] >= 0) iHits += wordIndex.Bucket(pQueryCodes[q]).size();
+    if (iHits < (vMatchBytes.size() >> 3)) {
+        for (std::int32_t q = s; q <= s + iM; ++q) {
+            const std::int32_t code = pQueryCodes[q];
+            if (code < 0) continue;
+            const OtherGeneHits others = HitsBesides(wordIndex.Bucket(code), iQuery);
+            for (const WordHit& hit : JoinedHits(others)) {
+                const std::int32_t j = hit.iGene;
+                const std::int32_t delta = hit.iPosition - q;
+                const std::int32_t last = vMaxStart[static_cast<std::size_t>(j)] - 1;
+                if (last < 0 || delta > last - s + 3) continue;
+                std::uint8_t& x = Matches(j)[delta];
+                if ((x & kListedBit) == 0 && Around13(&x) >= iListAt) {
+                    x = static_cast<std::uint8_t>(x | kListedBit);
+                    vListed.push_back(Listed{j, delta});
+                }
+            }
+        }
+        bDirty = false;
+        return;
+    }
     for (std::int32_t j = 0; j < nGenes; ++j) {
         const std::int32_t last = vMaxStart[static_cast<std::size_t>(j)] - 1;
         if (j == iQuery || last < 0) continue;
