@@ -9,6 +9,7 @@
 // every file as well, and the two reports are compared once the lines that hold times are dropped.
 #include <CLI/CLI.hpp>
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -135,7 +136,8 @@ bool WriteGeneFile(const Shape& shape, const std::string& strPath) {
     std::vector<char> vGene;
     for (const GeneBlock& block : shape.vBlocks) {
         CRandom random(block.iSeed);
-        const int nDigits = block.nGenes > 1 ? static_cast<int>(std::to_string(block.nGenes).size()) : 0;
+        // Six digits at least, so that a gene has the same name in the smaller and the larger files.
+        const int nDigits = block.nGenes > 1 ? std::max(6, static_cast<int>(std::to_string(block.nGenes).size())) : 0;
         for (int i = 0; i < block.nGenes; ++i) {
             if (i == 0 || !block.bCopies) {
                 vGene.resize(static_cast<std::size_t>(block.iLength));
@@ -639,6 +641,9 @@ int CShapeBench::Run() {
     for (const Shape& shape : vShapes) {
         const std::string strGeneFile = strWork + "/" + shape.strName + ".fa";
         if (!WriteGeneFile(shape, strGeneFile)) return 1;
+        // A child's peak memory counts what it shares with the bench until exec: give back the
+        // buffer of the file's longest gene first.
+        ::malloc_trim(0);
         for (std::size_t iProgram = 0; iProgram < programs.size(); ++iProgram) {
             const auto& [label, path] = programs[iProgram];
             const std::string strBase = strWork + "/" + shape.strName + "." + label;
