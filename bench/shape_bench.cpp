@@ -317,9 +317,11 @@ RunResult RunProgram(const std::string& strProgram, const std::string& strGeneFi
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
         sigprocmask(SIG_SETMASK, &previous, nullptr);
+        // Out of the terminal's process group the child must not read the terminal.
+        std::FILE* pIn = std::freopen("/dev/null", "r", stdin);
         std::FILE* pOut = std::freopen("/dev/null", "w", stdout);
         std::FILE* pErr = std::freopen(strMessages.c_str(), "w", stderr);
-        if (!pOut || !pErr) ::_exit(127);
+        if (!pIn || !pOut || !pErr) ::_exit(127);
         const std::string threads = std::to_string(iThreads);
         const char* argv[] = {strProgram.c_str(), "design", strGeneFile.c_str(), "-o", strReport.c_str(),
                               "--quiet", "--threads", threads.c_str(), nullptr};
@@ -457,12 +459,19 @@ std::string TableHead(bool bCompare, bool bMarkdown) {
     return head;
 }
 
-// The goals of issue 17 for the runs of one program. A goal whose runs were not all made is
-// listed as not checked.
+// The goals of issue 17 for the runs of one program.
 std::vector<Goal> CShapeBench::Goals(const std::string& strLabel) const {
     std::vector<Goal> goals;
-    const auto missing = [&](const char* szCase, const std::string& what) {
-        goals.push_back({strLabel, szCase, false, false, "not checked: " + what + " not run"});
+    // A goal of several runs of which only some were made is listed as not checked; a goal none
+    // of whose runs was asked for is left out.
+    const auto missing = [&](const char* szCase, const std::vector<std::string>& names) {
+        std::string text;
+        bool bAny = false;
+        for (const std::string& name : names) {
+            text += (text.empty() ? "" : ", ") + name;
+            bAny = bAny || Find(name, strLabel) != nullptr;
+        }
+        if (bAny) goals.push_back({strLabel, szCase, false, false, "not checked: needs " + text});
     };
     const auto ran = [&](const RunResult* r) { return r != nullptr && r->bStarted; };
     const auto outcome = [&](const RunResult* r) { return Outcome(*r, o.dTimeout); };
@@ -476,8 +485,6 @@ std::vector<Goal> CShapeBench::Goals(const std::string& strLabel) const {
                     (r->dWall > 0 && !r->bTimedOut ? Fmt("%.2f", r->dCpu / r->dWall) : std::string("?")) +
                     " cores busy on average";
         goals.push_back(g);
-    } else {
-        missing("long-among-many", "long-among-many");
     }
 
     // 1. A 5 Mb gene among many: no abort. Exit 0, or exit 1 with a message naming the gene and
@@ -500,8 +507,6 @@ std::vector<Goal> CShapeBench::Goals(const std::string& strLabel) const {
             g.strText = outcome(r) + " (goal: exit 0, or exit 1 with a message naming the memory needed and the gene)";
         }
         goals.push_back(g);
-    } else {
-        missing("long-5mb-among-many", "long-5mb-among-many");
     }
 
     // 2. and 3. Time per doubling of the file: at most 2.5x (a cost that grows with the square of
@@ -529,7 +534,7 @@ std::vector<Goal> CShapeBench::Goals(const std::string& strLabel) const {
             if (bGoal) bAny = true;
         }
         if (!bAny) {
-            missing(szGoalCase, "two consecutive sizes of " + std::string(szGoalCase));
+            missing(szGoalCase, names);
             return;
         }
         goals.push_back({strLabel, szGoalCase, true, bPass, text + " (goal: each doubling at most 2.5x" + strNote + ")"});
@@ -543,8 +548,6 @@ std::vector<Goal> CShapeBench::Goals(const std::string& strLabel) const {
     if (const RunResult* r = Find("single-20mb", strLabel); ran(r))
         goals.push_back({strLabel, "single-20mb", true, r->Ok() && r->dWall < 60.0,
                          outcome(r) + " (goal: exit 0 in under 60 s)"});
-    else
-        missing("single-20mb", "single-20mb");
     doublings("single-*", {"single-5mb", "single-10mb", "single-20mb"}, 2, ", about linear");
 
     // 4. Copies: read as the time per gene of the file. copies-500 (600 genes) may take at most
@@ -571,17 +574,14 @@ std::vector<Goal> CShapeBench::Goals(const std::string& strLabel) const {
             }
             goals.push_back(g);
         } else {
-            missing("copies-500", "copies-100 and copies-500");
+            missing("copies-500", {"copies-100", "copies-500"});
         }
     }
 
     // 7. A file made of one family: a group with group probes.
     for (const char* szShape : {"family-only-5", "family-only-500"}) {
         const RunResult* r = Find(szShape, strLabel);
-        if (!ran(r)) {
-            missing(szShape, szShape);
-            continue;
-        }
+        if (!ran(r)) continue;
         Goal g{strLabel, szShape, true, false, ""};
         if (!r->Ok()) {
             g.strText = outcome(r) + " (goal: exit 0, a group with group probes)";
