@@ -592,9 +592,9 @@ std::vector<Goal> CShapeBench::Goals(const std::string& strLabel) const {
             };
             const long nGroups = figure("N Groups"), nGroupProbes = figure("N Group Probes");
             g.bPass = nGroups >= 1 && nGroupProbes >= 1;
-            g.strText = std::to_string(nGroups) + " groups, " + std::to_string(nGroupProbes) + " group probes, " +
-                        std::to_string(figure("N Genes without Probes")) + " of " + std::to_string(r->nGenes) +
-                        " genes without probes (goal: a group with group probes)";
+            g.strText = "N Groups " + std::to_string(nGroups) + ", N Group Probes " + std::to_string(nGroupProbes) +
+                        ", N Genes without Probes " + std::to_string(figure("N Genes without Probes")) + " of " +
+                        std::to_string(r->nGenes) + " (goal: a group with group probes)";
         }
         goals.push_back(g);
     }
