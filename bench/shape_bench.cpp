@@ -283,13 +283,14 @@ std::string CompareReports(const std::string& strA, const std::string& strB) {
     }
 }
 
-// The process group of the running child: it is killed with the bench on Ctrl-C or SIGTERM.
+// The process group of the running child: on Ctrl-C or SIGTERM it is killed, and the bench stops
+// after that run, removes its work folder and exits with 128 + the signal.
 volatile sig_atomic_t iChildGroup = 0;
+volatile sig_atomic_t iStopSignal = 0;
 
-void StopChildAndExit(int iSignal) {
+void StopChild(int iSignal) {
+    iStopSignal = iSignal;
     if (iChildGroup > 0) ::kill(-iChildGroup, SIGKILL);
-    ::signal(iSignal, SIG_DFL);
-    ::raise(iSignal);
 }
 
 // Runs PROGRAM design FILE -o OUT --quiet --threads T in a child process of its own process group
@@ -299,24 +300,17 @@ RunResult RunProgram(const std::string& strProgram, const std::string& strGeneFi
                      const std::string& strMessages, int iThreads, double dTimeout) {
     RunResult r;
     r.strReport = strReport;
-    // SIGCHLD stays blocked in the bench so that sigtimedwait can wait for the child's end.
-    sigset_t chld, previous;
-    sigemptyset(&chld);
-    sigaddset(&chld, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &chld, &previous);
     std::fflush(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid < 0) {
         std::fprintf(stderr, "mirovel-shape-bench: fork: %s\n", std::strerror(errno));
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
         return r;
     }
     if (pid == 0) {
         ::setpgid(0, 0);
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
         // Out of the terminal's process group the child must not read the terminal.
         std::FILE* pIn = std::freopen("/dev/null", "r", stdin);
         std::FILE* pOut = std::freopen("/dev/null", "w", stdout);
@@ -333,6 +327,7 @@ RunResult RunProgram(const std::string& strProgram, const std::string& strGeneFi
     iChildGroup = pid;
     r.bStarted = true;
     rusage usage{};
+    double dStep = 0.001;
     for (;;) {
         const pid_t done = ::wait4(pid, &r.iStatus, WNOHANG, &usage);
         if (done == pid) break;
@@ -348,13 +343,12 @@ RunResult RunProgram(const std::string& strProgram, const std::string& strGeneFi
             r.bTimedOut = true;
             break;
         }
-        const double dWait = std::min(dLeft, 1.0);
-        timespec ts{static_cast<time_t>(dWait), static_cast<long>((dWait - std::floor(dWait)) * 1e9)};
-        sigtimedwait(&chld, nullptr, &ts);
+        // Looked at every 20 ms at most (sooner at first): the wall time is exact to that.
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::min({dLeft, dStep, 0.02})));
+        dStep *= 2;
     }
     r.dWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     iChildGroup = 0;
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
     r.dCpu = TimevalSeconds(usage.ru_utime) + TimevalSeconds(usage.ru_stime);
     r.iPeakKb = usage.ru_maxrss;
     r.strMessages = ReadHead(strMessages, 65536);
@@ -638,13 +632,15 @@ int CShapeBench::Run() {
     if (o.dScale != 1) std::printf("  scale %g: every shape shrunk; the goals are stated for scale 1\n", o.dScale);
     std::printf("\n%s\n", TableHead(programs.size() > 1, false).c_str());
 
+    bool bWriteFailed = false;
     for (const Shape& shape : vShapes) {
         const std::string strGeneFile = strWork + "/" + shape.strName + ".fa";
-        if (!WriteGeneFile(shape, strGeneFile)) return 1;
+        bWriteFailed = !WriteGeneFile(shape, strGeneFile);
+        if (bWriteFailed || iStopSignal != 0) break;
         // A child's peak memory counts what it shares with the bench until exec: give back the
         // buffer of the file's longest gene first.
         ::malloc_trim(0);
-        for (std::size_t iProgram = 0; iProgram < programs.size(); ++iProgram) {
+        for (std::size_t iProgram = 0; iProgram < programs.size() && iStopSignal == 0; ++iProgram) {
             const auto& [label, path] = programs[iProgram];
             const std::string strBase = strWork + "/" + shape.strName + "." + label;
             const std::string strReport = strBase + ".out";
@@ -655,6 +651,7 @@ int CShapeBench::Run() {
                 previous << kPrevious;
             }
             RunResult r = RunProgram(path, strGeneFile, strReport, strBase + ".err", o.iThreads, o.dTimeout);
+            if (iStopSignal != 0) break;
             r.strShape = shape.strName;
             r.strLabel = label;
             r.nGenes = shape.Genes();
@@ -681,6 +678,11 @@ int CShapeBench::Run() {
         std::error_code ignored;
         fs::remove_all(strWork, ignored);
     }
+    if (iStopSignal != 0) {
+        std::fprintf(stderr, "mirovel-shape-bench: stopped by signal %d\n", static_cast<int>(iStopSignal));
+        return 128 + iStopSignal;
+    }
+    if (bWriteFailed) return 1;
 
     // The messages of the runs that did not end well.
     std::vector<std::string> notes;
@@ -792,8 +794,8 @@ int main(int argc, char** argv) {
 
     std::string strCommand = "mirovel-shape-bench";
     for (int i = 1; i < argc; ++i) strCommand += std::string(" ") + argv[i];
-    ::signal(SIGINT, StopChildAndExit);
-    ::signal(SIGTERM, StopChildAndExit);
+    ::signal(SIGINT, StopChild);
+    ::signal(SIGTERM, StopChild);
     CShapeBench bench(o, strCommand);
     return bench.Run();
 }
