@@ -12,7 +12,7 @@
 #include "design/DesignContext.h"
 #include "run/GenePasses.h"
 #include "mpi/DesignPool.h"
-#include "mpi/ResultCodec.h"
+#include "run/ResultCodec.h"
 
 namespace mirovel {
 namespace {
@@ -172,7 +172,8 @@ void CClusterCoordinator::RunPass(const DesignContext& ctx, GenePass pass, const
     // the only one that talks to the other ranks.
     DesignGenes(ctx, pass, vGenes, result, platform, 1,
                 [&](const DesignContext&, const std::vector<std::uint8_t>&, std::int32_t g, GenePass, GeneDesignWork&,
-                    CPlatform& platformOfGene, GeneDesignResult& gene) { coordinator.Fetch(g, platformOfGene, gene); });
+                    CPlatform& platformOfGene, GeneDesignResult& gene) { coordinator.Fetch(g, platformOfGene, gene); },
+                pJournal);
 }
 
 void CClusterCoordinator::Quit(std::int32_t iExitStatus) {

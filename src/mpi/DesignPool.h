@@ -15,7 +15,7 @@
 
 #include "core/MessageLog.h"
 #include "design/DesignContext.h"
-#include "mpi/ResultCodec.h"
+#include "run/ResultCodec.h"
 #include "run/PerGeneDesign.h"
 
 namespace mirovel {

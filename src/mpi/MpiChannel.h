@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "mpi/ResultCodec.h"
+#include "run/ResultCodec.h"
 
 namespace mirovel {
 
