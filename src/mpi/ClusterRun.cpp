@@ -240,7 +240,9 @@ int RunWorker(CMpiChannel& channel) {
             while (!bClosed || !pool.Drained()) {
                 bool bProgress = false;
                 MpiMessage gene;
-                while (channel.Poll(0, kTagGene, gene)) {
+                // The end mark is the pass's last gene message: what follows it belongs to the next
+                // pass, whose start message may not have been read yet.
+                while (!bClosed && channel.Poll(0, kTagGene, gene)) {
                     bProgress = true;
                     for (const std::int32_t g : IntsOf(gene)) {
                         if (bClosed) {
