@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -316,6 +317,47 @@ TEST_F(JournalTest, AKilledProgramResumesToTheSameReport) {
                                  std::to_string(killed.Count(GenePass::kGroup)) + " of the group pass are done.";
         EXPECT_NE(test::ReadText(log).find(note), std::string::npos) << test::ReadText(log);
     }
+}
+
+// The program's refusals: another run's journal exits with status 2 and says what differs, a file
+// in the folder's place or a journal that is no journal with status 1; no report is written.
+TEST_F(JournalTest, TheProgramRefusesAJournalItCannotUse) {
+    const std::string example = std::string(MIROVEL_SOURCE_DIR) + "/examples/genes.fa";
+    const std::string folder = dir.File("ck");
+    const auto design = [&](const std::string& arguments, std::string& errors) {
+        const std::string log = dir.File("stderr.txt");
+        const std::string command = std::string("'") + MIROVEL_CLI_PATH + "' design '" + example + "' -o '" +
+                                    dir.File("r.out") + "' --quiet " + arguments + " 2>'" + log + "'";
+        const int status = std::system(command.c_str());
+        errors = test::ReadText(log);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string errors;
+    ASSERT_EQ(design("--checkpoint '" + folder + "'", errors), 0) << errors;
+    std::filesystem::remove(dir.File("r.out"));
+    test::WriteText(dir.File("plain"), "a file\n");
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"--checkpoint '" + folder + "' --probe-length 40", 2,
+         "The checkpoint folder " + folder + " holds the journal of another run; it is not used. What differs:\n"
+         "  --probe-length: 50 in the journal, 40 now\n"},
+        {"--checkpoint '" + dir.File("plain") + "'", 1, "The checkpoint folder " + dir.File("plain") + " cannot be created"},
+        {"--checkpoint '" + dir.File("plain") + "/sub'", 1, "The checkpoint folder " + dir.File("plain") + "/sub cannot be created"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(design(c.arguments, errors), c.status) << errors;
+        EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("r.out")));
+    }
+    test::WriteText(folder + "/journal", "not a journal\n");
+    EXPECT_EQ(design("--checkpoint '" + folder + "'", errors), 1) << errors;
+    EXPECT_NE(errors.find(folder + "/journal cannot be read: it is not a Mirovel checkpoint journal"), std::string::npos)
+        << errors;
 }
 
 }  // namespace
