@@ -115,7 +115,8 @@ TEST_F(JournalTest, ResumingFromAnyCutGivesTheUninterruptedRun) {
     const Run reference = Design(1, nullptr);
     const std::string whole = dir.File("whole");
     {
-        CCheckpointJournal journal(whole, Fingerprint(), 0);
+        // Written at the end of each pass (the interval is longer than the run).
+        CCheckpointJournal journal(whole, Fingerprint(), 30);
         ExpectSameRun(Design(2, &journal), reference);
     }
     const JournalLayout layout = ReadLayout(whole + "/journal");
