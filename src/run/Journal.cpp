@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -80,16 +82,27 @@ static_assert(sizeof(DesignParams) == 256, "DesignParams changed: add the new me
     X(iSimilarityGood) X(iSimilarityBest) X(dFreeEnergyGood) X(iFreeEnergyBest) X(iDistanceGood) X(iDistanceBest)    \
     X(dFreeEnergyWeight) X(dContMatchWeight) X(dSimilarityWeight) X(dDistanceWeight) X(bScoreAverage) X(dScoreBest)
 
+// The shortest text that reads back as the same double.
 std::string ValueText(double d) {
     char text[40];
-    std::snprintf(text, sizeof text, "%.17g", d);
+    std::snprintf(text, sizeof text, "%.15g", d);
+    if (std::strtod(text, nullptr) != d) std::snprintf(text, sizeof text, "%.17g", d);
     return text;
 }
 
-// A parameter as the user knows it: its command-line option when it has one.
-std::string ParamName(const char* szMember) {
+// A parameter as the user knows it: its command-line option and the value as the option takes
+// it, when it has one; else the member's name and value.
+std::pair<std::string, std::string> ParamItem(const char* szMember, double dValue, const DesignParams& params) {
     const ParamField* field = FindParamField(szMember);
-    return field != nullptr && field->szOption != nullptr ? std::string("--") + field->szOption : szMember;
+    if (field == nullptr || field->szOption == nullptr) return {szMember, ValueText(dValue)};
+    // The pairs the command line takes as one option.
+    const std::string member = szMember;
+    std::string name = std::string("--") + field->szOption;
+    if (member == "dMinGC") name = "--gc-content (from)";
+    if (member == "dMaxGC") name = "--gc-content (to)";
+    if (member == "iFirstSequence") name = "--sequences (first)";
+    if (member == "iLastSequence") name = "--sequences (last)";
+    return {name, FormatShown(*field, params)};
 }
 
 std::vector<std::pair<std::string, std::string>> ParseItems(const std::string& text) {
@@ -127,7 +140,7 @@ JournalFingerprint MakeJournalFingerprint(const std::vector<GeneRecord>& vGenes,
                                                 std::to_string(sizeof(ProbeRecord)) + " bytes");
     fp.vItems.emplace_back("gene file", GenesItem(vGenes));
     fp.vItems.emplace_back("background", GenesItem(vBackground));
-#define MIROVEL_PARAM_ITEM(member) fp.vItems.emplace_back(ParamName(#member), ValueText(static_cast<double>(params.member)));
+#define MIROVEL_PARAM_ITEM(member) fp.vItems.push_back(ParamItem(#member, static_cast<double>(params.member), params));
     MIROVEL_PARAMS(MIROVEL_PARAM_ITEM)
 #undef MIROVEL_PARAM_ITEM
     fp.vItems.emplace_back("--audit", bAudit ? "yes" : "no");
