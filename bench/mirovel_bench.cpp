@@ -2,6 +2,8 @@
 // wall time, CPU time, peak memory, genes per second and the time of each design stage, then the
 // ratios the speed goals are stated in (thread scaling, screened unique pass against the dense
 // reference scan, growth of the time with the total length, SIMD against the portable kernel).
+// On request it projects the time of transcriptome-sized files from the growth (--project) and
+// measures what longer words of the word-hit screen change (--word-lengths).
 //
 // Every run designs in a child process of its own, so that its peak memory (ru_maxrss) and CPU
 // time (user + system) are its own and exact; the parent collects them with wait4.
@@ -25,6 +27,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,7 +46,7 @@ namespace {
 constexpr std::uint64_t kSeed = 20261212;  // the same sets every time
 
 struct SetSize {
-    std::string strName;  // "S", "M", "L" or the gene count of a custom size
+    std::string strName;  // "S", "M", "L", "XL" or the gene count of a custom size
     int nGenes = 0;
 };
 
@@ -55,6 +60,8 @@ struct RunSpec {
     bool bDense = false;     // dense reference best-start scan
     bool bGroups = true;
     bool bAudit = false;     // with the per-gene audit of where candidates are removed
+    int iWordLength = 5;     // of the word-hit screen (the default unless a --word-lengths run)
+    std::string strProbeList;  // where the child lists the kept probes per gene (empty: nowhere)
 };
 
 // What a child sends back through its pipe (plain data).
@@ -118,6 +125,40 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
+// The kept probes of a run, one line per gene that has any: "gene<TAB>key key ...", a unique probe
+// as "u<start>", a group probe as "g<template>:<start>" on the line of each member.
+void WriteProbeList(const std::string& path, const CMirovelDoc& doc) {
+    std::map<std::int32_t, std::vector<std::string>> genes;
+    for (const ProbeRecord& probe : doc.result.vProbes)
+        if (probe.bKept) genes[probe.iGene].push_back("u" + std::to_string(probe.iStart));
+    for (const GroupOligo& oligo : doc.result.vGroupCandidates)
+        if (oligo.bSelected)
+            for (const GroupMember& member : oligo.vMembers)
+                genes[member.iGene].push_back("g" + std::to_string(oligo.iGene1) + ":" + std::to_string(oligo.iY1));
+    std::ofstream out(path);
+    for (auto& [gene, keys] : genes) {
+        std::stable_sort(keys.begin(), keys.end());
+        out << gene << '\t';
+        for (const std::string& key : keys) out << key << ' ';
+        out << '\n';
+    }
+}
+
+// The list WriteProbeList wrote: per gene, its probe keys.
+std::map<std::int32_t, std::vector<std::string>> ReadProbeList(const std::string& path) {
+    std::map<std::int32_t, std::vector<std::string>> genes;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::int32_t gene = 0;
+        fields >> gene;
+        std::string key;
+        while (fields >> key) genes[gene].push_back(key);
+    }
+    return genes;
+}
+
 // The child's work: read the file, design, report through fd.
 [[noreturn]] void RunChild(const std::string& strGeneFile, const RunSpec& setup, double dMemoryGiB, int fd) {
     // A run that needs more address space than allowed fails on allocation instead of pushing the
@@ -140,6 +181,7 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     doc.runOptions.kernels.eHitScoreMethod = setup.bDense ? HitScoreMethod::kDense : HitScoreMethod::kSparse;
     doc.runOptions.kernels.eSimdKernel = setup.bPortable ? SimdKernel::Portable : SimdKernel::Auto;
     doc.runOptions.bAudit = setup.bAudit;
+    doc.iWordLength = setup.iWordLength;
     std::snprintf(report.szKernel, sizeof report.szKernel, "%s",
                   SimdKernelName(ResolveSimdKernel(doc.runOptions.kernels.eSimdKernel)));
 
@@ -165,6 +207,8 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     report.nMessages = platform.nMessages;
     report.nRefreshes = platform.nRefreshes;
     std::snprintf(report.szLastMessage, sizeof report.szLastMessage, "%s", platform.strLast.c_str());
+    if (!setup.strProbeList.empty() && report.iOutcome == static_cast<int>(DesignOutcome::Completed))
+        WriteProbeList(setup.strProbeList, doc);
     const bool bSent = WriteAll(fd, &report, sizeof report);
     ::close(fd);
     ::_exit(bSent ? 0 : 3);
@@ -268,8 +312,14 @@ std::string Fmt(const char* format, double value) {
     return text;
 }
 
-// Least-squares slope of log(time) against log(total length).
-double GrowthExponent(const std::vector<double>& lengths, const std::vector<double>& times) {
+// time = exp(dLogScale) x length ^ dExponent, fitted by least squares on the logarithms.
+struct GrowthFit {
+    double dExponent = 0;
+    double dLogScale = 0;
+    double At(double dLength) const { return std::exp(dLogScale + dExponent * std::log(dLength)); }
+};
+
+GrowthFit FitGrowth(const std::vector<double>& lengths, const std::vector<double>& times) {
     const std::size_t n = lengths.size();
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -280,7 +330,30 @@ double GrowthExponent(const std::vector<double>& lengths, const std::vector<doub
         sxy += x * y;
     }
     const double den = n * sxx - sx * sx;
-    return den != 0 ? (n * sxy - sx * sy) / den : 0.0;
+    GrowthFit fit;
+    fit.dExponent = den != 0 ? (n * sxy - sx * sy) / den : 0.0;
+    fit.dLogScale = n > 0 ? (sy - fit.dExponent * sx) / n : 0.0;
+    return fit;
+}
+
+double GrowthExponent(const std::vector<double>& lengths, const std::vector<double>& times) {
+    return FitGrowth(lengths, times).dExponent;
+}
+
+// A duration in the unit that reads best: seconds, minutes, hours or days.
+std::string Duration(double dSeconds) {
+    char text[48];
+    if (dSeconds < 120) std::snprintf(text, sizeof text, "%.0f s", dSeconds);
+    else if (dSeconds < 7200) std::snprintf(text, sizeof text, "%.0f min", dSeconds / 60);
+    else if (dSeconds < 172800) std::snprintf(text, sizeof text, "%.1f h", dSeconds / 3600);
+    else std::snprintf(text, sizeof text, "%.1f days", dSeconds / 86400);
+    return text;
+}
+
+// Design threads one process runs on a file (run/GenePasses.cpp MaxDesignWorkers, screened
+// variant): 1.5 GiB over 2 bytes x (total length + (longest gene + 1) x genes) per thread.
+double ThreadsWithinBudget(double dTotal, double dLongest, double nGenes) {
+    return std::max(1.0, std::floor(1610612736.0 / (2.0 * (dTotal + (dLongest + 1) * nGenes) + 1)));
 }
 
 struct Options {
@@ -291,6 +364,9 @@ struct Options {
     bool bReference = false;
     bool bPortable = false;
     bool bAudit = false;
+    bool bProject = false;
+    bool bWordLengths = false;
+    std::string strWordLengthsOn = "L";
     std::string strReferenceOn;
     double dTimeout = 0;
     double dMemoryGiB = 8;
@@ -317,7 +393,9 @@ private:
     std::string strCommand;
     int iThreads = 1;
     std::vector<SetSize> vSets;
-    std::size_t iExhaustiveSet = 0, iScalingSet = 0, iReferenceSet = 0;
+    std::size_t iExhaustiveSet = 0, iScalingSet = 0, iReferenceSet = 0, iWordLengthSet = 0;
+    std::vector<std::string> ProjectionLines() const;
+    std::vector<std::string> WordLengthLines() const;
     std::string strTempDir;
     std::string strLoadBefore;
     std::vector<std::string> vFiles;
@@ -330,8 +408,9 @@ bool CBench::ChooseSets() {
         if (name == "S") n = 200;
         else if (name == "M") n = 1000;
         else if (name == "L") n = 4000;
+        else if (name == "XL") n = 16000;
         else {
-            std::fprintf(stderr, "mirovel-bench: unknown size \"%s\" (S, M or L)\n", name.c_str());
+            std::fprintf(stderr, "mirovel-bench: unknown size \"%s\" (S, M, L or XL)\n", name.c_str());
             return false;
         }
         vSets.push_back({name, n});
@@ -352,6 +431,14 @@ bool CBench::ChooseSets() {
     iExhaustiveSet = index("S") < vSets.size() ? index("S") : 0;
     iScalingSet = index("M") < vSets.size() ? index("M") : 0;
     iReferenceSet = iScalingSet;
+    if (o.bWordLengths) {
+        iWordLengthSet = index(o.strWordLengthsOn);
+        if (iWordLengthSet == vSets.size()) {
+            std::fprintf(stderr, "mirovel-bench: --word-lengths-on %s is not a set of this run\n",
+                         o.strWordLengthsOn.c_str());
+            return false;
+        }
+    }
     if (!o.strReferenceOn.empty()) {
         iReferenceSet = index(o.strReferenceOn);
         if (iReferenceSet == vSets.size()) {
@@ -388,6 +475,7 @@ std::vector<RunSpec> CBench::Plan() const {
         RunSpec run = base;
         run.strRole = "screened";
         plan.push_back(run);
+        const std::size_t iDefaultRun = plan.size() - 1;
         if (o.bAudit) {
             run.strRole = "screened, audited";
             run.bAudit = true;
@@ -409,6 +497,17 @@ std::vector<RunSpec> CBench::Plan() const {
             run.strRole = "screened";
             run.iThreads = 1;
             plan.push_back(run);
+        }
+        if (i == iWordLengthSet && o.bWordLengths) {
+            // The default run of the set lists its probes too; each longer word is compared with it.
+            plan[iDefaultRun].strProbeList = strTempDir + "/probes-" + std::to_string(i) + "-w5.txt";
+            for (int w : {6, 7, 8}) {
+                run = base;
+                run.strRole = "screened, word length " + std::to_string(w);
+                run.iWordLength = w;
+                run.strProbeList = strTempDir + "/probes-" + std::to_string(i) + "-w" + std::to_string(w) + ".txt";
+                plan.push_back(run);
+            }
         }
         if (i == iReferenceSet && o.bReference) {
             // Only the unique pass is compared, so the reference run skips the group stages.
@@ -518,6 +617,99 @@ std::vector<std::string> CBench::Ratios() const {
                         std::to_string(simd->setup.iThreads) + " threads each), " +
                         Fmt("%.2f", portable->dCpu / simd->dCpu) +
                         "x less CPU time than the portable kernel (goal: at least 3x per thread)");
+    for (const std::string& line : WordLengthLines()) lines.push_back(line);
+    if (o.bProject)
+        for (const std::string& line : ProjectionLines()) lines.push_back(line);
+    return lines;
+}
+
+// Each longer word against word length 5 on the same set: time, and how many kept probes and genes
+// (a gene counts when its unique probes or the group probes covering it are not the same) differ.
+std::vector<std::string> CBench::WordLengthLines() const {
+    std::vector<std::string> lines;
+    const RunResult* base = Find(iWordLengthSet, "screened", iThreads);
+    if (!o.bWordLengths || base == nullptr) return lines;
+    const auto vBase = ReadProbeList(base->setup.strProbeList);
+    // Every probe once: a unique probe by its gene and start, a group probe by template and start.
+    const auto probesOf = [](const std::map<std::int32_t, std::vector<std::string>>& genes) {
+        std::set<std::string> probes;
+        for (const auto& [gene, keys] : genes)
+            for (const std::string& key : keys) probes.insert(key[0] == 'u' ? std::to_string(gene) + key : key);
+        return probes;
+    };
+    const std::set<std::string> baseProbes = probesOf(vBase);
+    for (int w : {6, 7, 8}) {
+        const RunResult* r = Find(iWordLengthSet, ("screened, word length " + std::to_string(w)).c_str(), iThreads);
+        if (r == nullptr) continue;
+        const auto vOther = ReadProbeList(r->setup.strProbeList);
+        std::set<std::int32_t> genes;
+        for (const auto& [gene, keys] : vBase) genes.insert(gene);
+        for (const auto& [gene, keys] : vOther) genes.insert(gene);
+        std::size_t nGenesDiffer = 0;
+        for (const std::int32_t gene : genes) {
+            const auto a = vBase.find(gene), b = vOther.find(gene);
+            if (a == vBase.end() || b == vOther.end() || a->second != b->second) ++nGenesDiffer;
+        }
+        const std::set<std::string> otherProbes = probesOf(vOther);
+        std::vector<std::string> vOnlyBase, vOnlyOther;
+        std::set_difference(baseProbes.begin(), baseProbes.end(), otherProbes.begin(), otherProbes.end(),
+                            std::back_inserter(vOnlyBase));
+        std::set_difference(otherProbes.begin(), otherProbes.end(), baseProbes.begin(), baseProbes.end(),
+                            std::back_inserter(vOnlyOther));
+        lines.push_back("Word length " + std::to_string(w) + " on " + vSets[iWordLengthSet].strName + ": " +
+                        Fmt("%.2f", r->report.dDesign) + " s against " + Fmt("%.2f", base->report.dDesign) +
+                        " s with 5 (" + Fmt("%.2f", base->report.dDesign / r->report.dDesign) + "x); " +
+                        std::to_string(r->report.nProbes) + " probes against " + std::to_string(base->report.nProbes) +
+                        "; " + std::to_string(vOnlyBase.size()) + " of the " + std::to_string(baseProbes.size()) +
+                        " probes of word length 5 are gone, " + std::to_string(vOnlyOther.size()) + " are new; " +
+                        std::to_string(nGenesDiffer) + " of " +
+                        std::to_string(r->report.nGenes) + " genes with other probes");
+    }
+    return lines;
+}
+
+// The time of 20,000 and 30,000 genes of 2 kb (40 and 60 Mb) on 1, 8 and 64 cores, from the growth
+// of the CPU time (the work) over the sets of this run: fitted over all of them, and from the last
+// step alone (the steeper, for files far beyond the largest set). Cores divide the work at the
+// efficiency the largest run kept (CPU time / (threads x wall time)).
+std::vector<std::string> CBench::ProjectionLines() const {
+    std::vector<std::string> lines;
+    std::vector<double> lengths, works;
+    std::string names;
+    const RunResult* largest = nullptr;
+    for (std::size_t i = 0; i < vSets.size(); ++i)
+        if (const RunResult* r = Find(i, "screened", iThreads)) {
+            lengths.push_back(static_cast<double>(r->report.iTotalLength));
+            works.push_back(r->dCpu);
+            names += (names.empty() ? "" : " -> ") + vSets[i].strName;
+            largest = r;
+        }
+    if (lengths.size() < 2) {
+        lines.push_back("Projection: needs the default run of at least two sets");
+        return lines;
+    }
+    const GrowthFit all = FitGrowth(lengths, works);
+    const std::size_t n = lengths.size();
+    const GrowthFit last = FitGrowth({lengths[n - 2], lengths[n - 1]}, {works[n - 2], works[n - 1]});
+    const double dEfficiency =
+        std::min(1.0, largest->dCpu / (largest->setup.iThreads * std::max(largest->dElapsed, 1e-9)));
+    lines.push_back("Projection from the CPU time of " + names + ": work ~ total length ^ " +
+                    Fmt("%.2f", all.dExponent) + " over all sets, ^ " + Fmt("%.2f", last.dExponent) +
+                    " over the last step; cores at the " + Fmt("%.0f", dEfficiency * 100) +
+                    " % efficiency of the largest run (" + std::to_string(largest->setup.iThreads) + " threads)");
+    for (const int nGenes : {20000, 30000}) {
+        const double dLength = 2000.0 * nGenes;
+        std::string text = "  " + std::to_string(nGenes / 1000) + ",000 genes of 2 kb (" + Fmt("%.0f", dLength / 1e6) +
+                           " Mb):";
+        for (const int nCores : {1, 8, 64}) {
+            const double dDivide = nCores == 1 ? 1.0 : nCores * dEfficiency;
+            text += std::string(nCores == 1 ? " " : "; ") + std::to_string(nCores) + (nCores == 1 ? " core " : " cores ") +
+                    Duration(all.At(dLength) / dDivide) + " (last step: " + Duration(last.At(dLength) / dDivide) + ")";
+        }
+        text += "; one process runs at most " + Fmt("%.0f", ThreadsWithinBudget(dLength, 2000.0, nGenes)) +
+                " design threads on it (memory budget), more cores need mirovel-mpi ranks";
+        lines.push_back(text);
+    }
     return lines;
 }
 
@@ -594,11 +786,10 @@ int CBench::Run() {
         if (!r.bFinished || r.report.iOutcome != static_cast<int>(DesignOutcome::Completed)) ++failures;
         PrintRun(r);
     }
-    // The folder also holds the temporary report of a run that was killed while writing.
+    const std::vector<std::string> ratios = Ratios();
+    // The folder also holds the probe lists and the temporary report of a run killed while writing.
     std::error_code ignored;
     std::filesystem::remove_all(strTempDir, ignored);
-
-    const std::vector<std::string> ratios = Ratios();
     for (const std::string& line : ratios) std::printf("%s\n", line.c_str());
     if (!o.strOutput.empty()) {
         std::ofstream out(o.strOutput, std::ios::app);
@@ -617,9 +808,10 @@ int CBench::Run() {
 int main(int argc, char** argv) {
     using namespace mirovel::bench;
     Options o;
-    CLI::App app{"mirovel-bench: designs probes for generated gene sets (S = 200, M = 1,000, L = 4,000 genes) "
-                 "with the default settings and prints the time, memory and stage figures of each run"};
-    app.add_option("--sizes", o.vSizes, "sets to run, among S, M and L (default: all, unless --genes is given)")
+    CLI::App app{"mirovel-bench: designs probes for generated gene sets (S = 200, M = 1,000, L = 4,000, XL = 16,000 "
+                 "genes) with the default settings and prints the time, memory and stage figures of each run"};
+    app.add_option("--sizes", o.vSizes,
+                   "sets to run, among S, M, L and XL (default: S, M and L, unless --genes is given; XL only on request)")
         ->delimiter(',');
     app.add_option("--genes", o.vGenes, "also run a set of this many genes (repeatable)")
         ->check(CLI::Range(1, 1000000));
@@ -638,6 +830,13 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     app.add_option("--write-sets", o.strWriteSets, "write the gene files of the sets into DIR and stop");
     app.add_option("--output", o.strOutput, "append the figures as a markdown table to FILE");
+    app.add_flag("--project", o.bProject,
+                 "fit the growth of the time over the sets run and project 20,000 and 30,000 genes of 2 kb on 1, 8 "
+                 "and 64 cores");
+    app.add_flag("--word-lengths", o.bWordLengths,
+                 "also run one set (--word-lengths-on, default L) with word lengths 6, 7 and 8 and compare time and "
+                 "probes with word length 5");
+    app.add_option("--word-lengths-on", o.strWordLengthsOn, "set for --word-lengths: S, M, L, XL or a --genes count");
     CLI11_PARSE(app, argc, argv);
     if (o.bPortable) o.bExhaustive = true;
 

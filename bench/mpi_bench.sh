@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Wall time of mirovel-mpi on a generated gene set with 1 and 2 ranks (one design thread per rank),
-# and a check that every run wrote the same report.
+# and a check that every run wrote the same report; then `mirovel design` on as many threads as the
+# largest cluster run had cores in all, and that run's efficiency against it (threaded time over
+# cluster time, the goal being at least 90 %).
 #   bench/mpi_bench.sh [BUILD_DIR] [SET]
 # SET is S, M or L (mirovel-bench's sets, written by `mirovel-bench --write-sets`; default L) or a
 # gene count (written by mirovel-mpi-geneset). RANKS (default "1 2"), THREADS (default 1) and
@@ -45,3 +47,19 @@ for np in $ranks; do
     cmp -s "$work/body-$np.txt" "$work/body-${ranks%% *}.txt" ||
         { echo "mpi_bench: the report with $np rank(s) differs from the first run's" >&2; exit 1; }
 done
+
+# The threaded run with the cores of the largest cluster run.
+last=${ranks##* }
+cores=$((last * threads))
+last_seconds=$seconds
+start=$(date +%s.%N)
+# shellcheck disable=SC2086
+"$build/mirovel" design "$genes" -o "$work/report-threads.out" --threads "$cores" --quiet $extra 2>"$work/err-threads.txt" ||
+    { echo "mpi_bench: the threaded run failed:" >&2; cat "$work/err-threads.txt" >&2; exit 1; }
+end=$(date +%s.%N)
+seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+grep -av -e '^Creation Time	' -e '^Time Started	' -e '^Time Finished	' "$work/report-threads.out" >"$work/body-threads.txt"
+cmp -s "$work/body-threads.txt" "$work/body-${ranks%% *}.txt" ||
+    { echo "mpi_bench: the threaded report differs from the cluster runs'" >&2; exit 1; }
+printf 'mirovel, %d threads: %.2f s; %d ranks x %d thread(s) reach %.0f %% of it\n' "$cores" "$seconds" "$last" "$threads" \
+    "$(awk -v a="$seconds" -v b="$last_seconds" 'BEGIN { print 100 * a / b }')"

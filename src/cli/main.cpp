@@ -11,6 +11,7 @@
 #include "frontend/DesignOptions.h"
 #include "frontend/RunOutputs.h"
 #include "doc/MirovelDoc.h"
+#include "run/Journal.h"
 #include "thermo/MeltingTemp.h"
 
 namespace mirovel {
@@ -37,8 +38,23 @@ int RunDesign(DesignOptions& o, const DesignFileOptions& outputs) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitRunFailed;
     }
+    std::unique_ptr<CCheckpointJournal> journal;
+    int iJournalStatus = kExitRunFailed;
+    error = OpenCheckpoint(outputs, doc, journal, iJournalStatus);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return iJournalStatus;
+    }
+    if (journal && !o.bQuiet) std::fputs(ResumeNote(*journal).c_str(), stderr);
     platform.SetGeneCount(static_cast<int>(doc.vGenes.size()));
-    const DesignOutcome outcome = doc.OnDesign();
+    DesignOutcome outcome = DesignOutcome::NoGenes;
+    try {
+        outcome = doc.OnDesign();
+    } catch (const JournalError& e) {
+        platform.FinishProgress();
+        std::fprintf(stderr, "%s\n", e.what());
+        return kExitRunFailed;
+    }
     platform.FinishProgress();
     if (outcome != DesignOutcome::Completed) return kExitRunFailed;
     error = WriteOutputs(outputs, doc);

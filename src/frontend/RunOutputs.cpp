@@ -6,9 +6,11 @@
 #include <optional>
 
 #include "doc/MirovelDoc.h"
+#include "frontend/DesignOptions.h"
 #include "report/AuditFile.h"
 #include "report/ProbeFiles.h"
 #include "report/TextFile.h"
+#include "run/Journal.h"
 
 namespace mirovel {
 namespace {
@@ -42,6 +44,14 @@ void AddDesignFileOptions(CLI::App& design, DesignFileOptions& o) {
                       "format of every --probes file: tsv, fasta, bed or agilent (the array maker's upload "
                       "layout, files ending .txt, a new file every 200,000 probes)")
         ->type_name("FORMAT");
+    design.add_option("--checkpoint", o.strCheckpoint,
+                      "keep each designed gene in a journal in DIR; a later run with the same files and options "
+                      "resumes from it (thread and rank counts may differ)")
+        ->type_name("DIR");
+    design.add_option("--checkpoint-interval", o.dCheckpointSeconds,
+                      "write the journal at least every SECONDS seconds; 0: after every gene (default: 30)")
+        ->type_name("SECONDS")
+        ->check(CLI::NonNegativeNumber);
 }
 
 std::string CheckDesignFileOptions(const DesignFileOptions& o) {
@@ -64,6 +74,35 @@ std::string CheckOutputFiles(const DesignFileOptions& o) {
         if (!error.empty()) return "The probe file cannot be written: " + error;
     }
     return std::string();
+}
+
+std::string OpenCheckpoint(const DesignFileOptions& o, CMirovelDoc& doc, std::unique_ptr<CCheckpointJournal>& journal,
+                           int& iExitStatus) {
+    journal.reset();
+    if (o.strCheckpoint.empty()) return std::string();
+    try {
+        journal = std::make_unique<CCheckpointJournal>(
+            o.strCheckpoint, MakeJournalFingerprint(doc.vGenes, doc.vBackground, doc, doc.runOptions.bAudit),
+            o.dCheckpointSeconds);
+    } catch (const JournalError& e) {
+        iExitStatus = e.bMismatch ? kExitUsage : kExitRunFailed;
+        return e.what();
+    }
+    doc.runOptions.pJournal = journal.get();
+    return std::string();
+}
+
+std::string ResumeNote(const CCheckpointJournal& journal) {
+    const std::size_t nUnique = journal.JournaledGenes(GenePass::kUnique);
+    const std::size_t nGroup = journal.JournaledGenes(GenePass::kGroup);
+    std::string note;
+    if (nUnique + nGroup > 0)
+        note = "Resuming from " + journal.Path() + ": " + std::to_string(nUnique) + " genes of the unique pass and " +
+               std::to_string(nGroup) + " of the group pass are done.\n";
+    if (journal.CutBytes() > 0)
+        note += "The journal ended in a cut record (" + std::to_string(journal.CutBytes()) +
+                " bytes, removed); its genes are designed again.\n";
+    return note;
 }
 
 std::string WriteOutputs(const DesignFileOptions& o, const CMirovelDoc& doc) {

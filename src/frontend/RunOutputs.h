@@ -1,8 +1,9 @@
 // The files a design reads beside its gene file (background sets) and writes beside its report (the
-// per-gene audit, probe files), and the short summary of a run on stderr; shared by
-// `mirovel design` and `mirovel-mpi design`.
+// per-gene audit, probe files), the checkpoint journal, and the short summary of a run on stderr;
+// shared by `mirovel design` and `mirovel-mpi design`.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,19 @@ class App;
 namespace mirovel {
 
 class CMirovelDoc;
+class CCheckpointJournal;
 
 struct DesignFileOptions {
     std::vector<std::string> vBackground; // --background FILE (repeatable)
     std::string strAudit;                 // --audit FILE
     std::vector<std::string> vProbeFiles; // --probes FILE (repeatable)
     std::string strProbesFormat;          // --probes-format tsv|fasta|bed|agilent
+    std::string strCheckpoint;            // --checkpoint DIR
+    double dCheckpointSeconds = 30;       // --checkpoint-interval SECONDS
 };
 
-// Adds --background, --audit, --probes and --probes-format to the design command.
+// Adds --background, --audit, --probes, --probes-format, --checkpoint and --checkpoint-interval
+// to the design command.
 void AddDesignFileOptions(CLI::App& design, DesignFileOptions& o);
 
 // Checks the options (a known format for every probe file): the first failure as a message, or
@@ -31,6 +36,18 @@ std::string CheckDesignFileOptions(const DesignFileOptions& o);
 // Checks that every file can be created, before any design: the first failure as a message naming
 // the path and the reason, or empty. Nothing is left on disk.
 std::string CheckOutputFiles(const DesignFileOptions& o);
+
+// Opens the journal of --checkpoint (nothing without it) for the document's genes, background,
+// parameters and run options, and hands it to the run options. On refusal returns the message and
+// sets iExitStatus: kExitUsage when the folder holds the journal of another run (the folder given
+// does not fit the files and options given), kExitRunFailed when the journal cannot be created or
+// read. Call after the gene files are read and the options applied.
+std::string OpenCheckpoint(const DesignFileOptions& o, CMirovelDoc& doc, std::unique_ptr<CCheckpointJournal>& journal,
+                           int& iExitStatus);
+
+// One line for stderr on what a run resumes from: the genes the journal holds per pass, and a cut
+// record removed; empty for a new journal.
+std::string ResumeNote(const CCheckpointJournal& journal);
 
 // Writes the audit and the probe files of the document's last run, each complete or not at all;
 // the first failure as a message naming the path and the reason, or empty.

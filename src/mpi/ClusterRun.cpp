@@ -12,14 +12,15 @@
 #include "design/DesignContext.h"
 #include "run/GenePasses.h"
 #include "mpi/DesignPool.h"
-#include "mpi/ResultCodec.h"
+#include "run/ResultCodec.h"
 
 namespace mirovel {
 namespace {
 
-// Genes a remote rank holds beyond one per thread, so that its threads do not wait for the next
-// gene while a result travels.
-constexpr int kExtraGenesPerRank = 1;
+// A rank holds up to this many genes per design thread: one in design, the rest queued, so that its
+// threads still find work while rank 0 is busy merging, and it is handed new genes in batches once
+// it has used up at least one per thread.
+constexpr int kGenesPerThread = 3;
 
 int ThreadsOf(std::int32_t iThreadsOption) {
     return iThreadsOption > 0 ? iThreadsOption : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -46,16 +47,17 @@ TestFault TestFaultOf(int iRank) {
     return fault;
 }
 
-// One pass on rank 0: genes go out biggest first, to the local threads and to the workers as they
-// ask for more; DesignGenes (on this thread, one gene at a time) asks for them in gene order.
+// One pass on rank 0: genes go out biggest first, to the local threads and, in batches, to the
+// workers as they use up theirs; DesignGenes (on this thread, one gene at a time) asks for them in
+// gene order. Every rank is assumed to run iThreads design threads.
 class CPassCoordinator {
 public:
     CPassCoordinator(CMpiChannel& channel, const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags,
                      GenePass pass, const std::vector<std::int32_t>& vGenes, int iThreads)
         : channel(channel), nGenes(static_cast<std::int32_t>(ctx.vGenes.size())),
           vResults(ctx.vGenes.size()), vPending(ctx.vGenes.size(), 0), vOutstanding(static_cast<std::size_t>(channel.Size()), 0),
-          vEnded(static_cast<std::size_t>(channel.Size()), false),
-          pool(ctx, vbyProbeFlags, pass, std::max(iThreads, 1)) {
+          vEnded(static_cast<std::size_t>(channel.Size()), false), nThreadsPerRank(std::max(iThreads, 1)),
+          nDepth(nThreadsPerRank * kGenesPerThread), pool(ctx, vbyProbeFlags, pass, nThreadsPerRank) {
         std::vector<std::int32_t> vOrder = vGenes;
         std::stable_sort(vOrder.begin(), vOrder.end(), [&](std::int32_t a, std::int32_t b) {
             return ctx.vGenes[static_cast<std::size_t>(a)].vSequence.size() >
@@ -66,9 +68,7 @@ public:
             pool.Add(static_cast<std::size_t>(g), g);
         }
         pool.Close();
-        const int nPerRank = std::max(iThreads, 1) + kExtraGenesPerRank;
-        for (int rank = 1; rank < channel.Size(); ++rank)
-            for (int k = 0; k < nPerRank && !vEnded[static_cast<std::size_t>(rank)]; ++k) HandOut(rank);
+        for (int rank = 1; rank < channel.Size(); ++rank) HandOut(rank, nDepth);
     }
 
     // DesignGenes' designer: waits until gene g is designed (here or elsewhere), hands its result
@@ -77,7 +77,9 @@ public:
         if (g < 0 || g >= nGenes || vPending[static_cast<std::size_t>(g)] == 0)
             throw std::runtime_error("the pass asked for gene " + std::to_string(g + 1) + ", which was not handed out");
         std::optional<FinishedGene>& slot = vResults[static_cast<std::size_t>(g)];
-        while (!slot) Pump();
+        // Answer the workers between any two merges, also when gene g is here already.
+        Pump(false);
+        while (!slot) Pump(true);
         result = std::move(slot->result);
         ReplayEvents(slot->vEvents, platform);
         slot.reset();
@@ -85,22 +87,29 @@ public:
     }
 
 private:
-    // Gives a worker its next gene, or tells it once that the pass has no more.
-    void HandOut(int rank) {
+    // Gives a worker up to nWanted more genes in one message, and no more than an even share of
+    // the genes still queued (so the last, smallest genes spread over the ranks); or tells it once
+    // that the pass has no more.
+    void HandOut(int rank, int nWanted) {
+        const std::size_t nShare = std::max<std::size_t>(1, (pool.Queued() + channel.Size() - 1) / channel.Size());
+        std::vector<std::int32_t> vBatch;
         std::size_t iSlot = 0;
         std::int32_t g = 0;
-        if (pool.Take(iSlot, g)) {
-            channel.SendInt(rank, kTagGene, g);
-            ++vOutstanding[static_cast<std::size_t>(rank)];
+        while (vBatch.size() < std::min<std::size_t>(static_cast<std::size_t>(std::max(nWanted, 1)), nShare) &&
+               pool.Take(iSlot, g))
+            vBatch.push_back(g);
+        if (!vBatch.empty()) {
+            channel.SendInts(rank, kTagGene, vBatch);
+            vOutstanding[static_cast<std::size_t>(rank)] += static_cast<int>(vBatch.size());
         } else if (!vEnded[static_cast<std::size_t>(rank)]) {
-            channel.SendInt(rank, kTagGene, -1);
+            channel.SendInts(rank, kTagGene, {-1});
             vEnded[static_cast<std::size_t>(rank)] = true;
         }
     }
 
-    // Takes in what the workers sent and what the local threads finished; waits a little when
-    // nothing came.
-    void Pump() {
+    // Takes in what the workers sent and what the local threads finished, and refills the workers
+    // that have used up at least one gene per thread; waits a little when nothing came and bMayWait.
+    void Pump(bool bMayWait) {
         bool bProgress = false;
         MpiMessage message;
         while (channel.Poll(MPI_ANY_SOURCE, MPI_ANY_TAG, message)) {
@@ -122,10 +131,10 @@ private:
                 throw MessageFormatError(from + " sent a result for a gene it was not given");
             --outstanding;
             vResults[static_cast<std::size_t>(g)] = std::move(finished);
-            HandOut(message.iSource);
+            if (outstanding <= nDepth - nThreadsPerRank) HandOut(message.iSource, nDepth - outstanding);
         }
         vFinished.clear();
-        pool.Collect(vFinished, bProgress ? std::chrono::microseconds(0) : std::chrono::microseconds(1000));
+        pool.Collect(vFinished, bProgress || !bMayWait ? std::chrono::microseconds(0) : std::chrono::microseconds(1000));
         for (FinishedGene& finished : vFinished) vResults[finished.iSlot] = std::move(finished);
     }
 
@@ -135,6 +144,8 @@ private:
     std::vector<std::uint8_t> vPending;                 // per gene: handed out, not yet fetched
     std::vector<int> vOutstanding;                      // per rank: genes sent, results not back
     std::vector<bool> vEnded;                           // per rank: told that the pass has no more genes
+    const int nThreadsPerRank;
+    const int nDepth;  // genes a rank holds at most
     std::vector<FinishedGene> vFinished;
     CDesignPool pool;
 };
@@ -172,7 +183,8 @@ void CClusterCoordinator::RunPass(const DesignContext& ctx, GenePass pass, const
     // the only one that talks to the other ranks.
     DesignGenes(ctx, pass, vGenes, result, platform, 1,
                 [&](const DesignContext&, const std::vector<std::uint8_t>&, std::int32_t g, GenePass, GeneDesignWork&,
-                    CPlatform& platformOfGene, GeneDesignResult& gene) { coordinator.Fetch(g, platformOfGene, gene); });
+                    CPlatform& platformOfGene, GeneDesignResult& gene) { coordinator.Fetch(g, platformOfGene, gene); },
+                pJournal);
 }
 
 void CClusterCoordinator::Quit(std::int32_t iExitStatus) {
@@ -228,18 +240,23 @@ int RunWorker(CMpiChannel& channel) {
             while (!bClosed || !pool.Drained()) {
                 bool bProgress = false;
                 MpiMessage gene;
-                while (channel.Poll(0, kTagGene, gene)) {
+                // The end mark is the pass's last gene message: what follows it belongs to the next
+                // pass, whose start message may not have been read yet.
+                while (!bClosed && channel.Poll(0, kTagGene, gene)) {
                     bProgress = true;
-                    const std::int32_t g = IntOf(gene);
-                    if (g < 0) {
-                        pool.Close();
-                        bClosed = true;
-                    } else if (g >= static_cast<std::int32_t>(vGenes.size())) {
-                        throw MessageFormatError("rank 0 handed out a gene that does not exist");
-                    } else if (g >= nTargetGenes) {
-                        throw MessageFormatError("rank 0 handed out a background gene");
-                    } else {
-                        pool.Add(static_cast<std::size_t>(g), g);
+                    for (const std::int32_t g : IntsOf(gene)) {
+                        if (bClosed) {
+                            throw MessageFormatError("rank 0 handed out a gene after the end of the pass");
+                        } else if (g < 0) {
+                            pool.Close();
+                            bClosed = true;
+                        } else if (g >= static_cast<std::int32_t>(vGenes.size())) {
+                            throw MessageFormatError("rank 0 handed out a gene that does not exist");
+                        } else if (g >= nTargetGenes) {
+                            throw MessageFormatError("rank 0 handed out a background gene");
+                        } else {
+                            pool.Add(static_cast<std::size_t>(g), g);
+                        }
                     }
                 }
                 vFinished.clear();

@@ -1,5 +1,5 @@
 // The two roles of a cluster run. Rank 0 reads the gene file, runs the Design run and hands the
-// genes of each per-gene pass to every rank (itself included) one at a time, biggest first,
+// genes of each per-gene pass to every rank (itself included) in batches, biggest first,
 // merging the results in gene order; the other ranks build their own word indexes and design the
 // genes they are handed on their own threads.
 #pragma once

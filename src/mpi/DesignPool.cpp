@@ -71,6 +71,11 @@ void CDesignPool::Collect(std::vector<FinishedGene>& out, std::chrono::microseco
     vFinished.clear();
 }
 
+std::size_t CDesignPool::Queued() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return qGenes.size();
+}
+
 bool CDesignPool::Drained() {
     std::lock_guard<std::mutex> lock(mutex);
     return bClosed && qGenes.empty() && nBusy == 0 && vFinished.empty();

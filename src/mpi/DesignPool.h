@@ -15,7 +15,7 @@
 
 #include "core/MessageLog.h"
 #include "design/DesignContext.h"
-#include "mpi/ResultCodec.h"
+#include "run/ResultCodec.h"
 #include "run/PerGeneDesign.h"
 
 namespace mirovel {
@@ -42,6 +42,8 @@ public:
     void Close();
     // Takes the next queued gene away from the threads (to hand it elsewhere); false when none.
     bool Take(std::size_t& iSlot, std::int32_t& iGene);
+    // Genes queued and not yet taken by a thread or by Take.
+    std::size_t Queued();
     // Moves the finished genes into out, waiting up to wait when there are none yet. Throws
     // std::runtime_error with the reason when a thread failed.
     void Collect(std::vector<FinishedGene>& out, std::chrono::microseconds wait);

@@ -34,6 +34,12 @@ void CMpiChannel::SendInt(int iDest, int iTag, std::int32_t value) {
     Send(iDest, iTag, bytes);
 }
 
+void CMpiChannel::SendInts(int iDest, int iTag, const std::vector<std::int32_t>& vValues) {
+    ByteBuffer bytes(vValues.size() * sizeof(std::int32_t));
+    if (!bytes.empty()) std::memcpy(bytes.data(), vValues.data(), bytes.size());
+    Send(iDest, iTag, bytes);
+}
+
 bool CMpiChannel::Poll(int iSource, int iTag, MpiMessage& message) {
     int flag = 0;
     MPI_Message handle;
@@ -65,6 +71,18 @@ std::int32_t IntOf(const MpiMessage& message) {
     if (message.bytes.size() != sizeof value) throw MessageFormatError("a message of a cluster run is not a number");
     std::memcpy(&value, message.bytes.data(), sizeof value);
     return value;
+}
+
+}  // namespace mirovel
+
+namespace mirovel {
+
+std::vector<std::int32_t> IntsOf(const MpiMessage& message) {
+    if (message.bytes.empty() || message.bytes.size() % sizeof(std::int32_t) != 0)
+        throw MessageFormatError("a message of a cluster run is not a list of numbers");
+    std::vector<std::int32_t> vValues(message.bytes.size() / sizeof(std::int32_t));
+    std::memcpy(vValues.data(), message.bytes.data(), message.bytes.size());
+    return vValues;
 }
 
 }  // namespace mirovel

@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "mpi/ResultCodec.h"
+#include "run/ResultCodec.h"
 
 namespace mirovel {
 
@@ -24,7 +25,7 @@ enum MpiTag : int {
     kTagSetup = 1,   // 0 -> worker: parameters and gene table
     kTagQuit = 2,    // 0 -> worker: the run is over; int32 exit status
     kTagPass = 3,    // 0 -> worker: a per-gene pass starts
-    kTagGene = 4,    // 0 -> worker: int32 gene to design, or -1: no more genes in this pass
+    kTagGene = 4,    // 0 -> worker: int32 genes to design, in order; -1 among them: no more genes in this pass
     kTagResult = 5,  // worker -> 0: one gene's result
     kTagFailed = 6,  // worker -> 0: the worker cannot go on; text
 };
@@ -43,6 +44,7 @@ public:
 
     void Send(int iDest, int iTag, const ByteBuffer& bytes);
     void SendInt(int iDest, int iTag, std::int32_t value);
+    void SendInts(int iDest, int iTag, const std::vector<std::int32_t>& vValues);
     // Receives one waiting message from iSource (MPI_ANY_SOURCE) with iTag (MPI_ANY_TAG) into
     // message when there is one; false otherwise.
     bool Poll(int iSource, int iTag, MpiMessage& message);
@@ -55,7 +57,9 @@ private:
     int nRanks = 1;
 };
 
-// The int32 carried by a kTagGene or kTagQuit message.
+// The int32 carried by a kTagQuit message.
 std::int32_t IntOf(const MpiMessage& message);
+// The int32s carried by a kTagGene message (at least one).
+std::vector<std::int32_t> IntsOf(const MpiMessage& message);
 
 }  // namespace mirovel

@@ -21,6 +21,7 @@
 #include "mpi/ClusterRun.h"
 #include "mpi/MpiChannel.h"
 #include "mpi/ReportGuard.h"
+#include "run/Journal.h"
 
 namespace mirovel {
 namespace {
@@ -84,6 +85,15 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
         cluster.Quit(kExitRunFailed);
         return kExitRunFailed;
     }
+    std::unique_ptr<CCheckpointJournal> journal;
+    int iJournalStatus = kExitRunFailed;
+    error = OpenCheckpoint(outputs, doc, journal, iJournalStatus);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        cluster.Quit(iJournalStatus);
+        return iJournalStatus;
+    }
+    if (journal && !o.bQuiet) std::fputs(ResumeNote(*journal).c_str(), stderr);
     platform.SetGeneCount(static_cast<int>(doc.vGenes.size()));
 
     DesignOutcome outcome = DesignOutcome::NoGenes;

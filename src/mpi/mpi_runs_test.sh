@@ -9,6 +9,9 @@
 #              previous report untouched (no temporary report left behind).
 # bad-message: a cut message from a rank does the same.
 # bad-input:   a bad option or an unreadable gene file is reported once, by rank 0.
+# resume:      rank 0 killed with SIGKILL at points of both passes, then the run started again on
+#              another number of ranks and threads with the same --checkpoint folder: the report
+#              equals mirovel's; a journal of other options is refused once, with exit status 2.
 set -u
 case_name=$1 mpirun=$2 mirovel=$3 mirovel_mpi=$4 geneset=$5 work=$6
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
@@ -76,6 +79,45 @@ bad-input)
     [ "$status" -eq 1 ] || fail "missing gene file: exit status $status, not 1"
     [ "$(grep -c 'File Open Failed' err2.txt)" -eq 1 ] || { fail "missing gene file not reported exactly once"; cat err2.txt; }
     [ ! -e missing.fa.out ] || fail "a report was written for a missing gene file"
+    ;;
+resume)
+    "$mirovel" design genes.fa -o ref.out --threads 1 --quiet || fail "mirovel"
+    # A whole journaled run gives the report, and the journal's size to aim the kills at; a run
+    # without groups the size of the unique pass's part (the records are compressed, so the sizes
+    # of two runs differ by a few bytes).
+    run_mpi 2 design genes.fa -o whole.out --threads 1 --quiet --checkpoint whole --checkpoint-interval 0 || fail "journaled run"
+    cmp -s <(report_body ref.out) <(report_body whole.out) || fail "the journaled run's report differs"
+    run_mpi 2 design genes.fa -o unique.out --threads 1 --quiet --no-clustering-groups --checkpoint unique \
+        --checkpoint-interval 0 || fail "journaled run without groups"
+    full=$(stat -c %s whole/journal) unique=$(stat -c %s unique/journal)
+    for target in $((unique / 20)) $((unique / 2)) $((unique + (full - unique) / 4)) $((unique + (full - unique) * 3 / 4)); do
+        rm -rf ck
+        "$mpirun" --oversubscribe -np 2 "$mirovel_mpi" design genes.fa -o mpi.out --threads 1 --quiet \
+            --checkpoint ck --checkpoint-interval 0 2> killed.err &
+        launcher=$!
+        while kill -0 "$launcher" 2>/dev/null && [ "$(stat -c %s ck/journal 2>/dev/null || echo 0)" -lt "$target" ]; do
+            sleep 0.005
+        done
+        rank0=""
+        for pid in $(ps -o pid= --ppid "$launcher" 2>/dev/null); do
+            tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx 'OMPI_COMM_WORLD_RANK=0' && rank0=$pid
+        done
+        if [ -z "$rank0" ]; then
+            fail "the run ended before it could be killed at $target journal bytes"; wait "$launcher"; continue
+        fi
+        kill -KILL "$rank0"
+        wait "$launcher" && fail "the killed run ended with status 0"
+        kept=$(stat -c %s ck/journal)
+        run_mpi 3 design genes.fa -o mpi.out --threads 2 --checkpoint ck 2> resume.err || { fail "resumed run ($target bytes)"; cat resume.err; }
+        grep -q '^Resuming from ck/journal: ' resume.err || fail "no resume note ($target bytes)"
+        cmp -s <(report_body ref.out) <(report_body mpi.out) || { fail "resumed report differs ($target bytes)"; diff <(report_body ref.out) <(report_body mpi.out) | head -10; }
+        echo "ok: killed at $kept of $full journal bytes; $(grep '^Resuming' resume.err)"
+    done
+    run_mpi 2 design genes.fa -o other.out --threads 1 --quiet --checkpoint ck --probe-length 40 > out.txt 2> err.txt
+    status=$?
+    [ "$status" -eq 2 ] || fail "another run's journal: exit status $status, not 2"
+    [ "$(grep -c 'holds the journal of another run' err.txt)" -eq 1 ] || { fail "another run's journal not refused exactly once"; cat err.txt; }
+    [ ! -e other.out ] || fail "a report was written from another run's journal"
     ;;
 *)
     echo "unknown case $case_name"; exit 2 ;;

@@ -10,6 +10,7 @@
 #include "design/Summary.h"
 #include "groups/GroupProbes.h"
 #include "groups/Merge.h"
+#include "run/Journal.h"
 
 namespace mirovel {
 namespace {
@@ -28,6 +29,47 @@ private:
     DesignStageTimes& times;
     std::chrono::steady_clock::time_point last;
 };
+
+// One per-gene pass. With a journal, the genes it holds for the pass (always the first ones of the
+// pass: genes are journaled as they are merged, in order) are shown, told and merged from it as
+// the runner would have done, and only the rest go to the runner, which journals them.
+void RunGenePass(const DesignContext& ctx, GenePass pass, DesignResult& result, CPlatform& platform,
+                 CGenePassRunner& runner, CCheckpointJournal* pJournal) {
+    std::vector<std::int32_t> vGenes = GenesToDesign(ctx, result);
+    if (pJournal == nullptr) {
+        runner.RunPass(ctx, pass, vGenes, result, platform);
+        return;
+    }
+    std::size_t nJournaled = 0;
+    GeneDesignResult gene;
+    std::vector<PlatformEvent> vEvents;
+    while (pJournal->ReadNext(pass, gene, vEvents)) {
+        if (nJournaled >= vGenes.size() || gene.iGene != vGenes[nJournaled])
+            throw JournalError("The checkpoint journal " + pJournal->Path() + " does not fit this run: its gene " +
+                                   std::to_string(gene.iGene + 1) + " is not the next gene of the pass",
+                               false);
+        ThrowIfStopped(ctx.pStop);
+        ShowGene(ctx, gene.iGene, platform);
+        ReplayEvents(vEvents, platform);
+        MergeGeneResult(result, pass, gene);
+        ++nJournaled;
+    }
+    vGenes.erase(vGenes.begin(), vGenes.begin() + static_cast<std::ptrdiff_t>(nJournaled));
+    struct JournalOfRunner {
+        CGenePassRunner& runner;
+        ~JournalOfRunner() { runner.SetJournal(nullptr); }
+    } scope{runner};
+    runner.SetJournal(pJournal);
+    try {
+        runner.RunPass(ctx, pass, vGenes, result, platform);
+    } catch (...) {
+        pJournal->Flush();  // the genes merged before the failure or stop are kept
+        throw;
+    }
+    pJournal->Flush();
+    const std::string strFailure = pJournal->TakeFailure();
+    if (!strFailure.empty()) platform.MessageBox(strFailure);
+}
 
 // The Design run over the table vGenes, whose first nTargets genes are the targets and the rest
 // background.
@@ -51,14 +93,14 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
     if (options.bAudit) result.vAudit.assign(vGenes.size(), GeneAudit());
 
     // Unique pass.
-    runner.RunPass(ctx, GenePass::kUnique, GenesToDesign(ctx, result), result, platform);
+    RunGenePass(ctx, GenePass::kUnique, result, platform, runner, options.pJournal);
     clock.Lap(&DesignStageTimes::dUniquePass);
     platform.RefreshViews(N);
 
     // Group pass and merging.
     if (params.bClusterGroups) {
         Trace(platform, "Group\n");
-        runner.RunPass(ctx, GenePass::kGroup, GenesToDesign(ctx, result), result, platform);
+        RunGenePass(ctx, GenePass::kGroup, result, platform, runner, options.pJournal);
         Trace(platform, "Merging\n");
         MergeGroups(ctx, result, platform);
         clock.Lap(&DesignStageTimes::dGroupPass);

@@ -15,6 +15,7 @@
 namespace mirovel {
 
 class CPlatform;
+class CCheckpointJournal;
 
 // How a run is carried out; the result is the same for every choice.
 struct RunOptions {
@@ -22,12 +23,17 @@ struct RunOptions {
     KernelOptions kernels;  // vector kernel of the aligner, word-hit score method
     bool bAudit = false;    // count where each gene's candidate positions were removed (result.vAudit)
     const StopFlag* pStop = nullptr;  // set from outside to stop the run (RunDesign throws RunStopped)
+    // Checkpoint journal (run/Journal.h), null for none: the genes it holds are merged from it in
+    // place of being designed, and every gene designed is added to it as it is merged. Its
+    // fingerprint must be that of this run (MakeJournalFingerprint).
+    CCheckpointJournal* pJournal = nullptr;
 };
 
 // Designs probes for vGenes. Progress goes to platform.RefreshViews: each gene of a pass as it is
 // shown, then the gene count N once the unique pass is over and N + 1 once the group probes are
 // designed; messages and traces go to platform too. runner designs the genes of each pass.
-// Throws what a stage throws (std::bad_alloc, or the runner's failures).
+// Throws what a stage throws (std::bad_alloc, or the runner's failures), and JournalError when
+// the journal cannot be read back.
 DesignResult RunDesign(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const RunOptions& options,
                        CPlatform& platform, CGenePassRunner& runner);
 

@@ -57,7 +57,7 @@ namespace {
 // would have done, then the exception is rethrown here once every worker has ended.
 void DesignGenesInParallel(const DesignContext& ctx, GenePass pass, const std::vector<std::int32_t>& vGenes,
                            DesignResult& designResult, CPlatform& platform, std::size_t nWorkers,
-                           const GeneDesigner& fnDesign) {
+                           const GeneDesigner& fnDesign, CGeneJournal* pJournal) {
     // The workers read the context and the probe flags, which the merge leaves unchanged during a
     // pass (the unique pass reads no flags; the group pass sets none); only this thread writes.
     const std::vector<std::uint8_t>& vbyProbeFlags = designResult.vbyProbeFlags;
@@ -145,6 +145,7 @@ void DesignGenesInParallel(const DesignContext& ctx, GenePass pass, const std::v
             cvRoom.notify_all();
             ShowGene(ctx, vGenes[k], platform);
             ReplayEvents(vEvents, platform);
+            if (pJournal != nullptr) pJournal->Record(pass, result, vEvents);
             MergeGeneResult(designResult, pass, result);
         }
     } catch (...) {
@@ -158,6 +159,28 @@ void DesignGenesInParallel(const DesignContext& ctx, GenePass pass, const std::v
         std::rethrow_exception(failure);
     }
 }
+
+// Tells a platform every call and keeps a record of them: the events of a gene designed on the
+// merging thread itself, for the journal.
+class CForwardingRecorder final : public CRecordingPlatform {
+public:
+    explicit CForwardingRecorder(CPlatform& target) : target(target) {}
+    void MessageBox(const std::string& strText) override {
+        CRecordingPlatform::MessageBox(strText);
+        target.MessageBox(strText);
+    }
+    void RefreshViews(int iCurrentGene) override {
+        CRecordingPlatform::RefreshViews(iCurrentGene);
+        target.RefreshViews(iCurrentGene);
+    }
+    void Trace(const std::string& strText) override {
+        CRecordingPlatform::Trace(strText);
+        target.Trace(strText);
+    }
+
+private:
+    CPlatform& target;
+};
 
 }  // namespace
 
@@ -181,25 +204,32 @@ std::size_t MaxDesignWorkers(const DesignContext& ctx) {
 }
 
 void DesignGenes(const DesignContext& ctx, GenePass pass, const std::vector<std::int32_t>& vGenes, DesignResult& result,
-                 CPlatform& platform, int iThreads, const GeneDesigner& fnDesign) {
+                 CPlatform& platform, int iThreads, const GeneDesigner& fnDesign, CGeneJournal* pJournal) {
     const std::size_t nWorkers =
         std::min({static_cast<std::size_t>(std::max(iThreads, 1)), vGenes.size(), MaxDesignWorkers(ctx)});
     if (nWorkers > 1) {
-        DesignGenesInParallel(ctx, pass, vGenes, result, platform, nWorkers, fnDesign);
+        DesignGenesInParallel(ctx, pass, vGenes, result, platform, nWorkers, fnDesign, pJournal);
         return;
     }
     GeneDesignWork work;
     GeneDesignResult gene;
+    CForwardingRecorder recorder(platform);
     for (const std::int32_t g : vGenes) {
         ShowGene(ctx, g, platform);
-        fnDesign(ctx, result.vbyProbeFlags, g, pass, work, platform, gene);
+        if (pJournal != nullptr) {
+            recorder.vEvents.clear();
+            fnDesign(ctx, result.vbyProbeFlags, g, pass, work, recorder, gene);
+            pJournal->Record(pass, gene, recorder.vEvents);
+        } else {
+            fnDesign(ctx, result.vbyProbeFlags, g, pass, work, platform, gene);
+        }
         MergeGeneResult(result, pass, gene);
     }
 }
 
 void CThreadPassRunner::RunPass(const DesignContext& ctx, GenePass pass, const std::vector<std::int32_t>& vGenes,
                                 DesignResult& result, CPlatform& platform) {
-    DesignGenes(ctx, pass, vGenes, result, platform, iThreads, DesignGene);
+    DesignGenes(ctx, pass, vGenes, result, platform, iThreads, DesignGene, pJournal);
 }
 
 }  // namespace mirovel

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/MessageLog.h"
 #include "design/DesignContext.h"
 #include "design/DesignResult.h"
 #include "run/PerGeneDesign.h"
@@ -27,6 +28,14 @@ void MergeGeneResult(DesignResult& result, GenePass pass, GeneDesignResult& gene
 // Before a gene's design: the progress display shows it, and the exhaustive variant traces it.
 void ShowGene(const DesignContext& ctx, std::int32_t iGene, CPlatform& platform);
 
+// Told each gene of a pass as it is merged, with the events of its design (the checkpoint journal,
+// run/Journal.h). Called by the merging thread, in gene order, before the gene's result is merged.
+class CGeneJournal {
+public:
+    virtual ~CGeneJournal() = default;
+    virtual void Record(GenePass pass, const GeneDesignResult& gene, const std::vector<PlatformEvent>& vEvents) = 0;
+};
+
 // Designs the genes of one pass. RunPass designs every gene of vGenes and, in the order of vGenes,
 // shows it (ShowGene), tells platform what its design raised and merges its result (MergeGeneResult),
 // so the result and the calls on platform are those of designing the genes one after another here.
@@ -35,6 +44,11 @@ public:
     virtual ~CGenePassRunner() = default;
     virtual void RunPass(const DesignContext& ctx, GenePass pass, const std::vector<std::int32_t>& vGenes,
                          DesignResult& result, CPlatform& platform) = 0;
+    // The journal RunPass tells each merged gene to; null: none. The Design run sets it around a pass.
+    void SetJournal(CGeneJournal* pJournal) { this->pJournal = pJournal; }
+
+protected:
+    CGeneJournal* pJournal = nullptr;
 };
 
 // Designs one gene; DesignGene's signature.
@@ -55,9 +69,10 @@ std::size_t MaxDesignWorkers(const DesignContext& ctx);
 // says so; none is started for 1 or less): the workers design the genes on the read-only context
 // while this thread shows, replays and merges them in gene order, so the result and the sequence
 // of platform calls are the same for every thread count. Genes after the first one whose fnDesign
-// throws are not merged; that exception is rethrown once every worker has ended.
+// throws are not merged; that exception is rethrown once every worker has ended. pJournal, when
+// given, is told each gene as it is merged.
 void DesignGenes(const DesignContext& ctx, GenePass pass, const std::vector<std::int32_t>& vGenes, DesignResult& result,
-                 CPlatform& platform, int iThreads, const GeneDesigner& fnDesign);
+                 CPlatform& platform, int iThreads, const GeneDesigner& fnDesign, CGeneJournal* pJournal = nullptr);
 
 // The runner of a process: DesignGenes with DesignGene on iThreads threads.
 class CThreadPassRunner final : public CGenePassRunner {

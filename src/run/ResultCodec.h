@@ -1,7 +1,8 @@
 // Plain-byte messages of a cluster run: the set-up (parameters and gene table), the start of a
 // per-gene pass (the pass and the probe flags), and one gene's design result with the messages
-// its design raised. Every rank runs the same build, so values travel in the machine's own
-// layout; a message that does not decode to the end is refused.
+// its design raised; the checkpoint journal (run/Journal.h) stores results in the same form. Every
+// rank runs the same build, so values travel in the machine's own layout; a message that does not
+// decode to the end is refused.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,11 @@
-// Round trips of the cluster messages, and refusal of damaged ones.
+// Round trips of the cluster messages and journal records, and refusal of damaged ones.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include "mpi/ResultCodec.h"
+#include "run/ResultCodec.h"
 
 namespace mirovel {
 namespace {
@@ -75,7 +75,7 @@ void ExpectSameOligo(const GroupOligo& a, const GroupOligo& b) {
         EXPECT_EQ(0, std::memcmp(&a.vMembers[m], &b.vMembers[m], sizeof(GroupMember)));
 }
 
-TEST(MpiResultCodec, ResultsRoundTripWhateverTheirShape) {
+TEST(ResultCodec, ResultsRoundTripWhateverTheirShape) {
     std::mt19937 rng(7);
     // Bit counts on and off byte boundaries, empty lists, many records.
     const struct {
@@ -110,7 +110,7 @@ TEST(MpiResultCodec, ResultsRoundTripWhateverTheirShape) {
     }
 }
 
-TEST(MpiResultCodec, DamagedMessagesAreRefused) {
+TEST(ResultCodec, DamagedMessagesAreRefused) {
     std::mt19937 rng(11);
     const ByteBuffer good = EncodeResult(SampleResult(rng, 100, 3, 2), {{PlatformEvent::Kind::kTrace, 0, "x"}});
     GeneDesignResult result;
@@ -126,7 +126,7 @@ TEST(MpiResultCodec, DamagedMessagesAreRefused) {
     EXPECT_THROW(DecodeResult(EncodePass(PassMessage()), result, events), MessageFormatError);
 }
 
-TEST(MpiResultCodec, SetupAndPassCarryWhatTheWorkersNeed) {
+TEST(ResultCodec, SetupAndPassCarryWhatTheWorkersNeed) {
     DesignParams sent;
     sent.iProbeLength = 40;
     sent.dMaxSimilarity = 77.5;
@@ -164,7 +164,7 @@ TEST(MpiResultCodec, SetupAndPassCarryWhatTheWorkersNeed) {
 
 // A run with a background sends one table, targets first, and the number of targets; a set-up that
 // names more targets than it holds is refused.
-TEST(MpiResultCodec, SetupCarriesTheTargetsThenTheBackground) {
+TEST(ResultCodec, SetupCarriesTheTargetsThenTheBackground) {
     const auto genes = [](const std::string& prefix, int n) {
         std::vector<GeneRecord> list(static_cast<std::size_t>(n));
         for (int g = 0; g < n; ++g) {

@@ -1,4 +1,4 @@
-#include "mpi/ResultCodec.h"
+#include "run/ResultCodec.h"
 
 #include <cstring>
 #include <type_traits>
