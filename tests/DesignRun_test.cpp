@@ -511,8 +511,8 @@ private:
 // on one and on two threads.
 TEST_F(DesignRunTest, StoppedRunWritesNothingAndKeepsThePreviousResult) {
     bench::GeneSetShape shape;
-    shape.nGenes = 24;
-    shape.dFamilyShare = 0.5;  // families: genes left to the group pass
+    shape.nGenes = 10;
+    shape.dFamilyShare = 0.6;  // families: genes left to the group pass
     test::WriteText(genePath, bench::MakeGeneSet(shape));
     ASSERT_TRUE(doc.OnOpenDocument(genePath));
     const int N = static_cast<int>(doc.vGenes.size());

@@ -318,6 +318,7 @@ bool CMainFrame::OpenDocumentFile(const QString& strPath) {
     // The last run's result belongs to other genes now: its probes can no longer be exported.
     bExportable = false;
     actExport->setEnabled(false);
+    results->ExportButton()->setEnabled(false);
     UpdateFileSummary();
     return true;
 }
@@ -368,6 +369,9 @@ void CMainFrame::OpenReport(const QString& strPath) {
 void CMainFrame::ShowResults(ResultsPtr loaded) {
     results->SetResults(std::move(loaded));
     results->ExportButton()->setEnabled(bExportable && results->Results() && results->Results()->bFromRun);
+    // The table, the map and the histograms need more room than the progress view alone.
+    if (!results->isVisible() && !isMaximized() && !isFullScreen())
+        resize(std::max(width(), 960), std::max(height(), 680));
     results->show();
     // The progress view keeps only the room of its lines.
     if (auto* layout = qobject_cast<QVBoxLayout*>(centralWidget()->layout())) {
