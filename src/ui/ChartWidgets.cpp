@@ -96,8 +96,10 @@ void CGeneMapWidget::paintEvent(QPaintEvent*) {
     const int top = 12 + lineH, bottom = height() - 2 * lineH - 12;
     const int room = std::max(bottom - top, 40);
     const int nLanes = std::max(nUpLanes + nDownLanes, 1);
-    const int laneH = std::clamp((room - 12) / nLanes, 3, 12);
-    const int axisY = top + 6 + nUpLanes * laneH;
+    const int laneH = std::clamp((room - 12 - 2 * lineH) / nLanes, 3, 12);
+    // The drawing (lanes, line, scale) sits in the middle of the room between title and legend.
+    const int drawingH = 12 + nLanes * laneH + 6 + 2 * lineH;
+    const int axisY = top + std::max(0, (room - drawingH) / 2) + 6 + nUpLanes * laneH;
     const auto xOf = [&](double base) { return left + (right - left) * (base - 1) / std::max(dLength - 1, 1.0); };
 
     // The gene and its scale.
@@ -251,13 +253,17 @@ void CHistogramWidget::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     p.drawLine(left, bottom, right, bottom);
 
-    // Value axis: a label every few bins, as room allows.
+    // Value axis: labels at multiples of a round step (a whole number of bins) that leaves room
+    // for the text.
     const int labelW = fm.horizontalAdvance(QStringLiteral("000")) + 8;
-    const double binW = xOf(xMin + iBinWidth) - xOf(xMin);
-    const int every = std::max(1, static_cast<int>(std::ceil(labelW / std::max(binW, 1.0))));
-    int k = 0;
-    for (double v = std::ceil(xMin / iBinWidth) * iBinWidth; v <= xMax; v += iBinWidth, ++k) {
-        if (k % every != 0) continue;
+    const double pxPerUnit = (right - left) / (xMax - xMin);
+    int labelStep = iBinWidth;
+    for (int step : {1, 2, 5, 10, 20, 25, 50, 100, 200, 500, 1000}) {
+        if (step % iBinWidth != 0) continue;
+        labelStep = step;
+        if (step * pxPerUnit >= labelW) break;
+    }
+    for (double v = std::ceil(xMin / labelStep) * labelStep; v <= xMax; v += labelStep) {
         const double x = xOf(v);
         p.drawLine(QPointF(x, bottom), QPointF(x, bottom + 3));
         p.drawText(QRectF(x - 30, bottom + 3, 60, lineH), Qt::AlignHCenter | Qt::AlignTop, QString::number(v));

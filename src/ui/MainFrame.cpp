@@ -294,7 +294,10 @@ void CMainFrame::SetTitle(const QString& strDocName) {
     setWindowTitle((strDocName.isEmpty() ? QStringLiteral("Untitled") : strDocName) + QStringLiteral(" - Mirovel"));
 }
 
-void CMainFrame::SyncView() { view->SetProgress(doc.iCurrentGene, static_cast<int>(doc.vGenes.size())); }
+void CMainFrame::SyncView() {
+    view->SetProgress(doc.iCurrentGene, static_cast<int>(doc.vGenes.size()));
+    FitView();
+}
 
 void CMainFrame::OnFileNew() {
     if (IsDesignRunning()) return;
@@ -330,6 +333,7 @@ void CMainFrame::UpdateFileSummary() {
     }
     const QString name = QFileInfo(QFile::decodeName(doc.strInputPath.c_str())).fileName();
     view->SetFileSummary(FileSummaryText(name, SummarizeGenes(doc.vGenes, doc.iProbeLength), doc.iProbeLength));
+    FitView();
 }
 
 void CMainFrame::OnOpenReport() {
@@ -378,8 +382,13 @@ void CMainFrame::ShowResults(ResultsPtr loaded) {
         layout->setStretch(0, 0);
         layout->setStretch(1, 1);
     }
-    view->setMaximumHeight(view->sizeHint().height());
+    FitView();
     emit resultsShown();
+}
+
+void CMainFrame::FitView() {
+    // With results below it, the progress view keeps the height of its lines.
+    view->setMaximumHeight(results->isVisible() ? view->sizeHint().height() : QWIDGETSIZE_MAX);
 }
 
 void CMainFrame::OnExport() {
@@ -533,6 +542,7 @@ void CMainFrame::OnDesignThreadFinished() {
     SyncView();
     if (eLastOutcome == DesignOutcome::Stopped) {
         view->SetStopped();
+        FitView();
         labelReady->setText(QStringLiteral("Design stopped"));
     } else {
         labelReady->setText(QStringLiteral("Ready"));

@@ -94,6 +94,7 @@ private:
     void OnDesignThreadFinished();
     void SetRunning(bool bRunning);
     void UpdateFileSummary();
+    void FitView();
     void UpdateTimeLeft();
     void ShowResults(ResultsPtr results);
 

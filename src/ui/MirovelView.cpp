@@ -23,10 +23,11 @@ QString FileSummaryText(const QString& strFileName, const GeneTableSummary& s, i
     const bool bWholeMedian = s.dMedian == static_cast<double>(static_cast<std::uint64_t>(s.dMedian));
     text += QStringLiteral("Length: shortest %1, longest %2, median %3\n")
                 .arg(n(s.iShortest), n(s.iLongest), c.toString(s.dMedian, 'f', bWholeMedian ? 0 : 1));
-    text += QStringLiteral("%1 genes of at most %2 bases (shorter than the probe length plus one): they can never "
-                           "get a probe")
+    text += QStringLiteral("%1 %2 of at most %3 bases (shorter than the probe length plus one): %4 never get a probe")
                 .arg(n(s.nTooShort))
-                .arg(iProbeLength);
+                .arg(s.nTooShort == 1 ? QStringLiteral("gene") : QStringLiteral("genes"))
+                .arg(iProbeLength)
+                .arg(s.nTooShort == 1 ? QStringLiteral("it can") : QStringLiteral("they can"));
     return text;
 }
 
@@ -41,14 +42,17 @@ CMirovelView::CMirovelView(QWidget* parent) : QWidget(parent) {
 
 void CMirovelView::SetProgress(int iGene, int nGeneCount) {
     if (iGene == iCurrentGene && nGeneCount == nGenes && !bStopped) return;
+    const bool bHadText = !Text().isEmpty();
     iCurrentGene = iGene;
     nGenes = nGeneCount;
     bStopped = false;
+    if (bHadText != !Text().isEmpty()) updateGeometry();
     update();
 }
 
 void CMirovelView::SetStopped() {
     bStopped = true;
+    updateGeometry();
     update();
 }
 
@@ -65,8 +69,11 @@ void CMirovelView::SetFileSummary(const QString& strText) {
 }
 
 QSize CMirovelView::sizeHint() const {
-    const int lines = 3 + static_cast<int>(strFileSummary.count(QLatin1Char('\n'))) + 1;
-    return QSize(480, 20 + lines * fontMetrics().lineSpacing());
+    // The progress line when there is one, the time line (kept free while idle, so a run does not
+    // move the view), and the file's lines.
+    const int lines = (Text().isEmpty() ? 0 : 1) + 1 +
+                      (strFileSummary.isEmpty() ? 0 : static_cast<int>(strFileSummary.count(QLatin1Char('\n'))) + 1);
+    return QSize(480, 16 + lines * fontMetrics().lineSpacing() + fontMetrics().lineSpacing() / 2);
 }
 
 void CMirovelView::paintEvent(QPaintEvent*) {

@@ -319,7 +319,7 @@ void CMainFrameTest::loadedFileSummary() {
     Action(&frame, "actionParameters")->trigger();
     QCOMPARE(doc.iProbeLength, 40);
     QVERIFY(frame.View()->FileSummary().endsWith(
-        "1 genes of at most 40 bases (shorter than the probe length plus one): they can never get a probe"));
+        "1 gene of at most 40 bases (shorter than the probe length plus one): it can never get a probe"));
 
     // An even count: the median is the mean of the middle two. Opened by a drop on the window.
     const QString even = dir.filePath(QStringLiteral("even.fa"));
