@@ -157,8 +157,17 @@ CHistogramWidget::CHistogramWidget(QWidget* parent) : QWidget(parent) {
 void CHistogramWidget::SetData(const QString& title, const QString& unit, std::vector<int> values, int binWidth) {
     strTitle = title;
     strUnit = unit;
-    vValues = std::move(values);
     iBinWidth = std::max(binWidth, 1);
+    nValues = values.size();
+    std::map<int, int> counts;
+    for (int v : values) ++counts[static_cast<int>(std::floor(static_cast<double>(v) / iBinWidth)) * iBinWidth];
+    // Every bin between the first and the last, empty ones too.
+    vBins.clear();
+    if (!counts.empty())
+        for (int b = counts.begin()->first; b <= counts.rbegin()->first; b += iBinWidth) {
+            const auto found = counts.find(b);
+            vBins.emplace_back(b, found == counts.end() ? 0 : found->second);
+        }
     update();
 }
 
@@ -168,22 +177,6 @@ void CHistogramWidget::SetWindow(double low, double high, const QString& name) {
     dHigh = high;
     strWindow = name;
     update();
-}
-
-std::vector<std::pair<int, int>> CHistogramWidget::Bins() const {
-    std::map<int, int> counts;
-    for (int v : vValues) {
-        const int bin = static_cast<int>(std::floor(static_cast<double>(v) / iBinWidth)) * iBinWidth;
-        ++counts[bin];
-    }
-    if (counts.empty()) return {};
-    // Every bin between the first and the last, empty ones too.
-    std::vector<std::pair<int, int>> bins;
-    for (int b = counts.begin()->first; b <= counts.rbegin()->first; b += iBinWidth) {
-        const auto found = counts.find(b);
-        bins.emplace_back(b, found == counts.end() ? 0 : found->second);
-    }
-    return bins;
 }
 
 void CHistogramWidget::paintEvent(QPaintEvent*) {
@@ -196,7 +189,7 @@ void CHistogramWidget::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     p.drawText(10, 6 + fm.ascent(), strTitle);
     p.setFont(font());
-    const std::vector<std::pair<int, int>> bins = Bins();
+    const std::vector<std::pair<int, int>>& bins = vBins;
     if (bins.empty()) {
         p.setPen(Qt::darkGray);
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("No probes"));
@@ -269,7 +262,7 @@ void CHistogramWidget::paintEvent(QPaintEvent*) {
         p.drawText(QRectF(x - 30, bottom + 3, 60, lineH), Qt::AlignHCenter | Qt::AlignTop, QString::number(v));
     }
     p.drawText(QRectF(left, bottom + 3 + lineH, right - left, lineH), Qt::AlignHCenter | Qt::AlignTop,
-               strUnit + QStringLiteral(" (%1 probes)").arg(vValues.size()));
+               strUnit + QStringLiteral(" (%1 probes)").arg(nValues));
 }
 
 }  // namespace mirovel::ui

@@ -48,8 +48,8 @@ public:
     void SetData(const QString& strTitle, const QString& strUnit, std::vector<int> vValues, int iBinWidth);
     void SetWindow(double dLow, double dHigh, const QString& strName);
     void ClearWindow() { bWindow = false; update(); }
-    // The bins drawn: first value of each bin and its count.
-    std::vector<std::pair<int, int>> Bins() const;
+    // The bins drawn: first value of each bin and its count (counted once, when the data is set).
+    const std::vector<std::pair<int, int>>& Bins() const { return vBins; }
     QSize sizeHint() const override { return QSize(420, 260); }
     QSize minimumSizeHint() const override { return QSize(240, 160); }
 
@@ -58,7 +58,8 @@ protected:
 
 private:
     QString strTitle, strUnit;
-    std::vector<int> vValues;
+    std::size_t nValues = 0;
+    std::vector<std::pair<int, int>> vBins;
     int iBinWidth = 1;
     bool bWindow = false;
     double dLow = 0, dHigh = 0;

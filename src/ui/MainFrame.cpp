@@ -407,7 +407,7 @@ void CMainFrame::OnExport() {
 }
 
 QString CMainFrame::ExportProbes(const QString& strPath, int iFormat) {
-    if (!bExportable) {
+    if (!bExportable || IsDesignRunning()) {
         const QString reason = QStringLiteral("No run result to export: run Design first.");
         platform->MessageBox(reason.toStdString());
         return reason;
@@ -486,6 +486,8 @@ void CMainFrame::OnDesign() {
     runClock.start();
     runResults.reset();
     strRunResultsError.clear();
+    bExportableBeforeRun = bExportable;
+    bExportable = false;  // the run rewrites doc.result
     SetRunning(true);
     UpdateTimeLeft();
     clockTimer->start();
@@ -547,6 +549,10 @@ void CMainFrame::OnDesignThreadFinished() {
     } else {
         labelReady->setText(QStringLiteral("Ready"));
     }
+    // Only a run that designed (completed, or failed writing its report) replaced the last result.
+    if (eLastOutcome != DesignOutcome::WriteFailed) bExportable = bExportableBeforeRun;
+    actExport->setEnabled(bExportable);
+    results->ExportButton()->setEnabled(bExportable);
     if (eLastOutcome == DesignOutcome::Completed) {
         bExportable = true;
         actExport->setEnabled(true);
@@ -565,6 +571,7 @@ void CMainFrame::SetRunning(bool bRunning) {
     for (QAction* a : actRecent) a->setEnabled(!bRunning);
     actStop->setEnabled(bRunning);
     actExport->setEnabled(!bRunning && bExportable);
+    results->ExportButton()->setEnabled(!bRunning && bExportable);
     progressBar->setVisible(bRunning && nRunGenes > 0);
     labelTime->setVisible(bRunning);
     if (bRunning) labelReady->setText(QStringLiteral("Designing... (Esc stops)"));

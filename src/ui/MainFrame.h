@@ -114,6 +114,7 @@ private:
     QString strRunResultsError;
     DesignParams runParams;               // the parameters of the run whose result can be exported
     bool bExportable = false;             // doc.result belongs to the genes and runParams
+    bool bExportableBeforeRun = false;
     std::optional<CTimeLeft> timeLeft;    // estimate of the run under way
     QElapsedTimer runClock;
     QTimer* clockTimer = nullptr;         // refreshes the elapsed time once a second during a run

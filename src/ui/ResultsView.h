@@ -32,7 +32,7 @@ public:
     void SetResults(ResultsPtr results);
     const ResultsPtr& Results() const;
 
-    // The parts, for the window's commands and the tests.
+    // Its widgets and models, for the window's commands and the tests.
     QTabWidget* Tabs() const { return tabs; }
     QTableView* ProbeTable() const { return probeTable; }
     CProbeTableModel* ProbeModel() const { return probeModel; }
