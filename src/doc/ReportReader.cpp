@@ -102,6 +102,12 @@ std::string ParseGroupProbe(const std::vector<std::string>& f, ReportProbe& p) {
     return std::string();
 }
 
+std::string Lookup(const std::vector<std::pair<std::string, std::string>>& v, const std::string& label) {
+    for (const auto& entry : v)
+        if (entry.first == label) return entry.second;
+    return std::string();
+}
+
 }  // namespace
 
 std::size_t ReportContents::UniqueCount() const {
@@ -109,12 +115,6 @@ std::size_t ReportContents::UniqueCount() const {
     for (const ReportProbe& p : vProbes)
         if (!p.bGroup) ++n;
     return n;
-}
-
-static std::string Lookup(const std::vector<std::pair<std::string, std::string>>& v, const std::string& label) {
-    for (const auto& entry : v)
-        if (entry.first == label) return entry.second;
-    return std::string();
 }
 
 std::string ReportContents::Parameter(const std::string& strLabel) const { return Lookup(vParameters, strLabel); }
@@ -190,7 +190,6 @@ std::string ParseReport(const std::string& strText, ReportContents& contents) {
     }
     // The genes without probes are the last section: a report without its end was cut short.
     if (!bSawEnd) return "the report ends before \"End Genes Without Probes\" (an unfinished or cut file)";
-    // Unique probes first, group probes after them, as in the file.
     return std::string();
 }
 
