@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
+#include "GeneSet.h"
 #include "TestSupport.h"
 #include "core/RunLimits.h"
 #include "design/Summary.h"
+#include "core/StopFlag.h"
 #include "doc/MirovelDoc.h"
+#include "run/DesignRun.h"
 
 namespace mirovel {
 namespace {
@@ -475,6 +479,87 @@ TEST_F(SummaryTest, NoGroupsAndShortGenes) {
     EXPECT_EQ(summary.iMinGroupSize, 0);
     EXPECT_EQ(summary.nProbes, 0);
     EXPECT_EQ(summary.nGenesWithoutProbes, 2);
+}
+
+
+// A platform that sets the stop flag when the progress counter shows a value for which fnWhen
+// is true (given the value shown before), or when the run traces strTrace.
+class CStopAtPlatform final : public CRecordingPlatform {
+public:
+    CStopAtPlatform(StopFlag& flag, std::function<bool(int iCounter, int iPrevious)> fnWhen, std::string strTrace)
+        : flag(flag), fnWhen(std::move(fnWhen)), strTrace(std::move(strTrace)) {}
+    void RefreshViews(int iCurrentGene) override {
+        CRecordingPlatform::RefreshViews(iCurrentGene);
+        if (fnWhen && fnWhen(iCurrentGene, iPrevious)) flag.store(true);
+        iPrevious = iCurrentGene;
+    }
+    void Trace(const std::string& strText) override {
+        CRecordingPlatform::Trace(strText);
+        if (strText == strTrace) flag.store(true);
+    }
+
+private:
+    StopFlag& flag;
+    std::function<bool(int, int)> fnWhen;
+    std::string strTrace;
+    int iPrevious = -1;
+};
+
+// A stopped run throws RunStopped from RunDesign; through the document it writes nothing, keeps
+// the previous report byte for byte and the previous result, and leaves no file behind. The stop
+// comes in the unique pass, between the passes, in the group pass and at the group probe design,
+// on one and on two threads.
+TEST_F(DesignRunTest, StoppedRunWritesNothingAndKeepsThePreviousResult) {
+    bench::GeneSetShape shape;
+    shape.nGenes = 10;
+    shape.dFamilyShare = 0.6;  // families: genes left to the group pass
+    test::WriteText(genePath, bench::MakeGeneSet(shape));
+    ASSERT_TRUE(doc.OnOpenDocument(genePath));
+    const int N = static_cast<int>(doc.vGenes.size());
+    struct Case {
+        const char* szWhere;
+        std::function<bool(int, int)> fnWhen;
+        std::string strTrace;
+    };
+    const std::vector<Case> cases = {
+        {"unique pass, gene 3", [](int k, int) { return k == 3; }, ""},
+        {"after the unique pass", [N](int k, int) { return k == N; }, ""},
+        {"group pass", [N](int k, int previous) { return k < N && previous == N; }, ""},
+        {"merging", nullptr, "Merging\n"},
+        {"group probe design", nullptr, "DesignGroups\n"},
+        {"after the last stage", [N](int k, int) { return k == N + 1; }, ""},
+    };
+    for (const int threads : {1, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.szWhere) + ", threads " + std::to_string(threads));
+            test::WriteText(reportPath, "previous report");
+            PlantPreviousResults();
+            StopFlag flag{false};
+            CStopAtPlatform stopper(flag, c.fnWhen, c.strTrace);
+            doc.SetPlatform(&stopper);
+            doc.runOptions.iThreads = threads;
+            doc.runOptions.pStop = &flag;
+
+            EXPECT_EQ(doc.OnDesign(), DesignOutcome::Stopped);
+            EXPECT_TRUE(flag.load());
+            EXPECT_TRUE(stopper.Messages().empty());  // no "Probes designed."
+            EXPECT_EQ(test::ReadText(reportPath), "previous report");
+            EXPECT_EQ(test::FolderEntries(dir.Path()), (std::vector<std::string>{"genes.fa", "genes.fa.out"}));
+            EXPECT_EQ(doc.result.vProbes.size(), 2u);
+            EXPECT_EQ(doc.result.summary.nGenes, 99);
+            EXPECT_EQ(doc.result.strTimeStarted, "earlier start");
+
+            // The engine's own entry point throws, with the flag set before or during the run.
+            flag.store(true);
+            EXPECT_THROW(RunDesign(doc.vGenes, doc, doc.runOptions, platform), RunStopped);
+        }
+    }
+    // Without a stop the same document completes.
+    doc.SetPlatform(&platform);
+    StopFlag idle{false};
+    doc.runOptions.pStop = &idle;
+    EXPECT_EQ(doc.OnDesign(), DesignOutcome::Completed);
+    EXPECT_NE(test::ReadText(reportPath), "previous report");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // application and the tests each implement it; no engine code prints directly.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mirovel {
 
@@ -16,6 +18,10 @@ public:
     virtual void RefreshViews(int iCurrentGene) = 0;
     // Diagnostic text (no effect on results).
     virtual void Trace(const std::string& strText) = 0;
+    // A Design run is about to start on genes of these lengths (the targets in gene order, 0 for a
+    // gene outside the gene range): for a display of the time left. Called by the document before
+    // the run, never from a worker.
+    virtual void RunStarting(const std::vector<std::uint64_t>& vGeneLengths) { (void)vGeneLengths; }
 };
 
 // A platform that ignores everything (a run nobody watches).

@@ -2,8 +2,10 @@
 
 #include <chrono>
 
+#include "core/RunLimits.h"
 #include "input/GeneFile.h"
 #include "report/OutputFile.h"
+#include "run/TimeLeft.h"
 
 namespace mirovel {
 namespace {
@@ -104,6 +106,8 @@ DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
         outputFile.WriteHeader(*this, strInputPath, vBackgroundPaths);
         double dReport = SecondsSince(clock);
 
+        const RunLimits limits = DeriveRunLimits(*this, N, 0);
+        Platform().RunStarting(CTimeLeft::Lengths(vGenes, limits.iFirstGeneIndex, limits.iEndGeneIndex));
         CProgressPlatform progress(*this);
         if (pRunner != nullptr)
             result = RunDesign(vGenes, vBackground, *this, runOptions, progress, *pRunner);
@@ -123,6 +127,10 @@ DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
         outputFile.Abandon();
         Platform().MessageBox(error.what());
         return DesignOutcome::WriteFailed;
+    } catch (const RunStopped&) {
+        // Nothing of the stopped run is kept: the unfinished report goes, the last result stays.
+        outputFile.Abandon();
+        return DesignOutcome::Stopped;
     }
 
     SetCurrentGene(N + 1);

@@ -24,6 +24,7 @@ enum class DesignOutcome {
     NoGenes,            // "No Valid Gene File Loaded."
     OutputFailed,       // the report could not be created
     WriteFailed,        // a write to the report failed; the previous report is untouched
+    Stopped,            // the stop flag of runOptions.pStop was set: no report, the previous one untouched
 };
 
 class CMirovelDoc : public DesignParams {
@@ -48,7 +49,8 @@ public:
     void OnFileSave() {}                      // enabled, without effect
 
     // The Design command: runs the whole design and writes the report. The genes of each pass are
-    // designed by pRunner, or on runOptions.iThreads local threads when it is null.
+    // designed by pRunner, or on runOptions.iThreads local threads when it is null. A run stopped
+    // through runOptions.pStop writes nothing and keeps the result of the previous run.
     DesignOutcome OnDesign(CGenePassRunner* pRunner = nullptr);
 
     // Sets iCurrentGene and refreshes the views.

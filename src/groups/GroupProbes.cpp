@@ -68,6 +68,7 @@ void AcceptGroups(const DesignContext& ctx, DesignResult& result) {
     // Groups already taken: their later candidates keep bSelected and are passed over.
     std::set<std::int32_t> accepted;
     for (int i = 0; i < static_cast<int>(result.vGroupCandidates.size()); ++i) {
+        ThrowIfStopped(ctx.pStop);
         GroupOligo& candidate = result.vGroupCandidates[i];
         if (!candidate.bSelected || accepted.count(candidate.iGroup) != 0) continue;
         bool bTaken = false;
@@ -120,6 +121,7 @@ void PickGroupProbes(const DesignContext& ctx, DesignResult& result, CPlatform& 
     int nPicked = 0;
 
     for (int k = 0; k < static_cast<int>(result.vGroupCandidates.size()); ++k) {
+        ThrowIfStopped(ctx.pStop);
         GroupOligo& candidate = result.vGroupCandidates[k];
         if (!candidate.bSelected) continue;
         if (!bInGroup || candidate.iGroup != iGroup) {

@@ -21,6 +21,7 @@ void MergeGroups(const DesignContext& ctx, DesignResult& result, CPlatform& plat
     auto first = result.vGroupCandidates.begin();
     auto last = first + n;
     for (auto it = first; it != last; ++it) {
+        ThrowIfStopped(ctx.pStop);
         std::stable_sort(it->vMembers.begin(), it->vMembers.end(),
                          [](const GroupMember& a, const GroupMember& b) { return a.iGene < b.iGene; });
     }
@@ -37,6 +38,7 @@ void MergeGroups(const DesignContext& ctx, DesignResult& result, CPlatform& plat
     std::vector<std::int32_t> genes;
     std::size_t runSize = 0;
     for (int i = 0; i < n; ++i) {
+        ThrowIfStopped(ctx.pStop);
         GroupOligo& candidate = result.vGroupCandidates[i];
         if (i == 0 || candidate.vMembers.size() != runSize) {
             groupOf.clear();

@@ -92,15 +92,19 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
     result.vGeneFilters.assign(vGenes.size(), GeneFilterBits());
     if (options.bAudit) result.vAudit.assign(vGenes.size(), GeneAudit());
 
-    // Unique pass.
+    // Unique pass. Between stages and inside the long loops the stop flag is read: a stopped
+    // run ends with RunStopped and returns nothing.
+    ThrowIfStopped(options.pStop);
     RunGenePass(ctx, GenePass::kUnique, result, platform, runner, options.pJournal);
     clock.Lap(&DesignStageTimes::dUniquePass);
     platform.RefreshViews(N);
 
     // Group pass and merging.
     if (params.bClusterGroups) {
+        ThrowIfStopped(options.pStop);
         Trace(platform, "Group\n");
         RunGenePass(ctx, GenePass::kGroup, result, platform, runner, options.pJournal);
+        ThrowIfStopped(options.pStop);
         Trace(platform, "Merging\n");
         MergeGroups(ctx, result, platform);
         clock.Lap(&DesignStageTimes::dGroupPass);
@@ -108,6 +112,7 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
 
     // Melting-temperature selection, then per-target picking over each run of adjacent records of
     // one gene.
+    ThrowIfStopped(options.pStop);
     SelectByTm(ctx, result, platform);
     const bool bAudit = !result.vAudit.empty();
     if (bAudit)
@@ -115,6 +120,7 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
             if (!probe.bKept) ++result.vAudit[static_cast<std::size_t>(probe.iGene)].Removed(AuditStage::kTmWindow);
     const int nRecords = static_cast<int>(result.vProbes.size());
     for (int first = 0; first < nRecords;) {
+        ThrowIfStopped(options.pStop);
         const int gene = result.vProbes[static_cast<std::size_t>(first)].iGene;
         int end = first + 1;
         while (end < nRecords && result.vProbes[static_cast<std::size_t>(end)].iGene == gene) ++end;
@@ -134,6 +140,7 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
 
     // Group probes.
     if (params.bClusterGroups) {
+        ThrowIfStopped(options.pStop);
         Trace(platform, "DesignGroups\n");
         DesignGroupProbes(ctx, result, platform);
         clock.Lap(&DesignStageTimes::dGroupDesign);
@@ -146,6 +153,8 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
     for (std::int32_t g = 0; g < N; ++g) iTargetLength += vGenes[static_cast<std::size_t>(g)].vSequence.size();
     result.summary = ComputeSummary(result, N, iTargetLength);
     result.strTimeFinished = TimeTextNow();
+    // A stop that came during the last stage still ends the run without a result.
+    ThrowIfStopped(options.pStop);
     return result;
 }
 

@@ -94,6 +94,7 @@ void DesignGenesInParallel(const DesignContext& ctx, GenePass pass, const std::v
             }
             recorder.vEvents.clear();
             try {
+                ThrowIfStopped(ctx.pStop);
                 fnDesign(ctx, vbyProbeFlags, vGenes[k], pass, geneWork, recorder, result);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -132,6 +133,7 @@ void DesignGenesInParallel(const DesignContext& ctx, GenePass pass, const std::v
         GeneDesignResult result;
         std::vector<PlatformEvent> vEvents;
         for (std::size_t k = 0; k < nCount; ++k) {
+            ThrowIfStopped(ctx.pStop);  // the catch below ends the workers
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 Slot& slot = vSlots[k % nWindow];
@@ -215,6 +217,7 @@ void DesignGenes(const DesignContext& ctx, GenePass pass, const std::vector<std:
     GeneDesignResult gene;
     CForwardingRecorder recorder(platform);
     for (const std::int32_t g : vGenes) {
+        ThrowIfStopped(ctx.pStop);
         ShowGene(ctx, g, platform);
         if (pJournal != nullptr) {
             recorder.vEvents.clear();

@@ -79,6 +79,7 @@ void DesignExhaustive(const DesignContext& ctx, const std::vector<std::uint8_t>&
             vStarts[count++] = s;
         }
         if (count == 0) break;
+        ThrowIfStopped(ctx.pStop);
         ExhaustiveStage1Batch(ctx, iGene, vStarts, count, specificity.vRows.data(), !bGroupPass, bGroupPass, specificity, vHits,
                               vbCandidates);
         for (std::size_t i = 0; i < count; ++i) {
@@ -159,6 +160,7 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
         work.vLimitingGenes.clear();
     }
     if (n < L) return;
+    ThrowIfStopped(ctx.pStop);
 
     RunFilterPass(ctx, iGene, result.vbLocalPass, result.vbCrossPass, bAudit ? &work.filterStages : nullptr);
     result.bFiltered = true;
@@ -190,6 +192,7 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
         for (std::int32_t s = 0; s < nPositions; ++s) {
             if (!result.vbLocalPass[static_cast<std::size_t>(s)]) continue;
             if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
+            ThrowIfStopped(ctx.pStop);
             scores->AdvanceTo(s);  // steps through every start in between
             if (!bGroupPass) {
                 const CandidateHit hit = ScreenedStage1(*scores, iGene, s, row);

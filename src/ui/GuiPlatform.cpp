@@ -25,6 +25,7 @@ void CGuiPlatform::MessageBox(const std::string& strText) {
 void CGuiPlatform::RefreshViews(int iCurrentGene) { emit progressChanged(iCurrentGene); }
 
 void CGuiPlatform::Trace(const std::string& strText) {
+    if (!bVerbose) return;
     QString text = QString::fromStdString(strText);
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);  // qDebug ends the line itself
     qDebug().noquote() << text;

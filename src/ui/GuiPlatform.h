@@ -19,6 +19,8 @@ public:
     explicit CGuiPlatform(QWidget* messageParent);
 
     void SetMessageHook(MessageHook hook) { messageHook = std::move(hook); }
+    // Traces go to qDebug only when verbose (mirovel-gui --verbose); otherwise they are dropped.
+    void SetVerbose(bool bOn) { bVerbose = bOn; }
     const MessageHook& GetMessageHook() const { return messageHook; }
 
     void MessageBox(const std::string& strText) override;
@@ -34,7 +36,8 @@ private:
 
     QPointer<QWidget> messageParent;
     MessageHook messageHook;
-    std::mutex messageMutex;  // one message at a time when several workers raise one
+    std::mutex messageMutex;
+    bool bVerbose = false;  // one message at a time when several workers raise one
 };
 
 }  // namespace mirovel::ui

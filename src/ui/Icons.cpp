@@ -117,6 +117,20 @@ void DrawParameters(QPainter& p) {
     }
 }
 
+// A red octagon with a white bar: stop the run.
+void DrawStop(QPainter& p) {
+    QPolygonF octagon;
+    const double c = 7.5, r = 7.0, a = 2.9;
+    octagon << QPointF(c - a, c - r) << QPointF(c + a, c - r) << QPointF(c + r, c - a) << QPointF(c + r, c + a)
+            << QPointF(c + a, c + r) << QPointF(c - a, c + r) << QPointF(c - r, c + a) << QPointF(c - r, c - a);
+    p.setPen(QColor(120, 0, 0));
+    p.setBrush(QColor(200, 30, 30));
+    p.drawPolygon(octagon);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(3.5, 6.5, 8, 2));
+}
+
 }  // namespace
 
 QIcon ToolbarIcon(ToolIcon which) {
@@ -135,6 +149,7 @@ QIcon ToolbarIcon(ToolIcon which) {
             case ToolIcon::About: DrawAbout(p); break;
             case ToolIcon::Design: p.setRenderHint(QPainter::Antialiasing); DrawDesign(p); break;
             case ToolIcon::Parameters: DrawParameters(p); break;
+            case ToolIcon::Stop: p.setRenderHint(QPainter::Antialiasing); DrawStop(p); break;
         }
     }
     return QIcon(pixmap);

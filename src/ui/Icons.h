@@ -5,7 +5,7 @@
 
 namespace mirovel::ui {
 
-enum class ToolIcon { New, Open, Save, Cut, Copy, Paste, Print, About, Design, Parameters };
+enum class ToolIcon { New, Open, Save, Cut, Copy, Paste, Print, About, Design, Parameters, Stop };
 
 QIcon ToolbarIcon(ToolIcon which);
 QIcon ApplicationIcon();

@@ -3,22 +3,35 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
+#include "core/RunLimits.h"
+#include "doc/GeneSummary.h"
 #include "doc/MirovelDoc.h"
+#include "report/ProbeFiles.h"
 #include "ui/AboutDlg.h"
 #include "ui/GuiPlatform.h"
 #include "ui/Icons.h"
 #include "ui/MirovelView.h"
+#include "ui/ResultsView.h"
 #include "ui/SettingsDlg.h"
 
 namespace mirovel::ui {
@@ -30,8 +43,22 @@ CMainFrame::CMainFrame(CMirovelDoc& document, QWidget* parent) : QMainWindow(par
     doc.SetPlatform(platform);
     connect(platform, &CGuiPlatform::progressChanged, this, &CMainFrame::OnProgress);
 
-    view = new CMirovelView(this);
-    setCentralWidget(view);
+    // The progress view on top, the results view under it once there are results.
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    view = new CMirovelView(central);
+    results = new CResultsView(central);
+    results->hide();
+    layout->addWidget(view, 1);
+    layout->addWidget(results, 0);
+    setCentralWidget(central);
+    connect(results, &CResultsView::exportRequested, this, &CMainFrame::OnExport);
+    setAcceptDrops(true);
+    clockTimer = new QTimer(this);
+    clockTimer->setInterval(1000);
+    connect(clockTimer, &QTimer::timeout, this, &CMainFrame::UpdateTimeLeft);
     CreateActions();
     CreateMenus();
     CreateToolBar();
@@ -43,7 +70,8 @@ CMainFrame::CMainFrame(CMirovelDoc& document, QWidget* parent) : QMainWindow(par
 }
 
 CMainFrame::~CMainFrame() {
-    // A run still going needs the interface thread for its messages: let it finish.
+    // A run still going is stopped; it needs the interface thread for its messages until it ends.
+    stopFlag.store(true);
     while (designThread != nullptr && !designThread->wait(10))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     doc.SetPlatform(nullptr);
@@ -113,6 +141,21 @@ void CMainFrame::CreateActions() {
     actDesign = NewAction(QStringLiteral("Design"), "actionDesign", QString());
     actDesign->setIcon(ToolbarIcon(ToolIcon::Design));
     connect(actDesign, &QAction::triggered, this, &CMainFrame::OnDesign);
+    actStop = NewAction(QStringLiteral("Stop"), "actionStop",
+                        QStringLiteral("Stop the design run; the previous report stays as it was\nStop (Esc)"));
+    actStop->setIcon(ToolbarIcon(ToolIcon::Stop));
+    actStop->setShortcut(QKeySequence(Qt::Key_Escape));
+    actStop->setEnabled(false);
+    connect(actStop, &QAction::triggered, this, &CMainFrame::OnStop);
+    actOpenReport = NewAction(QStringLiteral("Open &Report..."), "actionOpenReport",
+                              QStringLiteral("Open the report of an earlier run and show its results\nOpen Report"));
+    actOpenReport->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    connect(actOpenReport, &QAction::triggered, this, &CMainFrame::OnOpenReport);
+    actExport = NewAction(QStringLiteral("&Export Probes..."), "actionExport",
+                          QStringLiteral("Write the probes of the last run as TSV, FASTA, BED or an Agilent upload "
+                                         "table\nExport Probes"));
+    actExport->setEnabled(false);
+    connect(actExport, &QAction::triggered, this, &CMainFrame::OnExport);
     actParameters = NewAction(QStringLiteral("Parameters..."), "actionParameters", QString());
     actParameters->setIcon(ToolbarIcon(ToolIcon::Parameters));
     connect(actParameters, &QAction::triggered, this, &CMainFrame::OnParameters);
@@ -143,6 +186,8 @@ void CMainFrame::CreateActions() {
 void CMainFrame::CreateMenus() {
     menuFile = menuBar()->addMenu(QStringLiteral("&File"));
     menuFile->addAction(actOpen);
+    menuFile->addAction(actOpenReport);
+    menuFile->addAction(actExport);
     menuFile->addSeparator();
     menuFile->addAction(actRecentPlaceholder);
     for (QAction* a : actRecent) menuFile->addAction(a);
@@ -151,6 +196,7 @@ void CMainFrame::CreateMenus() {
 
     QMenu* design = menuBar()->addMenu(QStringLiteral("&Design"));
     design->addAction(actDesign);
+    design->addAction(actStop);
     design->addSeparator();
     design->addAction(actParameters);
 
@@ -190,6 +236,7 @@ void CMainFrame::CreateToolBar() {
     toolBar->addAction(actAbout);
     toolBar->addSeparator();
     toolBar->addAction(actDesign);
+    toolBar->addAction(actStop);
     toolBar->addSeparator();
     toolBar->addAction(actParameters);
     // Design and Parameters have no tooltip.
@@ -213,6 +260,10 @@ void CMainFrame::CreateStatusBar() {
     progressBar->setMaximumWidth(180);
     progressBar->setMaximumHeight(16);
     progressBar->hide();
+    labelTime = new QLabel(bar);
+    labelTime->setObjectName(QStringLiteral("labelTime"));
+    labelTime->hide();
+    bar->addPermanentWidget(labelTime);
     bar->addPermanentWidget(progressBar);
     // Caps Lock, Num Lock and Scroll Lock indicators (shown as off: the key states are not read).
     for (const char* text : {"CAP", "NUM", "SCRL"}) {
@@ -243,7 +294,10 @@ void CMainFrame::SetTitle(const QString& strDocName) {
     setWindowTitle((strDocName.isEmpty() ? QStringLiteral("Untitled") : strDocName) + QStringLiteral(" - Mirovel"));
 }
 
-void CMainFrame::SyncView() { view->SetProgress(doc.iCurrentGene, static_cast<int>(doc.vGenes.size())); }
+void CMainFrame::SyncView() {
+    view->SetProgress(doc.iCurrentGene, static_cast<int>(doc.vGenes.size()));
+    FitView();
+}
 
 void CMainFrame::OnFileNew() {
     if (IsDesignRunning()) return;
@@ -264,7 +318,137 @@ bool CMainFrame::OpenDocumentFile(const QString& strPath) {
     recentFiles.Add(strPath);
     UpdateRecentMenu();
     SyncView();
+    // The last run's result belongs to other genes now: its probes can no longer be exported.
+    bExportable = false;
+    actExport->setEnabled(false);
+    results->ExportButton()->setEnabled(false);
+    UpdateFileSummary();
     return true;
+}
+
+void CMainFrame::UpdateFileSummary() {
+    if (doc.strInputPath.empty()) {
+        view->SetFileSummary(QString());
+        return;
+    }
+    const QString name = QFileInfo(QFile::decodeName(doc.strInputPath.c_str())).fileName();
+    view->SetFileSummary(FileSummaryText(name, SummarizeGenes(doc.vGenes, doc.iProbeLength), doc.iProbeLength));
+    FitView();
+}
+
+void CMainFrame::OnOpenReport() {
+    if (IsDesignRunning()) return;
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Report"), QString(),
+                                                      QStringLiteral("Reports (*.out);;All Files (*)"));
+    if (!path.isEmpty()) OpenReport(path);
+}
+
+void CMainFrame::OpenReport(const QString& strPath) {
+    if (IsDesignRunning()) return;
+    const int serial = ++iLoadSerial;
+    labelReady->setText(QStringLiteral("Reading %1...").arg(QFileInfo(strPath).fileName()));
+    auto* watcher = new QFutureWatcher<std::pair<ResultsPtr, QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, strPath] {
+        watcher->deleteLater();
+        if (serial != iLoadSerial) return;  // a later load or run replaced it
+        const auto [loaded, error] = watcher->result();
+        labelReady->setText(QStringLiteral("Ready"));
+        if (!loaded) {
+            platform->MessageBox(("Report Open Failed: " + error).toStdString());
+            emit resultsFailed(error);
+            return;
+        }
+        SetTitle(QFileInfo(strPath).fileName());
+        ShowResults(loaded);
+    });
+    // The report is read and parsed off the interface thread; the lengths of the loaded genes
+    // are copied for it.
+    watcher->setFuture(QtConcurrent::run([strPath, lengths = GeneLengths(doc)]() mutable {
+        QString error;
+        ResultsPtr loaded = ResultsOfReport(strPath, std::move(lengths), error);
+        return std::make_pair(loaded, error);
+    }));
+}
+
+void CMainFrame::ShowResults(ResultsPtr loaded) {
+    results->SetResults(std::move(loaded));
+    results->ExportButton()->setEnabled(bExportable && results->Results() && results->Results()->bFromRun);
+    // The table, the map and the histograms need more room than the progress view alone.
+    if (!results->isVisible() && !isMaximized() && !isFullScreen())
+        resize(std::max(width(), 960), std::max(height(), 680));
+    results->show();
+    // The progress view keeps only the room of its lines.
+    if (auto* layout = qobject_cast<QVBoxLayout*>(centralWidget()->layout())) {
+        layout->setStretch(0, 0);
+        layout->setStretch(1, 1);
+    }
+    FitView();
+    emit resultsShown();
+}
+
+void CMainFrame::FitView() {
+    // With results below it, the progress view keeps the height of its lines.
+    view->setMaximumHeight(results->isVisible() ? view->sizeHint().height() : QWIDGETSIZE_MAX);
+}
+
+void CMainFrame::OnExport() {
+    if (!bExportable) return;
+    QString filter;
+    const QStringList filters = {QStringLiteral("Tab-separated table (*.tsv)"), QStringLiteral("FASTA (*.fa *.fasta)"),
+                                 QStringLiteral("BED (*.bed)"), QStringLiteral("Agilent upload table (*.txt)")};
+    const QString base = QFile::decodeName(doc.OutputPath().c_str());
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Probes"), base + ".probes.tsv",
+                                                      filters.join(QStringLiteral(";;")), &filter);
+    if (path.isEmpty()) return;
+    const ProbeFileFormat formats[] = {ProbeFileFormat::Tsv, ProbeFileFormat::Fasta, ProbeFileFormat::Bed,
+                                       ProbeFileFormat::Agilent};
+    const int which = std::max(0, static_cast<int>(filters.indexOf(filter)));
+    ExportProbes(path, static_cast<int>(formats[which]));
+}
+
+QString CMainFrame::ExportProbes(const QString& strPath, int iFormat) {
+    if (!bExportable || IsDesignRunning()) {
+        const QString reason = QStringLiteral("No run result to export: run Design first.");
+        platform->MessageBox(reason.toStdString());
+        return reason;
+    }
+    std::vector<std::string> written;
+    const std::string error = WriteProbeFile(QFile::encodeName(strPath).toStdString(),
+                                             static_cast<ProbeFileFormat>(iFormat), doc.vGenes, runParams, doc.result,
+                                             &written);
+    if (!error.empty()) {
+        platform->MessageBox("Export Failed: " + error);
+        return QString::fromStdString(error);
+    }
+    labelReady->setText(QStringLiteral("Wrote %1 file%2: %3")
+                            .arg(written.size())
+                            .arg(written.size() == 1 ? "" : "s")
+                            .arg(QFile::decodeName(written.empty() ? "" : written.front().c_str())));
+    return QString();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (IsDesignRunning() || !event->mimeData()->hasUrls()) return;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    if (IsDesignRunning()) return;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile()) continue;
+        event->acceptProposedAction();
+        // A report (".out") opens in the results view; anything else is a gene file.
+        const QString path = url.toLocalFile();
+        if (path.endsWith(QStringLiteral(".out")))
+            OpenReport(path);
+        else
+            OpenDocumentFile(path);
+        return;
+    }
 }
 
 void CMainFrame::OnParameters() {
@@ -275,6 +459,7 @@ void CMainFrame::OnParameters() {
     dlg.SetBackground(doc.vBackgroundPaths);
     if (dlg.exec() != QDialog::Accepted) return;
     static_cast<DesignParams&>(doc) = dlg.Params();
+    UpdateFileSummary();  // the genes too short for a probe depend on the probe length
     // A background file that cannot be read is refused with its reason; the background stays.
     const std::vector<std::string> vBackground = dlg.Background();
     if (vBackground != doc.vBackgroundPaths) doc.OpenBackground(vBackground);
@@ -288,44 +473,134 @@ void CMainFrame::OnAppAbout() {
 void CMainFrame::OnDesign() {
     if (IsDesignRunning()) return;
     doc.runOptions.iThreads = std::max(1, QThread::idealThreadCount());
+    // The audit tells the results view why genes got no probes.
+    doc.runOptions.bAudit = true;
+    stopFlag.store(false);
+    doc.runOptions.pStop = &stopFlag;
+    ++iLoadSerial;  // a report still being read is no longer wanted
     nRunGenes = static_cast<int>(doc.vGenes.size());
     progressBar->setRange(0, nRunGenes + 1);
     progressBar->setValue(0);
+    const RunLimits limits = DeriveRunLimits(doc, nRunGenes, 0);
+    timeLeft.emplace(CTimeLeft::Lengths(doc.vGenes, limits.iFirstGeneIndex, limits.iEndGeneIndex));
+    runClock.start();
+    runResults.reset();
+    strRunResultsError.clear();
+    bExportableBeforeRun = bExportable;
+    bExportable = false;  // the run rewrites doc.result
     SetRunning(true);
-    designThread = QThread::create([this] { doc.OnDesign(); });
+    UpdateTimeLeft();
+    clockTimer->start();
+    const DesignParams params = doc;
+    designThread = QThread::create([this, params] {
+        DesignOutcome outcome = DesignOutcome::WriteFailed;
+        try {
+            outcome = doc.OnDesign();
+            // The report just written is read back here, off the interface thread.
+            if (outcome == DesignOutcome::Completed) runResults = ResultsOfRun(doc, strRunResultsError);
+        } catch (const std::exception& e) {
+            doc.Platform().MessageBox(std::string("Design failed: ") + e.what());
+        }
+        eLastOutcome = outcome;
+        if (outcome == DesignOutcome::Completed) runParams = params;
+    });
     connect(designThread, &QThread::finished, this, &CMainFrame::OnDesignThreadFinished);
     designThread->start();
 }
 
+void CMainFrame::OnStop() {
+    if (!IsDesignRunning()) return;
+    stopFlag.store(true);
+    actStop->setEnabled(false);
+    labelReady->setText(QStringLiteral("Stopping..."));
+}
+
 void CMainFrame::OnProgress(int iCurrentGene) {
     view->SetProgress(iCurrentGene, nRunGenes);
+    if (timeLeft && IsDesignRunning()) {
+        timeLeft->Note(iCurrentGene, static_cast<double>(runClock.elapsed()) / 1000.0);
+        UpdateTimeLeft();
+    }
     view->repaint();
     progressBar->setValue(std::clamp(iCurrentGene, 0, nRunGenes + 1));
+}
+
+void CMainFrame::UpdateTimeLeft() {
+    if (!timeLeft || !IsDesignRunning()) return;
+    QString text = QString::fromStdString(ElapsedAndLeftText(*timeLeft, static_cast<double>(runClock.elapsed()) / 1000.0));
+    text[0] = text[0].toUpper();
+    view->SetTimeText(text);
+    labelTime->setText(text);
 }
 
 void CMainFrame::OnDesignThreadFinished() {
     designThread->wait();
     designThread->deleteLater();
     designThread = nullptr;
+    clockTimer->stop();
+    timeLeft.reset();
+    view->SetTimeText(QString());
     SetRunning(false);
     SyncView();
+    if (eLastOutcome == DesignOutcome::Stopped) {
+        view->SetStopped();
+        FitView();
+        labelReady->setText(QStringLiteral("Design stopped"));
+    } else {
+        labelReady->setText(QStringLiteral("Ready"));
+    }
+    // Only a run that designed (completed, or failed writing its report) replaced the last result.
+    if (eLastOutcome != DesignOutcome::WriteFailed) bExportable = bExportableBeforeRun;
+    actExport->setEnabled(bExportable);
+    results->ExportButton()->setEnabled(bExportable);
+    if (eLastOutcome == DesignOutcome::Completed) {
+        bExportable = true;
+        actExport->setEnabled(true);
+        if (runResults)
+            ShowResults(runResults);
+        else if (!strRunResultsError.isEmpty())
+            platform->MessageBox(("Report Open Failed: " + strRunResultsError).toStdString());
+    }
     emit designFinished();
     if (bCloseWhenDone) close();
 }
 
 void CMainFrame::SetRunning(bool bRunning) {
     // A run reads the gene table and the parameters: they stay as they are until it ends.
-    for (QAction* a : {actDesign, actParameters, actOpen, actNew}) a->setEnabled(!bRunning);
+    for (QAction* a : {actDesign, actParameters, actOpen, actNew, actOpenReport}) a->setEnabled(!bRunning);
     for (QAction* a : actRecent) a->setEnabled(!bRunning);
+    actStop->setEnabled(bRunning);
+    actExport->setEnabled(!bRunning && bExportable);
+    results->ExportButton()->setEnabled(!bRunning && bExportable);
     progressBar->setVisible(bRunning && nRunGenes > 0);
+    labelTime->setVisible(bRunning);
+    if (bRunning) labelReady->setText(QStringLiteral("Designing... (Esc stops)"));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (IsDesignRunning()) {
-        // The run cannot be stopped halfway; the window closes when it ends.
-        bCloseWhenDone = true;
-        event->ignore();
-        return;
+        if (bCloseWhenDone) {  // already stopping; the window closes when the run has ended
+            event->ignore();
+            return;
+        }
+        // Closing ends the run: ask first, since the run's report is not written then.
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Mirovel"),
+                        QStringLiteral("A design run is in progress. Stop it and close the window?\n"
+                                       "The run's report is not written; the previous report stays as it was."),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("closeDuringRun"));
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        if (IsDesignRunning()) {
+            bCloseWhenDone = true;
+            OnStop();
+            event->ignore();
+            return;
+        }
+        // The run ended while the question was up: close now.
     }
     QMainWindow::closeEvent(event);
 }

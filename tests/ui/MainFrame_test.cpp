@@ -1,11 +1,16 @@
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
@@ -13,11 +18,14 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "GeneSet.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
 #include "doc/MirovelDoc.h"
+#include "ui/GuiPlatform.h"
 #include "ui/MainFrame.h"
 #include "ui/MirovelView.h"
+#include "ui/ResultsView.h"
 
 namespace mirovel::ui::test {
 namespace {
@@ -39,6 +47,44 @@ const QByteArray kThreeGenes =
     ">geneB\nTTGACCGATGCATGCAAGTCGATCGGATCGATTACGGCTAGCTAGGCATCGATCGGCTAAGCTTGCATGCCA\n"
     ">geneC\nGGCATCGATGCTAGCTAGCCGATCGATGCATCGTAGCTAGCTAGGCATGCATCGATCGTAGCTAGCATGCAT\n";
 
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+    return file.readAll();
+}
+
+// A generated gene file of 1,000 genes (the benchmarks' M set): long enough to stop midway.
+QString WriteLargeGeneFile(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("large.fa"));
+    bench::GeneSetShape shape;
+    shape.nGenes = 1000;
+    WriteFile(path, QByteArray::fromStdString(bench::MakeGeneSet(shape)));
+    return path;
+}
+
+// Starts Design and waits until the unique pass is a few genes in.
+void StartAndWaitForGenes(CMainFrame& frame, int nGenes) {
+    Action(&frame, "actionDesign")->trigger();
+    QVERIFY(frame.IsDesignRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(frame.Document().iCurrentGene >= nGenes, 60000);
+}
+
+// Captures what Qt's message handler receives (qDebug and the rest) while it lives.
+struct CCapturedOutput {
+    static QStringList& Lines() {
+        static QStringList lines;
+        return lines;
+    }
+    CCapturedOutput() {
+        Lines().clear();
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            Lines() << text;
+        });
+    }
+    ~CCapturedOutput() { qInstallMessageHandler(previous); }
+    QtMessageHandler previous;
+};
+
 }  // namespace
 
 void CMainFrameTest::init() {
@@ -58,10 +104,11 @@ void CMainFrameTest::startUp() {
     QStringList order;
     for (QAction* a : frame.findChild<QToolBar*>("toolBar")->actions())
         order << (a->isSeparator() ? QStringLiteral("|") : a->objectName().mid(6));
-    QCOMPARE(order.join(' '), QStringLiteral("New Open Save | Cut Copy Paste | Print | About | Design | Parameters"));
-    for (const char* off : {"actionCut", "actionCopy", "actionPaste", "actionPrint", "actionUndo"})
+    QCOMPARE(order.join(' '), QStringLiteral("New Open Save | Cut Copy Paste | Print | About | Design Stop | Parameters"));
+    for (const char* off : {"actionCut", "actionCopy", "actionPaste", "actionPrint", "actionUndo", "actionStop",
+                            "actionExport"})
         QVERIFY2(!Action(&frame, off)->isEnabled(), off);
-    for (const char* on : {"actionSave", "actionNew", "actionOpen", "actionDesign", "actionParameters"})
+    for (const char* on : {"actionSave", "actionNew", "actionOpen", "actionDesign", "actionParameters", "actionOpenReport"})
         QVERIFY2(Action(&frame, on)->isEnabled(), on);
     QCOMPARE(Action(&frame, "actionOpen")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     QCOMPARE(Action(&frame, "actionCut")->shortcuts(),
@@ -77,7 +124,9 @@ void CMainFrameTest::startUp() {
             if (a->isVisible()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         menus << m->text() + ": " + items.join(", ");
     }
-    QCOMPARE(menus, (QStringList{"&File: &Open..., -, Recent File, -, E&xit", "&Design: Design, -, Parameters...",
+    QCOMPARE(Action(&frame, "actionStop")->shortcut(), QKeySequence(Qt::Key_Escape));
+    QCOMPARE(menus, (QStringList{"&File: &Open..., Open &Report..., &Export Probes..., -, Recent File, -, E&xit",
+                                 "&Design: Design, Stop, -, Parameters...",
                                  "&View: &Toolbar, &Status Bar", "&Help: &About Mirovel..."}));
     QVERIFY(!Action(&frame, "actionRecentFile")->isEnabled());
 
@@ -233,6 +282,155 @@ void CMainFrameTest::parametersCommand() {
     QCOMPARE(doc.iContMatchLimit, 21);
     QVERIFY(qAbs(doc.dMaxGC - 0.7) < 1e-12);
     QVERIFY(log.vMessages.isEmpty());
+}
+
+// After File > Open the view says what was loaded; the count of genes too short for a probe
+// follows the probe length of the parameters. Dropping a file on the window opens it.
+void CMainFrameTest::loadedFileSummary() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lengths.fa"));
+    // Lengths 30, 50, 51, 100, 200: with probes of 50 bases, 30 and 50 can never get one.
+    QByteArray text;
+    int k = 0;
+    for (int n : {100, 30, 51, 200, 50}) text += ">g" + QByteArray::number(++k) + "\n" + QByteArray(n, 'A') + "\n";
+    WriteFile(path, text);
+    CMirovelDoc doc;
+    CMainFrame frame(doc);
+    frame.show();
+    QCOMPARE(frame.View()->FileSummary(), QString());
+    QVERIFY(frame.OpenDocumentFile(path));
+    QCOMPARE(frame.View()->FileSummary(),
+             QStringLiteral("Gene file: lengths.fa\n5 genes, 431 bases in all\n"
+                            "Length: shortest 30, longest 200, median 51\n"
+                            "2 genes of at most 50 bases (shorter than the probe length plus one): they can never get a probe"));
+    // The summary is drawn under the (empty) progress line.
+    const QImage image = frame.View()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 10; x < 200 && x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) ++dark;
+    QVERIFY(dark > 100);
+
+    // A shorter probe length: only the 30-base gene is too short.
+    WhenModal([](QWidget* settings) {
+        settings->findChild<QLineEdit*>(QStringLiteral("iProbeLength"))->setText("40");
+        QTest::mouseClick(settings->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    Action(&frame, "actionParameters")->trigger();
+    QCOMPARE(doc.iProbeLength, 40);
+    QVERIFY(frame.View()->FileSummary().endsWith(
+        "1 gene of at most 40 bases (shorter than the probe length plus one): it can never get a probe"));
+
+    // An even count: the median is the mean of the middle two. Opened by a drop on the window.
+    const QString even = dir.filePath(QStringLiteral("even.fa"));
+    WriteFile(even, ">a\nACGTACGTAC\n>b\nACGTACGTACGTA\n");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(even)});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &drop);
+    QCOMPARE(frame.windowTitle(), QStringLiteral("even.fa - Mirovel"));
+    QVERIFY(frame.View()->FileSummary().contains("Length: shortest 10, longest 13, median 11.5\n"));
+}
+
+// Stop (Esc) ends a run on 1,000 generated genes promptly: the view says "Design stopped", the
+// previous report is unchanged, nothing else is written and the commands come back.
+void CMainFrameTest::stopRun() {
+    QTemporaryDir dir;
+    const QString path = WriteLargeGeneFile(dir);
+    WriteFile(path + ".out", "previous report");
+    CMirovelDoc doc;
+    CMainFrame frame(doc);
+    CMessageLog log;
+    frame.SetMessageHook(log.Hook());
+    frame.show();
+    QVERIFY(frame.OpenDocumentFile(path));
+    QVERIFY(!Action(&frame, "actionStop")->isEnabled());
+    QSignalSpy finished(&frame, &CMainFrame::designFinished);
+    StartAndWaitForGenes(frame, 3);
+    QVERIFY(Action(&frame, "actionStop")->isEnabled());
+    // The time line shows during the run, in the view and the status bar.
+    QTRY_VERIFY(frame.View()->TimeText().startsWith("Elapsed "));
+    QVERIFY(frame.findChild<QLabel*>("labelTime")->isVisible());
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(&frame, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 10000);
+    qInfo("the run ended %lld ms after Esc", static_cast<long long>(clock.elapsed()));
+    QVERIFY(!frame.IsDesignRunning());
+    QCOMPARE(frame.LastOutcome(), DesignOutcome::Stopped);
+    QCOMPARE(frame.View()->Text(), QStringLiteral("Design stopped"));
+    QCOMPARE(frame.View()->TimeText(), QString());
+    QCOMPARE(frame.findChild<QLabel*>("labelReady")->text(), QStringLiteral("Design stopped"));
+    QVERIFY(log.vMessages.isEmpty());
+    QCOMPARE(ReadFile(path + ".out"), QByteArray("previous report"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"large.fa", "large.fa.out"}));
+    QVERIFY(!Action(&frame, "actionStop")->isEnabled());
+    QVERIFY(Action(&frame, "actionDesign")->isEnabled());
+    QVERIFY(!Action(&frame, "actionExport")->isEnabled());
+    QVERIFY(frame.Results()->isHidden());
+}
+
+// Closing during a run asks first: No leaves the run going, Yes stops it and the window closes
+// once it has ended, with the previous report untouched.
+void CMainFrameTest::closeDuringRun() {
+    QTemporaryDir dir;
+    const QString path = WriteLargeGeneFile(dir);
+    WriteFile(path + ".out", "previous report");
+    CMirovelDoc doc;
+    CMainFrame frame(doc);
+    CMessageLog log;
+    frame.SetMessageHook(log.Hook());
+    frame.show();
+    QVERIFY(frame.OpenDocumentFile(path));
+    QSignalSpy finished(&frame, &CMainFrame::designFinished);
+    StartAndWaitForGenes(frame, 2);
+
+    QString question;
+    WhenModal([&](QWidget* box) {
+        question = qobject_cast<QMessageBox*>(box)->text();
+        QTest::mouseClick(qobject_cast<QMessageBox*>(box)->button(QMessageBox::No), Qt::LeftButton);
+    });
+    QVERIFY(!frame.close());
+    QVERIFY(question.startsWith("A design run is in progress. Stop it and close the window?"));
+    QVERIFY(frame.IsDesignRunning());
+    QVERIFY(frame.isVisible());
+
+    WhenModal([](QWidget* box) {
+        QTest::mouseClick(qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    frame.close();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 10000);
+    QTRY_VERIFY(!frame.isVisible());
+    QCOMPARE(frame.LastOutcome(), DesignOutcome::Stopped);
+    QCOMPARE(ReadFile(path + ".out"), QByteArray("previous report"));
+    QVERIFY(log.vMessages.isEmpty());
+}
+
+// The engine's traces ("Group", "Merging", "Tm1", ...) reach Qt's message output only with
+// --verbose.
+void CMainFrameTest::tracesOnlyWhenVerbose() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("genes.txt"));
+    WriteFile(path, kThreeGenes);
+    for (const bool verbose : {false, true}) {
+        CMirovelDoc doc;
+        CMainFrame frame(doc);
+        CMessageLog log;
+        frame.SetMessageHook(log.Hook());
+        frame.Platform()->SetVerbose(verbose);
+        QVERIFY(frame.OpenDocumentFile(path));
+        CCapturedOutput output;
+        QSignalSpy finished(&frame, &CMainFrame::designFinished);
+        Action(&frame, "actionDesign")->trigger();
+        QVERIFY(finished.wait(60000) || finished.count() == 1);
+        QCOMPARE(log.vMessages, QStringList{"Probes designed."});
+        const QStringList traces = CCapturedOutput::Lines().filter(QRegularExpression("^(Group|Merging|Tm1|DesignGroups)$"));
+        QCOMPARE(traces.isEmpty(), !verbose);
+    }
 }
 
 }  // namespace mirovel::ui::test

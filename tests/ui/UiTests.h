@@ -45,6 +45,21 @@ private slots:
     void openFailure();
     void recentFiles();
     void parametersCommand();
+    void loadedFileSummary();
+    void stopRun();
+    void closeDuringRun();
+    void tracesOnlyWhenVerbose();
+};
+
+class CResultsViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void resultsAfterRun();
+    void openReport();
+    void filterAndSort();
+    void largeTable();
+    void exportFormats();
 };
 
 }  // namespace mirovel::ui::test

@@ -14,9 +14,10 @@ int main(int argc, char* argv[]) {
     mirovel::ui::test::CScoreDlgTest score;
     mirovel::ui::test::CSettingsDlgTest settings;
     mirovel::ui::test::CMainFrameTest frame;
-    QObject* suites[] = {&score, &settings, &frame};
-    const char* names[] = {"ScoreDlgTest", "SettingsDlgTest", "MainFrameTest"};
-    for (int i = 0; i < 3; ++i)
+    mirovel::ui::test::CResultsViewTest results;
+    QObject* suites[] = {&score, &settings, &frame, &results};
+    const char* names[] = {"ScoreDlgTest", "SettingsDlgTest", "MainFrameTest", "ResultsViewTest"};
+    for (int i = 0; i < 4; ++i)
         if (only == nullptr || std::strcmp(only, names[i]) == 0) failures += QTest::qExec(suites[i], 1, argv);
     return failures == 0 ? 0 : 1;
 }
