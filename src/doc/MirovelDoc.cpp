@@ -1,10 +1,12 @@
 #include "doc/MirovelDoc.h"
 
 #include <chrono>
+#include <new>
 
 #include "core/RunLimits.h"
 #include "input/GeneFile.h"
 #include "report/OutputFile.h"
+#include "run/PerGeneDesign.h"
 #include "run/TimeLeft.h"
 
 namespace mirovel {
@@ -127,6 +129,14 @@ DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
         outputFile.Abandon();
         Platform().MessageBox(error.what());
         return DesignOutcome::WriteFailed;
+    } catch (const DesignMemoryError& error) {
+        outputFile.Abandon();
+        Platform().MessageBox(error.what());
+        return DesignOutcome::OutOfMemory;
+    } catch (const std::bad_alloc&) {
+        outputFile.Abandon();
+        Platform().MessageBox("Not enough memory to design the probes of " + strInputPath);
+        return DesignOutcome::OutOfMemory;
     } catch (const RunStopped&) {
         // Nothing of the stopped run is kept: the unfinished report goes, the last result stays.
         outputFile.Abandon();

@@ -25,6 +25,7 @@ enum class DesignOutcome {
     OutputFailed,       // the report could not be created
     WriteFailed,        // a write to the report failed; the previous report is untouched
     Stopped,            // the stop flag of runOptions.pStop was set: no report, the previous one untouched
+    OutOfMemory,        // the design could not get its memory: message shown, the previous report untouched
 };
 
 class CMirovelDoc : public DesignParams {

@@ -121,7 +121,7 @@ CWordHitScores& ScoreTable(const DesignContext& ctx, std::int32_t iGene, GeneDes
         work.scores.emplace(ctx.vGenes, ctx.index, ctx.params.iProbeLength, iGene, ctx.kernels.eHitScoreMethod);
     } catch (const std::bad_alloc&) {
         const std::uint64_t iBytes = ScoreTableBytes(ctx, iGene);
-        throw std::runtime_error("Not enough memory to design gene " + std::to_string(iGene + 1) + " (" +
+        throw DesignMemoryError("Not enough memory to design gene " + std::to_string(iGene + 1) + " (" +
                                  ctx.vGenes[static_cast<std::size_t>(iGene)].strName + "): its word-hit table needs " +
                                  std::to_string((iBytes + (1u << 20) - 1) >> 20) + " MiB");
     }

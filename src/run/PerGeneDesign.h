@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "compare/WordHitScore.h"
@@ -47,6 +48,12 @@ struct GeneDesignWork {
     std::vector<HitRecord> vRow;  // the HitRecords of the position being examined, one per gene
     FilterStages filterStages;    // the audit's view of the filter pass
     std::vector<std::int32_t> vLimitingGenes;  // the audit's non-targets that removed positions
+};
+
+// A design worker could not get the memory it needs; the text names the gene and the size.
+class DesignMemoryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Bytes of the word-hit table a worker of the screened variant holds while designing gene iGene
