@@ -154,6 +154,18 @@ TEST(CommandLineTest, OptionsAndPathsRefusedBeforeAnyWork) {
         EXPECT_EQ(test::ReadText(genes), geneText);
         EXPECT_EQ(test::ReadText(background).substr(0, 4), ">bg\n");
     }
+    // The check command's table is refused in place of its probe file.
+    const std::string probes = dir.File("probes.fa");
+    test::WriteText(probes, ">p target=MIR001\nACGTACGTACGTACGTACGT\n");
+    const std::string log = dir.File("check.txt");
+    const int status = std::system((Quoted(MIROVEL_CLI_PATH) + " check " + Quoted(probes) + " " + g + " -o " +
+                                    Quoted(dir.File("./probes.fa")) + " 2>" + Quoted(log))
+                                       .c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(test::ReadText(log).find("The check table " + dir.File("./probes.fa") + " is the probe file " + probes),
+              std::string::npos)
+        << test::ReadText(log);
+    EXPECT_EQ(test::ReadText(probes).substr(0, 3), ">p ");
     // The edges of the allowed ranges run.
     std::string errors;
     EXPECT_EQ(Design(g + " --sequences 30 30 --threads 1024 -o " + Quoted(dir.File("edge.out")), errors), 0) << errors;
