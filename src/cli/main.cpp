@@ -62,7 +62,10 @@ int RunDesign(DesignOptions& o, const DesignFileOptions& outputs) {
     if (error.empty()) error = CheckDesignFileOptions(outputs);
     if (error.empty()) error = CheckReportPlace(o);
     // No output may be an input: the refusal comes before anything is read or written.
-    if (error.empty()) error = CheckOutputsAreNotInputs(DesignInputs(o.strGeneFile, outputs), DesignOutputs(o.strOutput.empty() ? o.strGeneFile + ".out" : o.strOutput, outputs));
+    if (error.empty()) {
+        const std::string report = o.strOutput.empty() ? o.strGeneFile + ".out" : o.strOutput;
+        error = CheckOutputsAreNotInputs(DesignInputs(o.strGeneFile, outputs), DesignOutputs(report, outputs));
+    }
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitUsage;
@@ -95,8 +98,8 @@ int RunDesign(DesignOptions& o, const DesignFileOptions& outputs) {
     }
     platform.FinishProgress();
     if (outcome != DesignOutcome::Completed) return kExitRunFailed;
-    // A stop that came once the report was being written leaves the whole new report; the files
-    // beside it are not started.
+    // A stop the run did not act on (it came while the report was being written, or after the
+    // stages' last look) leaves the whole new report; the files beside it are not started.
     if (StopRequested(&gStopFlag))
         return Stopped(platform, "the report " + doc.OutputPath() + " was written whole" +
                                      (outputs.strAudit.empty() && outputs.vProbeFiles.empty()
