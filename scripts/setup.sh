@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and testing Mirovel needs, when any is missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-          libedlib-dev zlib1g-dev qt6-base-dev qt6-qpa-plugins libopenmpi-dev openmpi-bin)
+          libedlib-dev zlib1g-dev qt6-base-dev qt6-qpa-plugins libopenmpi-dev openmpi-bin
+          clang libclang-rt-14-dev)  # clang: the second compiler; libclang-rt-14-dev: libFuzzer and sanitizers
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; installs the build into a temporary prefix
 # and builds the library example against the installed package; then runs the engine tests again
-# in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# in a build with AddressSanitizer and UndefinedBehaviorSanitizer; builds everything with clang as
+# well (warnings are errors there) and runs each libFuzzer harness for 30 seconds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -25,3 +26,25 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DM
 cmake --build "$root/build-sanitize" -j"$(nproc)" --target mirovel_tests mirovel mirovel-library-example
 (cd "$root/build-sanitize" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j"$(nproc)")
+
+if command -v clang++ >/dev/null; then
+  echo "== clang build (warnings are errors) and the pinned reports =="
+  CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-clang" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Werror \
+        -DMIROVEL_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$root/build-clang" -j"$(nproc)"
+  (cd "$root/build-clang" && ctest --output-on-failure -j"$(nproc)" -R 'PinnedReport|LibraryExample')
+
+  echo "== Fuzz harnesses, 30 seconds each (a finding fails the run) =="
+  mkdir -p "$root/build-fuzz"
+  for harness in FuzzGeneFile FuzzOptions FuzzProbeSet FuzzDesign; do
+    log="$root/build-fuzz/$harness.log"
+    "$root/scripts/fuzz.sh" "$harness" 0.5 >"$log" 2>&1 || {
+      tail -n 60 "$log"
+      echo "Fuzz harness $harness found a fault (input kept in build-fuzz/findings/$harness/)"
+      exit 1
+    }
+    echo "$harness: $(grep -E '^Done [0-9]+ runs' "$log" || echo 'ran')"
+  done
+else
+  echo "== clang++ not found: the clang build and the fuzz harnesses are skipped =="
+fi

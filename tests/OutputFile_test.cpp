@@ -444,6 +444,46 @@ TEST_F(OutputFileTest, KilledRunLeavesNoTemporaryFile) {
     EXPECT_EQ(test::FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
 }
 
+// Two writers of one report that overlap: the first to close puts its report in place, the second
+// fails without touching it, whether a report was there before or not and whichever way the
+// temporary file is made.
+TEST_F(OutputFileTest, OfTwoOverlappingWritersTheFirstToCloseKeepsTheReport) {
+    for (const char* temp : {"unnamed", "named"}) {
+        for (const bool previous : {false, true}) {
+            SCOPED_TRACE(std::string(temp) + (previous ? ", previous report" : ", no report"));
+            ASSERT_EQ(setenv("MIROVEL_REPORT_TEMP", temp, 1), 0);
+            unlink(path.c_str());
+            if (previous) test::WriteText(path, "previous report");
+            COutputFile first, second;
+            ASSERT_TRUE(first.Open(path, platform));
+            ASSERT_TRUE(second.Open(path, platform));
+            first.WriteText("first run\n");
+            second.WriteText("second run\n");
+            first.Close();
+            EXPECT_THROW(
+                {
+                    try {
+                        second.Close();
+                    } catch (const ReportWriteError& e) {
+                        EXPECT_NE(std::string(e.what()).find(path + " was written by another run"), std::string::npos)
+                            << e.what();
+                        throw;
+                    }
+                },
+                ReportWriteError);
+            EXPECT_EQ(test::ReadText(path), "first run\n");
+            EXPECT_EQ(test::FolderEntries(dir.Path()), std::vector<std::string>{"genes.txt.out"});
+            // A writer opened after the first closed replaces the report as usual.
+            COutputFile third;
+            ASSERT_TRUE(third.Open(path, platform));
+            third.WriteText("third run\n");
+            third.Close();
+            EXPECT_EQ(test::ReadText(path), "third run\n");
+        }
+    }
+    unsetenv("MIROVEL_REPORT_TEMP");
+}
+
 // The desktop front end switches to the user's locale; the report must not follow it.
 TEST_F(OutputFileTest, ReportIgnoresTheProcessLocale) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);

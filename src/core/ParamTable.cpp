@@ -58,8 +58,8 @@ const std::vector<ParamField> kFields = {
      0, 100, false, SHOW(RoundPercent(p.dMaxGC)), STORE(p.dMaxGC = v * 0.01),
      "upper bound of the GC content of a probe (%)"},
     {"iGroupMinMaxContMatch", "Minimum of Maximum Contigu&ous Match to Sequences:",
-     "minimum-of-maximum-contiguous-match-to-sequences", ParamDialog::Settings, EditKind::Unsigned, false,
-     kNoMin, kNoMax, false, SHOW(p.iGroupMinMaxContMatch), STORE(p.iGroupMinMaxContMatch = AsInt32(v)),
+     "minimum-of-maximum-contiguous-match-to-sequences", ParamDialog::Settings, EditKind::Unsigned, true,
+     0, 128, false, SHOW(p.iGroupMinMaxContMatch), STORE(p.iGroupMinMaxContMatch = AsInt32(v)),
      "contiguous-match limit of the group design"},
     {"dMaxSingleBase", "Maximum % o&f A Single Base:", "maximum-percent-of-a-single-base",
      ParamDialog::Settings, EditKind::Unsigned, true, 0, 100, false, SHOW(RoundPercent(p.dMaxSingleBase)),
@@ -104,10 +104,10 @@ const std::vector<ParamField> kFields = {
      EditKind::Integer, true, 0, kMaxDouble, true, SHOW(static_cast<long long>(p.dSimilarityWeight)),
      STORE(p.dSimilarityWeight = v), "weight of the similarity score (whole number)"},
     {"dFreeEnergyGood", "Free &Energy (KCal/Mol): Good", "free-energy-good", ParamDialog::ProbeScore,
-     EditKind::Number, false, kNoMin, kNoMax, false, SHOW(p.dFreeEnergyGood), STORE(p.dFreeEnergyGood = v),
+     EditKind::Number, true, -1000, 1000, false, SHOW(p.dFreeEnergyGood), STORE(p.dFreeEnergyGood = v),
      "free energy at the Good level"},
     {"iFreeEnergyBest", "Free &Energy (KCal/Mol): Best", "free-energy-best", ParamDialog::ProbeScore,
-     EditKind::Number, false, kNoMin, kNoMax, false, SHOW(p.iFreeEnergyBest),
+     EditKind::Number, true, -1000, 1000, false, SHOW(p.iFreeEnergyBest),
      STORE(p.iFreeEnergyBest = static_cast<int>(std::trunc(v))), "free energy at the Best level (truncated)"},
     {"dFreeEnergyWeight", "Free &Energy (KCal/Mol): Weight", "free-energy-weight", ParamDialog::ProbeScore,
      EditKind::Number, true, 0, kMaxDouble, false, SHOW(p.dFreeEnergyWeight), STORE(p.dFreeEnergyWeight = v),
@@ -208,6 +208,26 @@ std::string CheckSettingsOrder(const DesignParams& p) {
     const auto last = static_cast<unsigned>(p.iLastSequence);
     if (maxGC < minGC || last < first) return "Invalid settings. Please change values or press Cancel";
     return std::string();
+}
+
+std::optional<ChosenValueFault> CheckChosenValues(const DesignParams& p, int nGenes) {
+    if (!p.bAllSequences) {
+        // The members are signed: a number past 2147483647 given to an unsigned edit wraps below 1.
+        const long long last = nGenes >= 0 ? nGenes : 2147483647LL;
+        const bool inRange = p.iFirstSequence >= 1 && p.iLastSequence >= 1 && p.iFirstSequence <= last &&
+                             p.iLastSequence <= last && p.iFirstSequence <= p.iLastSequence;
+        if (!inRange) {
+            const std::string key = p.iFirstSequence >= 1 && p.iFirstSequence <= last ? "iLastSequence" : "iFirstSequence";
+            std::string text = "Please enter sequences from 1 to " + std::to_string(last) +
+                               ", the first not after the last";
+            if (nGenes >= 0) text += " (the gene file has " + std::to_string(nGenes) + (nGenes == 1 ? " gene)" : " genes)");
+            return ChosenValueFault{FindParamField(key), text + "."};
+        }
+    }
+    if (!p.bTmBestRange && p.dMinTm > p.dMaxTm)
+        return ChosenValueFault{FindParamField("dMinTm"),
+                                "Please enter melting temperatures with the lower bound not above the upper one."};
+    return std::nullopt;
 }
 
 ScoreFairValues FairValues(const DesignParams& p) {

@@ -4,6 +4,7 @@
 // front ends cannot disagree. The texts of the failure messages are the dialogs' own.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,16 @@ std::string RangeMessage(const ParamField& field);
 // "Invalid settings. Please change values or press Cancel" when the GC bounds or the sequence
 // range are reversed (compared as unsigned numbers, also while all sequences are chosen); empty otherwise.
 std::string CheckSettingsOrder(const DesignParams& params);
+
+// A value within its field's range that does not fit what else is chosen: the gene range of
+// "Design Probes for Sequences" (from 1, first not after last, at most nGenes when the gene count
+// is known, nGenes >= 0) and the bounds of "Absolute" melting temperatures (lower not above upper).
+// Ranges that are not chosen are not checked (their fields keep whatever they hold).
+struct ChosenValueFault {
+    const ParamField* pField;  // the field to fix (the first of the pair, or the one out of range)
+    std::string strMessage;    // the dialog's message
+};
+std::optional<ChosenValueFault> CheckChosenValues(const DesignParams& params, int nGenes = -1);
 
 // The read-only Fair column of the Probe Score dialog, from Settings values.
 struct ScoreFairValues {

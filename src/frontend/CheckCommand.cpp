@@ -11,6 +11,7 @@
 #include "check/ProbeSet.h"
 #include "doc/MirovelDoc.h"
 #include "frontend/ConsolePlatform.h"
+#include "frontend/RunOutputs.h"
 #include "input/GeneFile.h"
 #include "report/TextFile.h"
 
@@ -61,6 +62,9 @@ int RunCheck(const CheckOptions& options) {
     doc.SetPlatform(&platform);
     std::string error = ApplyOptions(o, doc);
     if (error.empty()) error = ApplyRunSettings(o, doc);
+    if (error.empty() && !o.strOutput.empty())
+        error = CheckOutputsAreNotInputs({{"the probe file", options.strProbeFile}, {"the gene file", o.strGeneFile}},
+                                         {{"the check table", o.strOutput}});
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitUsage;

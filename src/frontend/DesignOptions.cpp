@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -45,11 +46,39 @@ int ParseSortOrder(const std::string& text) {
 
 }  // namespace
 
+std::string ChosenValueRefusal(const DesignOptions& o, const DesignParams& params, int nGenes) {
+    const std::optional<ChosenValueFault> fault = CheckChosenValues(params, nGenes);
+    if (!fault) return std::string();
+    const std::string key = fault->pField->szKey;
+    const bool bSequences = key == "iFirstSequence" || key == "iLastSequence";
+    const std::vector<std::string>& given = bSequences ? o.vSequences : o.vAbsolute;
+    std::string option = bSequences ? "--sequences" : "--absolute";
+    for (const std::string& value : given) option += " " + value;
+    return option + ": " + fault->strMessage;
+}
+
+std::string CheckSequenceRange(const DesignOptions& o, const CMirovelDoc& doc) {
+    return ChosenValueRefusal(o, doc, static_cast<int>(doc.vGenes.size()));
+}
+
 void AddDesignOptions(CLI::App& design, DesignOptions& o) {
     const DesignParams defaults;
     design.add_option("genefile", o.strGeneFile, "gene file of '>'-headed entries")->required();
     design.add_option("-o,--output", o.strOutput, "report path (default: the gene file's name + \".out\")");
-    design.add_option("--threads", o.iThreads, "worker threads (default: all cores)")->check(CLI::NonNegativeNumber);
+    design.add_option("--threads", o.iThreads, "worker threads, 1 to " + std::to_string(kMaxThreads) + " (default: all cores)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                int value = -1;
+                std::size_t used = 0;
+                try {
+                    value = std::stoi(text, &used);
+                } catch (const std::exception&) {
+                    used = 0;
+                }
+                if (used == text.size() && value >= 0 && value <= kMaxThreads) return std::string();
+                return "give a number of threads from 1 to " + std::to_string(kMaxThreads) + " (0: all cores), not " + text;
+            },
+            "THREADS"));
     design.add_flag("--quiet", o.bQuiet, "no progress display");
     design.add_flag("--verbose", o.bVerbose, "show diagnostic traces");
 
@@ -153,7 +182,11 @@ std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc) {
     if (o.bAverage) doc.bScoreAverage = 1;
     if (o.bMinimum) doc.bScoreAverage = 0;
 
-    std::string error = CheckSettingsOrder(doc);
+    if (o.vGC.size() == 2 && std::lround(doc.dMinGC * 100) > std::lround(doc.dMaxGC * 100))
+        return "--gc-content " + o.vGC[0] + " " + o.vGC[1] + ": give FROM not above TO, both from 0 to 100.";
+    std::string error = ChosenValueRefusal(o, doc, -1);
+    if (!error.empty()) return error;
+    error = CheckSettingsOrder(doc);
     if (error.empty() && scoreGiven) error = CheckScoreOrder(doc, FairValues(doc));
     return error;
 }

@@ -14,6 +14,7 @@ class App;
 namespace mirovel {
 
 class CMirovelDoc;
+struct DesignParams;
 
 // Exit statuses of the design command.
 constexpr int kExitOk = 0;
@@ -37,12 +38,23 @@ struct DesignOptions {
     bool bAverage = false, bMinimum = false;
 };
 
+// Most worker threads --threads accepts.
+constexpr int kMaxThreads = 1024;
+
 // Adds the gene file argument and every design option to the (sub)command design, storing into o.
 void AddDesignOptions(CLI::App& design, DesignOptions& o);
 
 // Applies the options to the document's parameters, in the order the Settings dialog reads its
 // controls; returns the first failure as "--option: message", or empty.
 std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc);
+
+// The refusal of a gene range (--sequences) or of absolute melting-temperature bounds (--absolute)
+// that do not fit together or, with nGenes >= 0, the gene file: the option, the values given and
+// the allowed range; empty when they fit (CheckChosenValues, core/ParamTable.h).
+std::string ChosenValueRefusal(const DesignOptions& o, const DesignParams& params, int nGenes);
+
+// ChosenValueRefusal against the genes of the document's gene file, once it is read.
+std::string CheckSequenceRange(const DesignOptions& o, const CMirovelDoc& doc);
 
 // Sets the run settings beyond the parameters: worker threads (all cores when not given) and the
 // report path chosen with --output, and the aligner kernel forced by MIROVEL_SIMD. Returns the

@@ -2,8 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cstdio>
 #include <optional>
+
+#include <sys/stat.h>
 
 #include "doc/MirovelDoc.h"
 #include "frontend/DesignOptions.h"
@@ -27,6 +30,40 @@ std::string CheckedPath(ProbeFileFormat format, const std::string& path) {
 }
 
 }  // namespace
+
+std::string CheckOutputsAreNotInputs(const std::vector<RunFile>& vInputs, const std::vector<RunFile>& vOutputs) {
+    for (const RunFile& output : vOutputs) {
+        struct stat out {};
+        if (output.strPath.empty() || stat(output.strPath.c_str(), &out) != 0) continue;
+        for (const RunFile& input : vInputs) {
+            struct stat in {};
+            if (input.strPath.empty() || input.strPath == "-" || stat(input.strPath.c_str(), &in) != 0) continue;
+            if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+                std::string text = output.strRole + " " + output.strPath + " is " + input.strRole + " " +
+                                   input.strPath + ": give " + output.strRole + " another path.";
+                text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+                return text;
+            }
+        }
+    }
+    return std::string();
+}
+
+std::vector<RunFile> DesignInputs(const std::string& strGeneFile, const DesignFileOptions& o) {
+    std::vector<RunFile> vInputs = {{"the gene file", strGeneFile}};
+    for (const std::string& path : o.vBackground) vInputs.push_back({"the background file", path});
+    return vInputs;
+}
+
+std::vector<RunFile> DesignOutputs(const std::string& strReport, const DesignFileOptions& o) {
+    std::vector<RunFile> vOutputs = {{"the report", strReport}};
+    if (!o.strAudit.empty()) vOutputs.push_back({"the audit", o.strAudit});
+    for (const std::string& path : o.vProbeFiles)
+        if (const std::optional<ProbeFileFormat> format = FormatOf(o, path))
+            vOutputs.push_back({"the probe file", CheckedPath(*format, path)});
+    if (!o.strCheckpoint.empty()) vOutputs.push_back({"the checkpoint folder", o.strCheckpoint});
+    return vOutputs;
+}
 
 void AddDesignFileOptions(CLI::App& design, DesignFileOptions& o) {
     design.add_option("--background", o.vBackground,

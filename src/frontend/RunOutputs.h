@@ -25,6 +25,23 @@ struct DesignFileOptions {
     double dCheckpointSeconds = 30;       // --checkpoint-interval SECONDS
 };
 
+// A file of a run and what it is to the run ("the gene file", "the report", ...), for messages.
+struct RunFile {
+    std::string strRole;
+    std::string strPath;
+};
+
+// Refuses, before any work, an output that is one of the inputs: each existing output (a file or a
+// folder, such as a checkpoint folder) is compared with each input by file identity (device and
+// inode, through links), not by spelling. An output that does not exist yet, or an input given as
+// "-" (standard input), matches nothing. The refusal names both, or empty.
+std::string CheckOutputsAreNotInputs(const std::vector<RunFile>& vInputs, const std::vector<RunFile>& vOutputs);
+
+// The files of a design run for CheckOutputsAreNotInputs: the gene file and background files, and
+// the report, the audit, the probe files and the checkpoint folder.
+std::vector<RunFile> DesignInputs(const std::string& strGeneFile, const DesignFileOptions& o);
+std::vector<RunFile> DesignOutputs(const std::string& strReport, const DesignFileOptions& o);
+
 // Adds --background, --audit, --probes, --probes-format, --checkpoint and --checkpoint-interval
 // to the design command.
 void AddDesignFileOptions(CLI::App& design, DesignFileOptions& o);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,10 +136,20 @@ bool COutputFile::Open(const std::string& strPathIn, CPlatform& platform) {
             std::free(resolved);
         }
     }
+    // What the path names now, so that Close can tell whether another run replaced it meanwhile.
+    struct stat existing {};
+    bTargetExisted = stat(strTargetPath.c_str(), &existing) == 0;
+    targetDevice = bTargetExisted ? existing.st_dev : 0;
+    targetInode = bTargetExisted ? existing.st_ino : 0;
+    // MIROVEL_REPORT_TEMP=named takes the way of file systems without unnamed files (network and
+    // FAT file systems), so that it can be tried on any file system.
+    const char* szTemp = std::getenv("MIROVEL_REPORT_TEMP");
+    const bool bNamedOnly = szTemp != nullptr && std::strcmp(szTemp, "named") == 0;
     if (TargetWritable(strTargetPath)) {
         // Preferably a file without a name in the target's folder: whatever ends the process
         // (a kill included), nothing is left behind. It is named only when it is finished.
-        const int unnamed = open(FolderOf(strTargetPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        const int unnamed =
+            bNamedOnly ? -1 : open(FolderOf(strTargetPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (unnamed >= 0) {
             fchmod(unnamed, ReportMode(strTargetPath));
             pFile = fdopen(unnamed, "wb");
@@ -196,11 +207,24 @@ void COutputFile::Close() {
         strTempPath.clear();
         throw ReportWriteError("Writing the report " + strPath + " failed: " + std::strerror(err));
     }
-    if (std::rename(strTempPath.c_str(), strTargetPath.c_str()) != 0) {
-        const int err = errno;
+    // Another run (or program) that put its own report in place since Open wins: replacing it
+    // would leave a report that says nothing of that run. The check and the rename hold a lock on
+    // the folder, so of two runs closing at once the second sees the first one's report.
+    const int folder = open(FolderOf(strTargetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) flock(folder, LOCK_EX);
+    struct stat now {};
+    const bool bReplaced = stat(strTargetPath.c_str(), &now) == 0 &&
+                           (!bTargetExisted || now.st_dev != targetDevice || now.st_ino != targetInode);
+    const int renamed = bReplaced ? 0 : std::rename(strTempPath.c_str(), strTargetPath.c_str());
+    const int renameErr = errno;
+    if (folder >= 0) close(folder);
+    if (bReplaced || renamed != 0) {
         unlink(strTempPath.c_str());
         strTempPath.clear();
-        throw ReportWriteError("Saving the report " + strPath + " failed: " + std::strerror(err));
+        if (bReplaced)
+            throw ReportWriteError(strPath + " was written by another run while this one ran; this run's "
+                                             "report was not saved over it.");
+        throw ReportWriteError("Saving the report " + strPath + " failed: " + std::strerror(renameErr));
     }
     strTempPath.clear();
 }

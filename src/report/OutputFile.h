@@ -1,7 +1,8 @@
 // The report writer: the tab-separated ".out" file of a Design run, written section by section.
 // The report is built in a temporary file beside the target and renamed into place by Close, so
 // a run that fails midway leaves the previous report untouched. Where the file system allows it,
-// the temporary file has no name until Close, so a killed run leaves nothing behind either.
+// the temporary file has no name until Close, so a killed run leaves nothing behind either; where
+// it does not, the named file is removed by Abandon (and the destructor), as on Ctrl-C or SIGTERM.
 #pragma once
 
 #include <cstdio>
@@ -56,7 +57,9 @@ public:
     // Appends text as it is: other files that need the same complete-or-not-at-all writing.
     // Throws ReportWriteError when the write fails.
     void WriteText(const std::string& text);
-    // Finishes the report and moves it into place; throws ReportWriteError when that fails.
+    // Finishes the report and moves it into place; throws ReportWriteError when that fails, and
+    // when another run has put a report at the path since Open (that report stays: of two runs
+    // writing one report, the first to finish keeps it and the other fails).
     void Close();
     // Drops an unfinished report, leaving any earlier one untouched.
     void Abandon();
@@ -71,6 +74,9 @@ private:
     std::string strTargetPath;  // the file it names: through a symbolic link, the linked file
     std::string strTempPath;    // where the report is built; empty while it has no name
     std::string strFailure;     // why the last Open failed, when it showed no message
+    // The file the target path named at Open (none when bTargetExisted is false).
+    bool bTargetExisted = false;
+    unsigned long long targetDevice = 0, targetInode = 0;
 };
 
 }  // namespace mirovel

@@ -2,7 +2,9 @@
 
 namespace mirovel {
 
-const StackParam kStackParams[] = {
+// constexpr so that the stack table below is built at compile time (clang requires the read of a
+// constant to be of a constexpr variable); extern keeps it visible to the tests.
+extern constexpr StackParam kStackParams[] = {
     // Watson-Crick stacks.
     {"AA/TT", "TT/AA", -1.2f},
     {"AT/TA", "AT/TA", -0.9f},

@@ -28,7 +28,8 @@ const char* const kParseOrder[] = {
     "iDistanceGood",  "iDistanceBest",   "dDistanceWeight"};
 const char* const kCheckOrder[] = {
     "fairContMatch", "iContMatchGood", "iContMatchBest",    "fairSimilarity",    "iSimilarityGood",
-    "iSimilarityBest", "fairDistance", "iDistanceGood",     "iDistanceBest",     "dDistanceWeight",
+    "iSimilarityBest", "fairDistance", "iDistanceGood",     "iDistanceBest",     "dFreeEnergyGood",
+    "iFreeEnergyBest", "dDistanceWeight",
     "dFreeEnergyWeight", "dSimilarityWeight", "dContMatchWeight", "dScoreGood"};
 
 // Read-only edits take no focus and show the window colour, as disabled ones do.

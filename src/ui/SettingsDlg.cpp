@@ -349,6 +349,14 @@ void CSettingsDlg::accept() {
         ShowMessage(messageHook, this, QString::fromStdString(order));
         return;
     }
+    // A gene range from 1 within the gene file and absolute Tm bounds in order, when chosen.
+    if (const std::optional<ChosenValueFault> fault = CheckChosenValues(params, nGeneCount)) {
+        ShowMessage(messageHook, this, QString::fromStdString(fault->strMessage));
+        QLineEdit* edit = mapEdits.at(fault->pField->szKey);
+        edit->setFocus();
+        edit->selectAll();
+        return;
+    }
     if (radioSorting->isChecked()) params.iSortOrder = SortOrderOf(permutation);
     QDialog::accept();
 }

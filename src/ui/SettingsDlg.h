@@ -29,6 +29,8 @@ public:
     void SetMessageHook(MessageHook hook) { messageHook = std::move(hook); }
     // Puts the values into the controls and applies the enable rules.
     void SetParams(const DesignParams& params);
+    // Genes of the open gene file: a gene range past them is refused (-1: not known, not checked).
+    void SetGeneCount(int nGenes) { nGeneCount = nGenes; }
     // The values as last read from the controls (every value, on OK).
     const DesignParams& Params() const { return params; }
     // The background files (non-targets of every check): shown separated by "; ", edited as text or
@@ -66,6 +68,7 @@ private:
     QListWidget* listSort = nullptr;
     QPushButton *buttonUp = nullptr, *buttonDown = nullptr, *buttonScore = nullptr;
     MessageHook messageHook;
+    int nGeneCount = -1;
 };
 
 }  // namespace mirovel::ui

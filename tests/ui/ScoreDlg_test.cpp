@@ -93,6 +93,11 @@ void CScoreDlgTest::readBackMessages_data() {
     QTest::newRow("integer out of range") << "iContMatchGood=129" << "Please enter an integer between 0 and 128."
                                           << "iContMatchGood";
     QTest::newRow("not an integer") << "iDistanceGood=5x" << "Please enter an integer." << "iDistanceGood";
+    // Free-energy levels have a range, so a huge one is never cut into the integer level.
+    QTest::newRow("free energy Best huge") << "iFreeEnergyBest=1e300" << "Please enter a number between -1000 and 1000."
+                                           << "iFreeEnergyBest";
+    QTest::newRow("free energy Good huge") << "dFreeEnergyGood=-5000" << "Please enter a number between -1000 and 1000."
+                                           << "dFreeEnergyGood";
     QTest::newRow("level out of range") << "dScoreGood=1.5" << "Please enter a number between 0 and 1."
                                         << "dScoreGood";
     QTest::newRow("negative weight") << "dFreeEnergyWeight=-1"

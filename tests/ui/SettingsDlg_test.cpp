@@ -169,11 +169,61 @@ void CSettingsDlgTest::fieldMessages_data() {
     QTest::newRow("single base over 100") << "dMaxSingleBase=101" << "Please enter an integer between 0 and 100."
                                           << "dMaxSingleBase";
     QTest::newRow("not an integer") << "iSelfContMatch=8.5" << "Please enter an integer." << "iSelfContMatch";
+    QTest::newRow("group contiguous match wraps") << "iGroupMinMaxContMatch=4294967295"
+                                                  << "Please enter an integer between 0 and 128."
+                                                  << "iGroupMinMaxContMatch";
     // The first failing control in read-back order is the one reported.
     QTest::newRow("read-back order") << "iProbeLength=7;iContMatchLimit=9"
                                      << "Please enter an integer between 10 and 128." << "iContMatchLimit";
     QTest::newRow("Tm range before probe count") << "iMaxProbesPerTarget=0;dTmRange=101"
                                                  << "Please enter a number between 0 and 100." << "dTmRange";
+}
+
+void CSettingsDlgTest::chosenRangesRefused_data() {
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<int>("genes");
+    QTest::addColumn<QString>("message");  // empty: accepted
+    QTest::addColumn<QString>("focus");
+    const QString range = "Please enter sequences from 1 to 2147483647, the first not after the last.";
+    QTest::newRow("sequences 0 0") << "radioSequences" << "iFirstSequence=0;iLastSequence=0" << -1 << range
+                                   << "iFirstSequence";
+    QTest::newRow("last wraps") << "radioSequences" << "iFirstSequence=1;iLastSequence=3000000000" << -1 << range
+                                << "iLastSequence";
+    QTest::newRow("past the gene file") << "radioSequences" << "iFirstSequence=100;iLastSequence=200" << 13
+                                        << "Please enter sequences from 1 to 13, the first not after the last (the "
+                                           "gene file has 13 genes)."
+                                        << "iFirstSequence";
+    QTest::newRow("within the gene file") << "radioSequences" << "iFirstSequence=2;iLastSequence=13" << 13 << ""
+                                          << "";
+    QTest::newRow("not chosen") << "radioAllSequences" << "iFirstSequence=0;iLastSequence=0" << 13 << "" << "";
+    QTest::newRow("absolute reversed") << "radioAbsolute" << "dMinTm=95;dMaxTm=85" << -1
+                                       << "Please enter melting temperatures with the lower bound not above the "
+                                          "upper one."
+                                       << "dMinTm";
+    QTest::newRow("best range with reversed bounds") << "radioBestRange" << "dMinTm=95;dMaxTm=85" << -1 << "" << "";
+}
+
+// The values the command line refuses for a chosen gene range or absolute bounds, refused here too.
+void CSettingsDlgTest::chosenRangesRefused() {
+    QFETCH(QString, radio);
+    QFETCH(QString, entries);
+    QFETCH(int, genes);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    CSettingsFixture f;
+    f.dlg.SetGeneCount(genes);
+    Click(&f.dlg, radio.toLatin1().constData());
+    for (const QString& entry : entries.split(';'))
+        f.Type(entry.section('=', 0, 0).toLatin1().constData(), entry.section('=', 1));
+    if (message.isEmpty()) {
+        QVERIFY(f.Ok());
+        QVERIFY(f.log.vMessages.isEmpty());
+        return;
+    }
+    QVERIFY(!f.Ok());
+    QCOMPARE(f.log.vMessages, QStringList{message});
+    QCOMPARE(f.dlg.focusWidget() ? f.dlg.focusWidget()->objectName() : QString(), focus);
 }
 
 void CSettingsDlgTest::fieldMessages() {

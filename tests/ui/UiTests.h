@@ -26,6 +26,8 @@ private slots:
     void conversionsOnOk();
     void reversedRangesRefused_data();
     void reversedRangesRefused();
+    void chosenRangesRefused_data();
+    void chosenRangesRefused();
     void fieldMessages_data();
     void fieldMessages();
     void radioClickReadsControls();
