@@ -69,15 +69,28 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
     if (error.empty()) error = ApplyRunSettings(o, doc);
     if (error.empty()) error = CheckDesignFileOptions(outputs);
     if (error.empty()) error = CheckReportPlace(o);
+    // No output may be an input: the refusal comes before anything is read or written.
+    const std::string report = o.strOutput.empty() ? o.strGeneFile + ".out" : o.strOutput;
+    if (error.empty())
+        error = CheckOutputsAreNotInputs(DesignInputs(o.strGeneFile, outputs), DesignOutputs(report, outputs));
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         cluster.Quit(kExitUsage);
         return kExitUsage;
     }
-    CReportGuard guard(o.strOutput.empty() ? o.strGeneFile + ".out" : o.strOutput);
+    CReportGuard guard(report);
     if (!doc.OnOpenDocument(o.strGeneFile) || !doc.OpenBackground(outputs.vBackground)) {
         cluster.Quit(kExitRunFailed);
         return kExitRunFailed;
+    }
+    if (!doc.vGenes.empty()) {
+        // The gene range is checked against the gene count once the file is read.
+        error = CheckSequenceRange(o, doc);
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            cluster.Quit(kExitUsage);
+            return kExitUsage;
+        }
     }
     error = CheckOutputFiles(outputs);
     if (!error.empty()) {

@@ -456,6 +456,7 @@ void CMainFrame::OnParameters() {
     CSettingsDlg dlg(this);
     dlg.SetMessageHook(messageHook);
     dlg.SetParams(doc);
+    dlg.SetGeneCount(doc.vGenes.empty() ? -1 : static_cast<int>(doc.vGenes.size()));
     dlg.SetBackground(doc.vBackgroundPaths);
     if (dlg.exec() != QDialog::Accepted) return;
     static_cast<DesignParams&>(doc) = dlg.Params();
