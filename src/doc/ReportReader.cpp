@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <charconv>
 
 namespace mirovel {
 namespace {
@@ -258,6 +259,46 @@ std::vector<std::string> AuditPathsBeside(const std::string& strReportPath) {
     if (strReportPath.size() > ext.size() && strReportPath.compare(strReportPath.size() - ext.size(), ext.size(), ext) == 0)
         paths.push_back(strReportPath.substr(0, strReportPath.size() - ext.size()) + ".audit.tsv");
     return paths;
+}
+
+namespace {
+
+// Two decimals and a point whatever the process locale, as the report writes them.
+std::string TwoDecimals(double value) {
+    char buffer[64];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string();
+}
+
+}  // namespace
+
+std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat format, const ReportContents& contents,
+                                 std::vector<std::string>* pvWritten) {
+    std::vector<ProbeFileRow> rows;
+    rows.reserve(contents.vProbes.size());
+    int L = 0;
+    for (const ReportProbe& probe : contents.vProbes) {
+        ProbeFileRow row;
+        row.bGroup = probe.bGroup;
+        row.strTarget = probe.strTarget;
+        row.strGene = probe.strGene;
+        if (probe.bGroup)
+            for (const ReportGroup& group : contents.vGroups)
+                if (group.iIndex == probe.iGroupIndex)
+                    for (const std::string& member : group.vMembers)
+                        row.strMembers += (row.strMembers.empty() ? "" : ",") + member;
+        row.iStart = probe.iStart - 1;
+        row.iTm = probe.iTm;
+        row.iGcPercent = probe.iGC;
+        row.strFreeEnergy = TwoDecimals(probe.dFreeEnergy);
+        row.strMaxSimilarity = TwoDecimals(probe.dSimilarity);
+        row.iMaxContMatch = probe.iContMatch;
+        row.strSequence = probe.strSequence;
+        L = probe.iLength;
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty()) L = 1;  // nothing to write but the header
+    return WriteProbeRows(strPath, format, L, rows, pvWritten);
 }
 
 }  // namespace mirovel

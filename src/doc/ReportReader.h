@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "report/ProbeFiles.h"
+
 namespace mirovel {
 
 // One kept probe of the report. For a group probe, the similarity, free energy and contiguous
@@ -54,6 +56,12 @@ struct ReportContents {
 std::string ParseReport(const std::string& strText, ReportContents& contents);
 // Reads and parses the report at strPath; the error names the file and the reason.
 std::string ReadReport(const std::string& strPath, ReportContents& contents);
+
+// Writes the probes of a report read back (contents) as a probe file in format, as WriteProbeFile
+// writes them from the run's result: the same ids, columns and numbers. Returns "" on success,
+// else the reason naming the file.
+std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat format, const ReportContents& contents,
+                                 std::vector<std::string>* pvWritten = nullptr);
 
 // One row of the audit table.
 struct AuditRow {

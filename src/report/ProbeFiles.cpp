@@ -22,22 +22,6 @@ struct ProbeRef {
     const GroupOligo* pGroup = nullptr;
 };
 
-// What every format writes of one probe, with its numbers as the report shows them.
-struct ProbeRow {
-    std::string strId;
-    const char* szKind = "";
-    std::string strTarget;   // the gene, or the group's name
-    std::string strMembers;  // member genes of a group, comma-separated
-    const std::string* pGene = nullptr;  // template gene's name
-    int iStart = 0;                      // 0-based
-    int iTm = 0;
-    int iGcPercent = 0;
-    std::string strFreeEnergy;
-    std::string strMaxSimilarity;
-    int iMaxContMatch = 0;
-    std::string strSequence;
-};
-
 // Two decimals and a point whatever the process locale, as the report writes them.
 std::string Fixed2(double value) {
     char buffer[400];
@@ -87,14 +71,13 @@ std::string ProbeId(std::size_t serial, int width) {
 // Six digits, or as many as the largest serial needs (at most 13, so ids stay within 15 characters).
 int IdWidth(std::size_t count) { return std::max(6, static_cast<int>(std::to_string(count).size())); }
 
-ProbeRow MakeRow(const ProbeRef& ref, std::size_t serial, int width, const std::vector<GeneRecord>& vGenes, int L) {
-    ProbeRow row;
-    row.strId = ProbeId(serial, width);
+ProbeFileRow MakeRow(const ProbeRef& ref, const std::vector<GeneRecord>& vGenes, int L) {
+    ProbeFileRow row;
     if (ref.pUnique) {
         const ProbeRecord& p = *ref.pUnique;
-        row.szKind = "unique";
-        row.pGene = &vGenes[p.iGene].strName;
-        row.strTarget = *row.pGene;
+        row.bGroup = false;
+        row.strGene = vGenes[p.iGene].strName;
+        row.strTarget = row.strGene;
         row.iStart = p.iStart;
         row.iTm = static_cast<int>(p.dTm);
         row.strFreeEnergy = Fixed2(p.dFreeEnergy);
@@ -102,8 +85,8 @@ ProbeRow MakeRow(const ProbeRef& ref, std::size_t serial, int width, const std::
         row.iMaxContMatch = p.iMaxContMatch;
     } else {
         const GroupOligo& g = *ref.pGroup;
-        row.szKind = "group";
-        row.pGene = &vGenes[g.iGene1].strName;
+        row.bGroup = true;
+        row.strGene = vGenes[g.iGene1].strName;
         row.strTarget = "GR_" + (g.vMembers.empty() ? std::string() : vGenes[g.vMembers.front().iGene].strName);
         for (const GroupMember& m : g.vMembers) {
             if (!row.strMembers.empty()) row.strMembers += ',';
@@ -137,7 +120,21 @@ const char* Header(ProbeFileFormat format) {
     }
 }
 
-void AppendRow(std::string& out, ProbeFileFormat format, const ProbeRow& r, int L) {
+void AppendRow(std::string& out, ProbeFileFormat format, const std::string& strId, const ProbeFileRow& row, int L) {
+    // The names the formats use, as in a pointer-free row.
+    struct {
+        const std::string& strId;
+        const char* szKind;
+        const std::string& strTarget;
+        const std::string& strMembers;
+        const std::string* pGene;
+        int iStart, iTm, iGcPercent;
+        const std::string& strFreeEnergy;
+        const std::string& strMaxSimilarity;
+        int iMaxContMatch;
+        const std::string& strSequence;
+    } r{strId, row.bGroup ? "group" : "unique", row.strTarget, row.strMembers, &row.strGene, row.iStart, row.iTm,
+        row.iGcPercent, row.strFreeEnergy, row.strMaxSimilarity, row.iMaxContMatch, row.strSequence};
     const std::string start1 = std::to_string(r.iStart + 1);
     const std::string end = std::to_string(r.iStart + L);
     switch (format) {
@@ -208,16 +205,28 @@ std::string WriteProbeFile(const std::string& strPath, ProbeFileFormat format, c
     const std::vector<ProbeRef> refs = KeptProbes(result);
     const std::string bad = CheckProbes(refs, vGenes, L);
     if (!bad.empty()) return "The probe file " + strPath + " was not written: " + bad + ".";
+    std::vector<ProbeFileRow> rows;
+    rows.reserve(refs.size());
+    for (const ProbeRef& ref : refs) rows.push_back(MakeRow(ref, vGenes, L));
+    return WriteProbeRows(strPath, format, L, rows, pvWritten, nProbesPerFile);
+}
+
+std::string WriteProbeRows(const std::string& strPath, ProbeFileFormat format, int L,
+                           const std::vector<ProbeFileRow>& rows, std::vector<std::string>* pvWritten,
+                           std::size_t nProbesPerFile) {
+    if (pvWritten) pvWritten->clear();
+    if (strPath.empty()) return "No probe file name was given.";
+    if (L <= 0) return "The probe file " + strPath + " was not written: the probe length is not positive.";
 
     // The files to write, perFile probes each in order (the last one the rest); only Agilent
     // tables are split.
     std::vector<std::string> paths{strPath};
-    std::size_t perFile = refs.size();
+    std::size_t perFile = rows.size();
     if (format == ProbeFileFormat::Agilent) {
         std::string base = strPath;
         if (base.size() >= 4 && Lower(base.substr(base.size() - 4)) == ".txt") base.resize(base.size() - 4);
         const std::size_t files =
-            nProbesPerFile == 0 || refs.size() <= nProbesPerFile ? 1 : (refs.size() + nProbesPerFile - 1) / nProbesPerFile;
+            nProbesPerFile == 0 || rows.size() <= nProbesPerFile ? 1 : (rows.size() + nProbesPerFile - 1) / nProbesPerFile;
         if (files > 1) perFile = nProbesPerFile;
         paths.clear();
         for (std::size_t f = 1; f <= files; ++f)
@@ -239,14 +248,14 @@ std::string WriteProbeFile(const std::string& strPath, ProbeFileFormat format, c
     std::size_t f = 0;  // the file being written, then the file being saved
     std::size_t saved = 0;
     try {
-        const int width = IdWidth(refs.size());
+        const int width = IdWidth(rows.size());
         std::string chunk;
         for (; f < files.size(); ++f) {
             chunk = Header(format);
             const std::size_t first = f * perFile;
-            const std::size_t last = std::min(refs.size(), first + perFile);
+            const std::size_t last = std::min(rows.size(), first + perFile);
             for (std::size_t k = first; k < last; ++k) {
-                AppendRow(chunk, format, MakeRow(refs[k], k + 1, width, vGenes, L), L);
+                AppendRow(chunk, format, ProbeId(k + 1, width), rows[k], L);
                 if (chunk.size() >= (1u << 16)) {
                     files[f]->WriteText(chunk);
                     chunk.clear();

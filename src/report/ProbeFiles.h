@@ -59,4 +59,25 @@ std::string WriteProbeFile(const std::string& strPath, ProbeFileFormat format, c
                            std::vector<std::string>* pvWritten = nullptr,
                            std::size_t nProbesPerFile = kAgilentProbesPerFile);
 
+// What every format writes of one probe, with its numbers as the report shows them.
+struct ProbeFileRow {
+    bool bGroup = false;
+    std::string strTarget;   // the gene, or the group's name
+    std::string strMembers;  // member genes of a group, comma-separated
+    std::string strGene;     // the gene the probe is cut from (a group's template gene)
+    int iStart = 0;          // 0-based
+    int iTm = 0;
+    int iGcPercent = 0;
+    std::string strFreeEnergy;
+    std::string strMaxSimilarity;
+    int iMaxContMatch = 0;
+    std::string strSequence;
+};
+
+// The same files from rows of probes of length L (ids by their order), for probes known only from a
+// report.
+std::string WriteProbeRows(const std::string& strPath, ProbeFileFormat format, int L,
+                           const std::vector<ProbeFileRow>& rows, std::vector<std::string>* pvWritten = nullptr,
+                           std::size_t nProbesPerFile = kAgilentProbesPerFile);
+
 }  // namespace mirovel

@@ -320,8 +320,8 @@ bool CMainFrame::OpenDocumentFile(const QString& strPath) {
     SyncView();
     // The last run's result belongs to other genes now: its probes can no longer be exported.
     bExportable = false;
-    actExport->setEnabled(false);
-    results->ExportButton()->setEnabled(false);
+    actExport->setEnabled(CanExport());
+    results->ExportButton()->setEnabled(CanExport());
     UpdateFileSummary();
     return true;
 }
@@ -372,7 +372,8 @@ void CMainFrame::OpenReport(const QString& strPath) {
 
 void CMainFrame::ShowResults(ResultsPtr loaded) {
     results->SetResults(std::move(loaded));
-    results->ExportButton()->setEnabled(bExportable && results->Results() && results->Results()->bFromRun);
+    results->ExportButton()->setEnabled(CanExport());
+    actExport->setEnabled(CanExport());
     // The table, the map and the histograms need more room than the progress view alone.
     if (!results->isVisible() && !isMaximized() && !isFullScreen())
         resize(std::max(width(), 960), std::max(height(), 680));
@@ -391,8 +392,14 @@ void CMainFrame::FitView() {
     view->setMaximumHeight(results->isVisible() ? view->sizeHint().height() : QWIDGETSIZE_MAX);
 }
 
+bool CMainFrame::CanExport() const {
+    const ResultsPtr& shown = results->Results();
+    if (shown && !shown->bFromRun) return true;  // a report opened: its probes are in it
+    return bExportable && shown && shown->bFromRun;
+}
+
 void CMainFrame::OnExport() {
-    if (!bExportable) return;
+    if (!CanExport()) return;
     QString filter;
     const QStringList filters = {QStringLiteral("Tab-separated table (*.tsv)"), QStringLiteral("FASTA (*.fa *.fasta)"),
                                  QStringLiteral("BED (*.bed)"), QStringLiteral("Agilent upload table (*.txt)")};
@@ -407,15 +414,19 @@ void CMainFrame::OnExport() {
 }
 
 QString CMainFrame::ExportProbes(const QString& strPath, int iFormat) {
-    if (!bExportable || IsDesignRunning()) {
+    if (!CanExport() || IsDesignRunning()) {
         const QString reason = QStringLiteral("No run result to export: run Design first.");
         platform->MessageBox(reason.toStdString());
         return reason;
     }
     std::vector<std::string> written;
-    const std::string error = WriteProbeFile(QFile::encodeName(strPath).toStdString(),
-                                             static_cast<ProbeFileFormat>(iFormat), doc.vGenes, runParams, doc.result,
-                                             &written);
+    const ResultsPtr& shown = results->Results();
+    const std::string path = QFile::encodeName(strPath).toStdString();
+    // An opened report's probes are written from the report; a run's from its result.
+    const std::string error =
+        shown && !shown->bFromRun
+            ? WriteReportProbeFile(path, static_cast<ProbeFileFormat>(iFormat), shown->report, &written)
+            : WriteProbeFile(path, static_cast<ProbeFileFormat>(iFormat), doc.vGenes, runParams, doc.result, &written);
     if (!error.empty()) {
         platform->MessageBox("Export Failed: " + error);
         return QString::fromStdString(error);
@@ -552,8 +563,8 @@ void CMainFrame::OnDesignThreadFinished() {
     }
     // Only a run that designed (completed, or failed writing its report) replaced the last result.
     if (eLastOutcome != DesignOutcome::WriteFailed) bExportable = bExportableBeforeRun;
-    actExport->setEnabled(bExportable);
-    results->ExportButton()->setEnabled(bExportable);
+    actExport->setEnabled(CanExport());
+    results->ExportButton()->setEnabled(CanExport());
     if (eLastOutcome == DesignOutcome::Completed) {
         bExportable = true;
         actExport->setEnabled(true);
@@ -571,8 +582,8 @@ void CMainFrame::SetRunning(bool bRunning) {
     for (QAction* a : {actDesign, actParameters, actOpen, actNew, actOpenReport}) a->setEnabled(!bRunning);
     for (QAction* a : actRecent) a->setEnabled(!bRunning);
     actStop->setEnabled(bRunning);
-    actExport->setEnabled(!bRunning && bExportable);
-    results->ExportButton()->setEnabled(!bRunning && bExportable);
+    actExport->setEnabled(!bRunning && CanExport());
+    results->ExportButton()->setEnabled(!bRunning && CanExport());
     progressBar->setVisible(bRunning && nRunGenes > 0);
     labelTime->setVisible(bRunning);
     if (bRunning) labelReady->setText(QStringLiteral("Designing... (Esc stops)"));

@@ -113,6 +113,7 @@ private:
     ResultsPtr runResults;
     QString strRunResultsError;
     DesignParams runParams;               // the parameters of the run whose result can be exported
+    bool CanExport() const;               // the probes shown can be written as probe files
     bool bExportable = false;             // doc.result belongs to the genes and runParams
     bool bExportableBeforeRun = false;
     std::optional<CTimeLeft> timeLeft;    // estimate of the run under way

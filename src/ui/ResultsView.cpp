@@ -136,11 +136,8 @@ void CResultsView::SetResults(ResultsPtr results) {
     probeModel->SetResults(std::move(results));
     filterEdit->clear();
     rowCountLabel->setText(QStringLiteral("%1 probes").arg(probeModel->rowCount()));
-    exportButton->setEnabled(Results() && Results()->bFromRun);
-    exportButton->setToolTip(exportButton->isEnabled()
-                                 ? QStringLiteral("Write the probes as TSV, FASTA, BED or an Agilent upload table")
-                                 : QStringLiteral("Probe files are written from a run's result: run Design on the "
-                                                  "gene file to export them"));
+    exportButton->setEnabled(Results() != nullptr);
+    exportButton->setToolTip(QStringLiteral("Write the probes as TSV, FASTA, BED or an Agilent upload table"));
     geneMap->Clear();
     FillSummary();
     FillHistograms();

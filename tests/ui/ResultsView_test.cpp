@@ -207,8 +207,11 @@ void CResultsViewTest::openReport() {
     QCOMPARE(view->ProbeModel()->rowCount(), counts.nUnique + counts.nGroup);
     QCOMPARE(view->WithoutTable()->model()->rowCount(), counts.nWithout);
     QVERIFY(view->AuditNote()->text().contains("not available"));
-    QVERIFY(!view->ExportButton()->isEnabled());
-    QVERIFY(!frame.findChild<QAction*>("actionExport")->isEnabled());
+    // The report's probes export without the run: one line per probe after the header.
+    QVERIFY(view->ExportButton()->isEnabled());
+    QVERIFY(frame.findChild<QAction*>("actionExport")->isEnabled());
+    QCOMPARE(frame.ExportProbes(dir.filePath("opened.tsv"), static_cast<int>(ProbeFileFormat::Tsv)), QString());
+    QCOMPARE(static_cast<int>(ReadFile(dir.filePath("opened.tsv")).count('\n')) - 1, counts.nUnique + counts.nGroup);
     // Without the gene file the map says the length is not known.
     view->ProbeTable()->selectRow(0);
     QCOMPARE(view->GeneMap()->Gene(), Cell(view, 0, CProbeTableModel::kGene).toString());
@@ -327,7 +330,7 @@ void CResultsViewTest::largeTable() {
 
 // Export writes the probes of the last run in every format, one record per kept probe; a place
 // that cannot be written is refused with the reason and leaves no file; opening another gene file
-// ends the export of that run.
+// ends the export of that run; the run's report opened again exports the same files.
 void CResultsViewTest::exportFormats() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("set.fa"));
@@ -378,6 +381,16 @@ void CResultsViewTest::exportFormats() {
     QVERIFY(!frame.findChild<QAction*>("actionExport")->isEnabled());
     QVERIFY(!frame.ExportProbes(dir.filePath("q.tsv"), static_cast<int>(ProbeFileFormat::Tsv)).isEmpty());
     QVERIFY(!QFile::exists(dir.filePath("q.tsv")));
+
+    // The run's report opened again: its probe files are those of the run, byte for byte.
+    OpenAndWait(frame, QString::fromStdString(doc.OutputPath()));
+    QVERIFY(frame.findChild<QAction*>("actionExport")->isEnabled());
+    for (const auto& f : formats) {
+        const QString name = QStringLiteral("r_") + f.szName;
+        QCOMPARE(frame.ExportProbes(dir.filePath(name), static_cast<int>(f.eFormat)), QString());
+        const QString written = QStringLiteral("r_") + f.szWritten;
+        QCOMPARE(ReadFile(dir.filePath(written)), ReadFile(dir.filePath(f.szWritten)));
+    }
 }
 
 }  // namespace mirovel::ui::test
