@@ -22,6 +22,8 @@
 
 namespace mirovel {
 
+struct GeneFilterBits;
+
 // Kernels of the stages; the results are the same for every choice.
 struct KernelOptions {
     SimdKernel eSimdKernel = SimdKernel::Auto;              // batched aligner of the exhaustive variant
@@ -39,6 +41,9 @@ struct DesignContext {
     std::int32_t nTargetGenes = kAllGenesAreTargets;
     // Set from outside to stop the run: stages throw RunStopped when they see it (null: never).
     const StopFlag* pStop = nullptr;
+    // The filter bits the unique pass stored per gene (DesignResult::vGeneFilters), which the group
+    // pass reads instead of filtering a gene again; null where they are not at hand (then it filters).
+    const std::vector<GeneFilterBits>* pFilterBits = nullptr;
 };
 
 // Gene iGene is background: a non-target of every check, never designed, never a group member.

@@ -103,7 +103,11 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
     if (params.bClusterGroups) {
         ThrowIfStopped(options.pStop);
         Trace(platform, "Group\n");
-        RunGenePass(ctx, GenePass::kGroup, result, platform, runner, options.pJournal);
+        // The group pass reads the filter bits the unique pass stored (workers read the entries of
+        // their own genes, which the merge writes only once they are done).
+        DesignContext groupCtx = ctx;
+        groupCtx.pFilterBits = &result.vGeneFilters;
+        RunGenePass(groupCtx, GenePass::kGroup, result, platform, runner, options.pJournal);
         ThrowIfStopped(options.pStop);
         Trace(platform, "Merging\n");
         MergeGroups(ctx, result, platform);

@@ -9,6 +9,7 @@
 #include "compare/SparseHitScore.h"
 #include "compare/WordHitScore.h"
 #include "design/CandidateFilter.h"
+#include "design/DesignResult.h"
 
 namespace mirovel {
 
@@ -162,7 +163,14 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     if (n < L) return;
     ThrowIfStopped(ctx.pStop);
 
-    RunFilterPass(ctx, iGene, result.vbLocalPass, result.vbCrossPass, bAudit ? &work.filterStages : nullptr);
+    const GeneFilterBits* pStored =
+        bGroupPass && ctx.pFilterBits != nullptr ? &(*ctx.pFilterBits)[static_cast<std::size_t>(iGene)] : nullptr;
+    if (pStored != nullptr && pStored->vbLocalPass.size() == static_cast<std::size_t>(n)) {
+        result.vbLocalPass = pStored->vbLocalPass;
+        result.vbCrossPass = pStored->vbCrossPass;
+    } else {
+        RunFilterPass(ctx, iGene, result.vbLocalPass, result.vbCrossPass, bAudit ? &work.filterStages : nullptr);
+    }
     result.bFiltered = true;
     const std::int32_t nPositions = n - L;  // candidate starts 0 .. n - L - 1
     if (nPositions <= 0) return;
