@@ -46,8 +46,9 @@ namespace {
 constexpr std::uint64_t kSeed = 20261212;  // the same sets every time
 
 struct SetSize {
-    std::string strName;  // "S", "M", "L", "XL" or the gene count of a custom size
+    std::string strName;  // "S", "M", "L", "XL", "FAM" or the gene count of a custom size
     int nGenes = 0;
+    bool bFamilies = false;  // the family-heavy shape: kept out of the growth fits
 };
 
 // What one run does.
@@ -409,8 +410,11 @@ bool CBench::ChooseSets() {
         else if (name == "M") n = 1000;
         else if (name == "L") n = 4000;
         else if (name == "XL") n = 16000;
-        else {
-            std::fprintf(stderr, "mirovel-bench: unknown size \"%s\" (S, M, L or XL)\n", name.c_str());
+        else if (name == "FAM") {
+            vSets.push_back({name, 2000, true});
+            continue;
+        } else {
+            std::fprintf(stderr, "mirovel-bench: unknown size \"%s\" (S, M, L, XL or FAM)\n", name.c_str());
             return false;
         }
         vSets.push_back({name, n});
@@ -456,6 +460,7 @@ std::string CBench::SetFile(std::size_t iSet) {
     GeneSetShape setup;
     setup.nGenes = set.nGenes;
     setup.iSeed = kSeed;
+    if (set.bFamilies) setup = FamilyHeavyShape(set.nGenes, kSeed);
     std::ofstream out(path, std::ios::binary);
     out << MakeGeneSet(setup);
     out.close();
@@ -592,7 +597,7 @@ std::vector<std::string> CBench::Ratios() const {
     std::vector<double> lengths, times;
     std::string names;
     for (std::size_t i = 0; i < vSets.size(); ++i)
-        if (const RunResult* r = Find(i, "screened", iThreads)) {
+        if (const RunResult* r = vSets[i].bFamilies ? nullptr : Find(i, "screened", iThreads)) {
             lengths.push_back(static_cast<double>(r->report.iTotalLength));
             times.push_back(r->report.dDesign);
             names += (names.empty() ? "" : " -> ") + vSets[i].strName;
@@ -678,7 +683,7 @@ std::vector<std::string> CBench::ProjectionLines() const {
     std::string names;
     const RunResult* largest = nullptr;
     for (std::size_t i = 0; i < vSets.size(); ++i)
-        if (const RunResult* r = Find(i, "screened", iThreads)) {
+        if (const RunResult* r = vSets[i].bFamilies ? nullptr : Find(i, "screened", iThreads)) {
             lengths.push_back(static_cast<double>(r->report.iTotalLength));
             works.push_back(r->dCpu);
             names += (names.empty() ? "" : " -> ") + vSets[i].strName;
@@ -811,7 +816,8 @@ int main(int argc, char** argv) {
     CLI::App app{"mirovel-bench: designs probes for generated gene sets (S = 200, M = 1,000, L = 4,000, XL = 16,000 "
                  "genes) with the default settings and prints the time, memory and stage figures of each run"};
     app.add_option("--sizes", o.vSizes,
-                   "sets to run, among S, M, L and XL (default: S, M and L, unless --genes is given; XL only on request)")
+                   "sets to run, among S, M, L, XL and FAM (default: S, M and L, unless --genes is given; XL and FAM only "
+                   "on request; FAM: 2,000 genes, half of them in families of up to 20 near-identical members)")
         ->delimiter(',');
     app.add_option("--genes", o.vGenes, "also run a set of this many genes (repeatable)")
         ->check(CLI::Range(1, 1000000));

@@ -126,6 +126,20 @@ void BoundGC(Rng& rng, Gene& gene) {
 
 }  // namespace
 
+GeneSetShape FamilyHeavyShape(int nGenes, std::uint64_t iSeed) {
+    GeneSetShape shape;
+    shape.nGenes = nGenes;
+    shape.iSeed = iSeed;
+    shape.dFamilyShare = 0.5;
+    shape.iMaxMembers = 20;
+    shape.dMinIdentity = 0.97;
+    shape.dIdentitySpan = 0.029;
+    // With families of 11 members on average, a family starts at one gene in 12 for half the genes
+    // in families: p * 11 / (p * 11 + 1 - p) = 0.5.
+    shape.dFamilyStart = 1.0 / 12.0;
+    return shape;
+}
+
 std::string MakeGeneSet(const GeneSetShape& setup) {
     Rng rng(setup.iSeed);
     // Shared repeat elements (each inserted, slightly mutated, into a few per cent of genes).
@@ -137,12 +151,13 @@ std::string MakeGeneSet(const GeneSetShape& setup) {
     while (static_cast<int>(genes.size()) < setup.nGenes) {
         const double gc = 0.42 + 0.16 * rng.Uniform();
         const int left = setup.nGenes - static_cast<int>(genes.size());
-        if (rng.Uniform() < setup.dFamilyShare / 3.0 && left >= 2) {
-            // A paralog family of 2..6 members around one ancestor. Each member diverges from the
+        const double dStart = setup.dFamilyStart > 0 ? setup.dFamilyStart : setup.dFamilyShare / 3.0;
+        if (rng.Uniform() < dStart && left >= 2) {
+            // A paralog family of 2..iMaxMembers members around one ancestor. Each member diverges from the
             // ancestor by about half the family's divergence, so members are about `identity` alike.
             ++family;
-            const int members = std::min(left, rng.Range(2, 6));
-            const double identity = 0.85 + 0.14 * rng.Uniform();
+            const int members = std::min(left, rng.Range(2, setup.iMaxMembers));
+            const double identity = setup.dMinIdentity + setup.dIdentitySpan * rng.Uniform();
             const std::string ancestor = RandomBases(rng, TranscriptLength(rng), gc);
             for (int m = 0; m < members; ++m) {
                 char name[64], desc[96];

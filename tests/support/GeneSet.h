@@ -14,7 +14,18 @@ struct GeneSetShape {
     int nGenes = 200;
     std::uint64_t iSeed = 20261212;
     double dFamilyShare = 0.3;  // share of genes that belong to paralog families
+    // Members of a family (2 .. iMaxMembers) and their identity (dMinIdentity .. dMinIdentity +
+    // dIdentitySpan). dFamilyStart is the chance that the next gene starts a family; 0 gives
+    // dFamilyShare / 3, about that share with families of 2 to 6.
+    int iMaxMembers = 6;
+    double dMinIdentity = 0.85;
+    double dIdentitySpan = 0.14;
+    double dFamilyStart = 0;
 };
+
+// The family-heavy shape: about half the genes in families of 2 to 20 near-identical members
+// (97.0-99.9 % identity), the rest single-copy genes.
+GeneSetShape FamilyHeavyShape(int nGenes, std::uint64_t iSeed);
 
 // The gene file text (">name description" headers, 60 bases per line).
 std::string MakeGeneSet(const GeneSetShape& setup);
