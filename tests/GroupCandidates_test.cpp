@@ -1,5 +1,6 @@
 // Group candidate search on hand-filled rows: the two rankings, the distance, contiguous-match
-// and free-energy tests of a member set, nested candidates, and the one "Too many" notice.
+// and free-energy tests of a member set, nested candidates, and the one "Too many" notice; the
+// search from the known genes of the word-hit table against the search on the whole row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "GeneSet.h"
 #include "TestSupport.h"
 #include "compare/EditAligner.h"
+#include "compare/WordHitScore.h"
 #include "groups/GroupCandidates.h"
 #include "groups/Merge.h"
 
@@ -274,6 +277,86 @@ TEST(GroupCandidateCapacity, TooManyIsShownOnceWithTheCount) {
             EXPECT_EQ(messages[0], "Too many (3 group candidates beyond the capacity of 2)");
         }
     }
+}
+
+}  // namespace
+}  // namespace mirovel
+
+namespace mirovel {
+namespace {
+
+std::string Describe(const std::vector<GroupOligo>& vCandidates) {
+    std::string text;
+    for (const GroupOligo& c : vCandidates) {
+        text += std::to_string(c.iGene1) + "@" + std::to_string(c.iY1) + " n=" + std::to_string(c.i1stO) + " o=" +
+                std::to_string(c.sMinODistance) + "/" + std::to_string(c.sDistanceGap) + " e=" +
+                std::to_string(c.fMaxOFreeEnergy) + "/" + std::to_string(c.fFreeEnergyGap) + " c=" +
+                std::to_string(c.sMaxOContMatch) + "/" + std::to_string(c.sContMatchGap) + " tm=" + std::to_string(c.dTm) + ":";
+        for (const GroupMember& m : c.vMembers)
+            text += " " + std::to_string(m.iGene) + "," + std::to_string(m.sDistance) + "," + std::to_string(m.sPosition) +
+                    "," + std::to_string(m.sContMatch) + "," + std::to_string(m.fFreeEnergy);
+        text += "\n";
+    }
+    return text;
+}
+
+// The search from the known genes of the word-hit table against the search on the whole row, on
+// generated files with paralog families: wherever the known genes suffice, the same candidates
+// in the same order; otherwise nothing appended. One search state serves every position, so
+// ranks and runs left from an earlier position must not leak into the next.
+TEST(GroupSearchKnownGenes, SameCandidatesAsTheWholeRow) {
+    long nDecided = 0, nWithCandidates = 0, nWholeAsked = 0;
+    for (const std::uint64_t seed : {std::uint64_t{61}, std::uint64_t{62}}) {
+        bench::GeneSetShape shape;
+        shape.nGenes = 40;
+        shape.iSeed = seed;
+        shape.dFamilyShare = 0.7;
+        test::StageSetup setup(test::GenesFromText(bench::MakeGeneSet(shape)));
+        setup.Prepare();
+        const DesignContext ctx = setup.Context();
+        const int nGenes = static_cast<int>(setup.vGenes.size());
+        const int L = setup.params.iProbeLength;
+        // Every fifth gene has unique probes in the second round: members end before them.
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::uint8_t> flags(static_cast<std::size_t>(nGenes), 0);
+            if (round == 1)
+                for (int j = 0; j < nGenes; j += 5) flags[static_cast<std::size_t>(j)] = 1;
+            CWordHitScores sparse(setup.vGenes, setup.index, L, 0);
+            CGroupSearch wholeWork, knownWork;
+            CRecordingPlatform platform;
+            std::vector<HitRecord> known, whole(static_cast<std::size_t>(nGenes));
+            for (int g = 0; g < nGenes; g += 2) {
+                sparse.SetQuery(g);
+                CWordHitScores dense(setup.vGenes, setup.index, L, g, HitScoreMethod::kDense);
+                const int last = static_cast<int>(setup.vGenes[static_cast<std::size_t>(g)].vSequence.size()) - L - 1;
+                for (int s = 0; s <= last; s += 3) {
+                    sparse.AdvanceTo(s);
+                    dense.AdvanceTo(s);
+                    dense.FillHitRow(whole.data());
+                    wholeWork.vCandidates.clear();
+                    SearchGroupCandidates(ctx, flags, g, s, whole, wholeWork, platform);
+                    knownWork.vCandidates.clear();
+                    if (sparse.FillKnown(known) == INT_MIN) {
+                        SearchGroupCandidates(ctx, flags, g, s, known, knownWork, platform);
+                    } else if (!SearchGroupCandidatesKnown(ctx, flags, g, s, known, knownWork, platform)) {
+                        ++nWholeAsked;
+                        ASSERT_TRUE(knownWork.vCandidates.empty());
+                        // As the design does: the whole row, and more ranks kept known after.
+                        sparse.FillHitRow(whole.data());
+                        sparse.WantRanks(static_cast<std::size_t>(knownWork.nRanksRead) + 1);
+                        continue;
+                    }
+                    ++nDecided;
+                    if (!wholeWork.vCandidates.empty()) ++nWithCandidates;
+                    ASSERT_EQ(Describe(knownWork.vCandidates), Describe(wholeWork.vCandidates))
+                        << "seed " << seed << " round " << round << " gene " << g << " start " << s;
+                }
+            }
+        }
+    }
+    EXPECT_GT(nDecided, 0);
+    EXPECT_GT(nWithCandidates, 0);
+    EXPECT_GT(nWholeAsked, 0);
 }
 
 }  // namespace

@@ -79,9 +79,13 @@ struct Coverage {
 // Brings both methods for gene g through the probe starts in order and compares, at each, the
 // whole row, BestStart of every gene and (with bCounters) every kept counter.
 // With pShared, that table is handed to gene g (SetQuery) in place of a new one, as a design
-// worker hands its table from gene to gene.
+// worker hands its table from gene to gene. The sparse whole row (which sets the floor again) is
+// read at every nWholeEvery-th start only, so that the floors the partial rows raise and
+// LowerFloor sets carry from start to start and from gene to gene, as in a design; at every third
+// start the floor is lowered and the known genes read again.
 testing::AssertionResult SameWalk(const StageSetup& setup, int g, const std::vector<int>& starts, bool bCounters,
-                                  Coverage* pCoverage = nullptr, CSparseHitScores* pShared = nullptr) {
+                                  Coverage* pCoverage = nullptr, CSparseHitScores* pShared = nullptr,
+                                  int nWholeEvery = 1) {
     const int nGenes = static_cast<int>(setup.vGenes.size());
     const int L = setup.params.iProbeLength;
     CWordHitScores dense(setup.vGenes, setup.index, L, g, HitScoreMethod::kDense);
@@ -91,7 +95,9 @@ testing::AssertionResult SameWalk(const StageSetup& setup, int g, const std::vec
     CSparseHitScores& sparse = pShared ? *pShared : *own;
     std::vector<HitRecord> want(static_cast<std::size_t>(nGenes), HitRecord{5, 5, 5, 77});
     std::vector<HitRecord> got(static_cast<std::size_t>(nGenes), HitRecord{9, 9, 9, 77});
+    int iStep = 0;
     for (int s : starts) {
+        const int step = iStep++;
         dense.AdvanceTo(s);
         sparse.AdvanceTo(s);
         if (sparse.Position() != dense.Position())
@@ -100,22 +106,40 @@ testing::AssertionResult SameWalk(const StageSetup& setup, int g, const std::vec
         // The known genes alone, then the partial row (both read the listed diagonals only), then
         // the whole row, which sets the floor again for the next starts.
         std::vector<HitRecord> known;
+        auto sameKnown = [&](std::int32_t knownFloor) -> testing::AssertionResult {
+            std::vector<HitRecord> expectedKnown;
+            for (int j = 0; j < nGenes; ++j) {
+                const HitRecord& a = want[static_cast<std::size_t>(j)];
+                if (knownFloor == INT_MIN || (j != g && a.iWordScore >= knownFloor && a.iWordScore != INT_MIN))
+                    expectedKnown.push_back(HitRecord{a.iWordScore, a.iPosition, j, 0});
+            }
+            if (known.size() != expectedKnown.size())
+                return testing::AssertionFailure() << "g=" << g << " s=" << s << ": " << known.size() << " known genes, "
+                                                   << expectedKnown.size() << " at or above the floor " << knownFloor;
+            for (std::size_t i = 0; i < known.size(); ++i)
+                if (known[i].iWordScore != expectedKnown[i].iWordScore ||
+                    known[i].iPosition != expectedKnown[i].iPosition || known[i].iOtherGene != expectedKnown[i].iOtherGene)
+                    return testing::AssertionFailure() << "g=" << g << " s=" << s << ": known entry " << i << " gene "
+                                                       << known[i].iOtherGene << " (" << known[i].iWordScore << ", "
+                                                       << known[i].iPosition << ")";
+            return testing::AssertionSuccess();
+        };
         const std::int32_t knownFloor = sparse.FillKnown(known);
-        std::vector<HitRecord> expectedKnown;
-        for (int j = 0; j < nGenes; ++j) {
-            const HitRecord& a = want[static_cast<std::size_t>(j)];
-            if (knownFloor == INT_MIN || (j != g && a.iWordScore >= knownFloor && a.iWordScore != INT_MIN))
-                expectedKnown.push_back(HitRecord{a.iWordScore, a.iPosition, j, 0});
+        if (testing::AssertionResult same = sameKnown(knownFloor); !same) return same;
+        if (step % 3 == 1 && knownFloor != INT_MIN) {
+            // A floor a third, two thirds or all the way down: the known genes are those above it.
+            const std::int32_t wanted = knownFloor - 1 - (step / 3 % 3) * knownFloor / 3;
+            const bool bLowered = sparse.LowerFloor(wanted);
+            // (The read may have raised the floor, so a floor of 1 can still go down to 1.)
+            if (!bLowered && std::max(wanted, 1) < knownFloor)
+                return testing::AssertionFailure() << "g=" << g << " s=" << s << ": LowerFloor(" << wanted
+                                                   << ") from " << knownFloor << " gave " << bLowered;
+            const std::int32_t lowered = sparse.FillKnown(known);
+            if (bLowered && lowered != std::max(wanted, 1))
+                return testing::AssertionFailure() << "g=" << g << " s=" << s << ": floor " << lowered << " after LowerFloor("
+                                                   << wanted << ")";
+            if (testing::AssertionResult same = sameKnown(lowered); !same) return same;
         }
-        if (known.size() != expectedKnown.size())
-            return testing::AssertionFailure() << "g=" << g << " s=" << s << ": " << known.size() << " known genes, "
-                                               << expectedKnown.size() << " at or above the floor " << knownFloor;
-        for (std::size_t i = 0; i < known.size(); ++i)
-            if (known[i].iWordScore != expectedKnown[i].iWordScore || known[i].iPosition != expectedKnown[i].iPosition ||
-                known[i].iOtherGene != expectedKnown[i].iOtherGene)
-                return testing::AssertionFailure() << "g=" << g << " s=" << s << ": known entry " << i << " gene "
-                                                   << known[i].iOtherGene << " (" << known[i].iWordScore << ", "
-                                                   << known[i].iPosition << ")";
         const std::int32_t floor = sparse.FillPartialRow(got.data());
         for (int j = 0; j < nGenes; ++j) {
             const HitRecord& a = want[static_cast<std::size_t>(j)];
@@ -129,6 +153,7 @@ testing::AssertionResult SameWalk(const StageSetup& setup, int g, const std::vec
                        << a.iWordScore << ", " << a.iPosition << ") sparse (" << b.iWordScore << ", " << b.iPosition << ")";
             if (pCoverage && j != g && floor != INT_MIN && a.iWordScore >= floor) ++pCoverage->nListed;
         }
+        if (step % nWholeEvery != 0) continue;
         sparse.FillHitRow(got.data());
         for (int j = 0; j < nGenes; ++j) {
             const HitRecord& a = want[static_cast<std::size_t>(j)];
@@ -233,6 +258,12 @@ TEST(SparseHitScoreTest, SameRowsWhenStartsAreSkippedOrRevisited) {
             const int g = i < nGenes ? i : 2 * nGenes - 1 - i;
             ASSERT_TRUE(SameWalk(setup, g, SomeStarts(setup, g, 300u + static_cast<unsigned>(i)), true, nullptr, &shared));
         }
+        // Whole rows seldom: the floors partial rows raise and lowering sets pass from start to
+        // start and gene to gene, as in a design.
+        for (int i = 0; i < 2 * nGenes; ++i) {
+            const int g = i < nGenes ? i : 2 * nGenes - 1 - i;
+            ASSERT_TRUE(SameWalk(setup, g, AllStarts(setup, g), false, nullptr, &shared, 7));
+        }
     }
 }
 
@@ -262,6 +293,8 @@ TEST(SparseHitScoreTest, SameRowsOnRandomFamilies) {
         for (int g = 0; g < nGenes; ++g) ASSERT_TRUE(SameWalk(setup, g, AllStarts(setup, g), true));
         for (int g = nGenes - 1; g >= 0; --g)
             ASSERT_TRUE(SameWalk(setup, g, SomeStarts(setup, g, 40u + static_cast<unsigned>(g)), true, nullptr, &shared));
+        for (int g = 0; g < nGenes; ++g)
+            ASSERT_TRUE(SameWalk(setup, g, AllStarts(setup, g), false, nullptr, &shared, 1000));
     }
 }
 

@@ -65,13 +65,21 @@ inline bool AnyCount8(const std::uint8_t* x) {
 // Starts per epoch: a new epoch costs as many updates as M + 1 starts, so an epoch of 4 to 16
 // times that keeps the cost small; the average gene length picks within those bounds (a file of
 // short genes rarely runs far into an epoch, and each gene's region grows by E bytes).
-std::int32_t EpochLength(const std::vector<GeneRecord>& genes, std::int32_t iWindowWords) {
+// No query has more starts than the longest gene, so no epoch needs more: in a file of short genes
+// the regions, and with them the table the hits spread over, stay small.
+std::int32_t EpochLength(const std::vector<GeneRecord>& genes, std::int32_t iWindowWords, std::int32_t iProbeLength) {
     std::uint64_t iTotal = 0;
-    for (const GeneRecord& gene : genes) iTotal += gene.vSequence.size();
+    std::uint64_t iLongest = 0;
+    for (const GeneRecord& gene : genes) {
+        iTotal += gene.vSequence.size();
+        iLongest = std::max<std::uint64_t>(iLongest, gene.vSequence.size());
+    }
     const std::uint64_t iAverage = genes.empty() ? 0 : iTotal / genes.size();
     const std::uint64_t lo = 4 * static_cast<std::uint64_t>(iWindowWords);
     const std::uint64_t hi = 16 * static_cast<std::uint64_t>(iWindowWords);
-    return static_cast<std::int32_t>(std::clamp<std::uint64_t>(iAverage, lo, hi));
+    const std::uint64_t iMostStarts =
+        iLongest > static_cast<std::uint64_t>(iProbeLength) ? iLongest - static_cast<std::uint64_t>(iProbeLength) + 1 : 1;
+    return static_cast<std::int32_t>(std::min(std::clamp<std::uint64_t>(iAverage, lo, hi), iMostStarts));
 }
 
 // Bytes of gene j's region (length(j) - W + E + M; at least 0) and the padding after it.
@@ -97,7 +105,7 @@ CSparseHitScores::CSparseHitScores(const std::vector<GeneRecord>& genes, const G
     std::int64_t iBytes = kPad;
     if (iM >= 0) {
         const std::int32_t W = index.wordIndex.iWordLength;
-        iEpoch = EpochLength(genes, iM + 1);
+        iEpoch = EpochLength(genes, iM + 1, iL);
         for (std::size_t j = 0; j < nCount; ++j) {
             vRegion[j] = iBytes;
             iBytes += RegionBytes(genes[j].vSequence.size(), W, iEpoch, iM);
@@ -120,7 +128,7 @@ std::uint64_t CSparseHitScores::TableBytes(const std::vector<GeneRecord>& genes,
     std::uint64_t iBytes = 2 * kPad + genes.size() * (sizeof(std::int64_t) + sizeof(std::int32_t) +
                                                       sizeof(WordHitBest) + sizeof(std::int32_t));
     if (M < 0) return iBytes;
-    const std::int32_t E = EpochLength(genes, M + 1);
+    const std::int32_t E = EpochLength(genes, M + 1, iProbeLength);
     for (const GeneRecord& gene : genes) iBytes += static_cast<std::uint64_t>(RegionBytes(gene.vSequence.size(), W, E, M));
     return iBytes;
 }
@@ -132,8 +140,8 @@ void CSparseHitScores::SetQuery(std::int32_t iGene) {
     pQueryCodes = vGeneCodes[static_cast<std::size_t>(iGene)].vWordCode.data();
     n = static_cast<std::int32_t>(query.vSequence.size());
     iPos = -1;
-    iFloor = INT_MAX;
-    iListAt = INT_MAX;
+    // The floor of the last gene stays: genes of one file score alike, so the first row of this
+    // gene most often decides without a scan of the file (LowerFloor when it does not).
     nListedRanks = kListedRanks;
 }
 
@@ -372,6 +380,13 @@ void CSparseHitScores::SetFloor(const HitRecord* pRow) {
     vScratch.clear();
     for (std::int32_t j = 0; j < nGenes; ++j)
         if (j != iQuery && pRow[j].iWordScore != INT_MIN) vScratch.push_back(pRow[j].iWordScore);
+    SetFloorFromScores(false);
+}
+
+// The floor SetFloor gives for the scores in vScratch (every gene's, or the known genes' when they
+// reach rank nListedRanks, which are then the top ranks of the row). With bRaiseOnly, a lower
+// floor is left for LowerFloor to set when a row asks for it.
+void CSparseHitScores::SetFloorFromScores(bool bRaiseOnly) {
     if (vScratch.empty()) return;
     const std::size_t k = std::min(nListedRanks, vScratch.size()) - 1;
     std::nth_element(vScratch.begin(), vScratch.begin() + static_cast<std::ptrdiff_t>(k), vScratch.end(),
@@ -380,7 +395,9 @@ void CSparseHitScores::SetFloor(const HitRecord* pRow) {
     const double best = static_cast<double>(*std::max_element(vScratch.begin(), vScratch.end()));
     const double lowestPassing = std::max(0.9 * best, best - 200.0);
     const double floor = std::min(kFloorShare * lowestPassing, static_cast<double>(ranked));
-    iFloor = floor < 1.0 ? 1 : static_cast<std::int32_t>(std::floor(floor));
+    const std::int32_t iNewFloor = floor < 1.0 ? 1 : static_cast<std::int32_t>(std::floor(floor));
+    if (bRaiseOnly && iNewFloor <= iFloor) return;
+    iFloor = iNewFloor;
     const std::int32_t listAt = (iFloor + iL - 1) / iL;
     const bool bLower = listAt < iListAt;
     iListAt = listAt;
@@ -484,7 +501,27 @@ std::int32_t CSparseHitScores::FillKnown(std::vector<HitRecord>& vKnown) {
         const WordHitBest& top = vTop[static_cast<std::size_t>(j)];
         vKnown[i] = HitRecord{top.iScore, top.iStart, j, 0};
     }
-    return iFloor;
+    const std::int32_t iRead = iFloor;
+    // Known down to rank nListedRanks, the row gives the floor a whole row would: raised when it
+    // lies above the current one, so that the next reads list fewer diagonals.
+    if (vTopGenes.size() >= nListedRanks) {
+        vScratch.clear();
+        for (const HitRecord& r : vKnown) vScratch.push_back(r.iWordScore);
+        SetFloorFromScores(true);
+    }
+    return iRead;
+}
+
+bool CSparseHitScores::LowerFloor(std::int32_t iWanted) {
+    iWanted = std::max(iWanted, 1);
+    if (iM < 0 || iFloor == INT_MAX || iWanted >= iFloor) return false;
+    iFloor = iWanted;
+    const std::int32_t listAt = (iFloor + iL - 1) / iL;
+    if (listAt < iListAt) {
+        iListAt = listAt;
+        ListAll();
+    }
+    return true;
 }
 
 }  // namespace mirovel

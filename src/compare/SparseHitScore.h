@@ -16,9 +16,12 @@
 // H is found from the list alone.
 //
 // The design decides from a partial row whether it knows enough (the screen of the unique pass
-// and the ranks the group pass walks only ever reach genes near the top). When it does not, it asks
-// for the whole row, worked out from every diagonal that holds a match, and the floor is set again
-// from that row, low enough that the next rows are likely to decide.
+// and the ranks the group pass walks only ever reach genes near the top). When it does not, the
+// unique pass lowers the floor to what its screen needs (LowerFloor: the diagonals reaching it are
+// found through the window's hits) and reads again; the group pass, and the screen when no gene
+// scores above 0, ask for the whole row, worked out from every diagonal that holds a match, and
+// the floor is set again from that row, low enough that the next rows are likely to decide. The
+// floor passes from gene to gene, so a gene's first row needs no whole row either.
 #pragma once
 
 #include <climits>
@@ -42,9 +45,10 @@ public:
     CSparseHitScores(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t iProbeLength,
                      std::int32_t iGene);
 
-    // Makes the table serve gene iGene from its first start, as if newly built for it. The cost
-    // grows with the hits of the last window, not with the file, so one table serves every gene
-    // a worker designs.
+    // Makes the table serve gene iGene from its first start: every row and score as if newly built
+    // for it; the floor of the last gene stays, so partial rows know genes from the first read on.
+    // The cost grows with the hits of the last window, not with the file, so one table serves
+    // every gene a worker designs.
     void SetQuery(std::int32_t iGene);
 
     // The floor set from a whole row keeps at least the genes down to rank nRanks known (the group
@@ -78,13 +82,20 @@ public:
     // The row as far as the listed diagonals tell it. Every gene whose best score is at least the
     // returned floor F gets its exact entry; every other gene (but those without a scanned start,
     // which get INT_MIN and -1, and the query gene) gets F - 1, a bound on its score, and start -1.
-    // Returns INT_MIN, with the whole row exact, when there is no floor yet (the first read of a
-    // gene, or no word in a window); the whole row is then filled as FillHitRow does.
+    // Returns INT_MIN, with the whole row exact, when there is no floor yet (the first read of the
+    // table, or no word in a window); the whole row is then filled as FillHitRow does.
     std::int32_t FillPartialRow(HitRecord* pRow);
 
     // The exact entries of FillPartialRow alone, in gene order; the whole row (every gene) when
-    // it returns INT_MIN.
+    // it returns INT_MIN. Known down to the ranks a floor keeps, the floor may rise for the next
+    // reads (as a whole row would set it).
     std::int32_t FillKnown(std::vector<HitRecord>& vKnown);
+
+    // Lowers the floor to iWanted (at least 1) and lists the diagonals that now reach it, so that
+    // the next partial row knows every gene scoring iWanted or more; the cost follows the hits of
+    // the window, not the file. False, changing nothing, when there is no floor or it is not above
+    // iWanted.
+    bool LowerFloor(std::int32_t iWanted);
 
 private:
     // A listed diagonal: gene and diagonal (target position minus query position of its matches).
@@ -106,6 +117,7 @@ private:
     std::int32_t ScoreAt(std::int32_t j, std::int32_t d) const;
     WordHitBest BestOfGene(std::int32_t j) const;
     void SetFloor(const HitRecord* pRow);
+    void SetFloorFromScores(bool bRaiseOnly);
     void ReadListed();
     void ListAll();
 

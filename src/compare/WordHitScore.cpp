@@ -154,6 +154,8 @@ std::int32_t CWordHitScores::FillKnown(std::vector<HitRecord>& vKnown) {
     return INT_MIN;
 }
 
+bool CWordHitScores::LowerFloor(std::int32_t iWanted) { return pSparse ? pSparse->LowerFloor(iWanted) : false; }
+
 std::int32_t CWordHitScores::FillPartialRow(HitRecord* pRow) {
     if (pSparse) return pSparse->FillPartialRow(pRow);
     FillHitRow(pRow);

@@ -105,6 +105,11 @@ public:
     // exact, as FillHitRow gives it.
     std::int32_t FillKnown(std::vector<HitRecord>& vKnown);
 
+    // Lowers the floor of the partial rows to iWanted (at least 1), so that the next FillKnown or
+    // FillPartialRow knows every gene scoring that much; the cost follows the window's hits. False
+    // when the floor is not above iWanted or there is none (always with the dense method).
+    bool LowerFloor(std::int32_t iWanted);
+
     // Number of genes of the table (entries of a whole row).
     std::int32_t GeneCount() const { return nGenes; }
 

@@ -58,12 +58,23 @@ CandidateHit BestOfRow(std::int32_t iGene, std::int32_t s, const std::vector<Hit
 }  // namespace
 
 CandidateHit ScreenedStage1(CWordHitScores& scores, std::int32_t iGene, std::int32_t s, std::vector<HitRecord>& row) {
-    const std::int32_t floor = scores.FillKnown(row);
-    CandidateHit hit = BestOfRow(iGene, s, row);
-    if (floor == INT_MIN) return hit;
-    // The known genes decide when their best is at the floor or above and a gene below the floor
-    // (scoring floor - 1 at most) cannot pass the screen: then no other gene is the best or passes.
-    if (hit.iScore >= floor && !PassesScreen(floor - 1, hit.iScore)) return hit;
+    for (;;) {
+        const std::int32_t floor = scores.FillKnown(row);
+        const CandidateHit hit = BestOfRow(iGene, s, row);
+        if (floor == INT_MIN) return hit;
+        // The known genes decide when their best is at the floor or above and a gene below the
+        // floor (scoring floor - 1 at most) cannot pass the screen: then no other gene is the best
+        // or passes.
+        if (hit.iScore >= floor && !PassesScreen(floor - 1, hit.iScore)) return hit;
+        // Otherwise a lower floor: with the best known, one a share below the lowest passing
+        // score decides; with no gene known, half the floor, down to 1 (every gene scoring above 0).
+        std::int32_t iWanted = floor / 2;
+        if (hit.iScore >= floor) {
+            const double best = static_cast<double>(hit.iScore);
+            iWanted = static_cast<std::int32_t>(std::floor(0.8 * std::max(0.9 * best, best - 200.0)));
+        }
+        if (!scores.LowerFloor(iWanted)) break;
+    }
     row.resize(static_cast<std::size_t>(scores.GeneCount()));
     scores.FillHitRow(row.data());
     return BestOfRow(iGene, s, row);

@@ -58,7 +58,8 @@ struct SpecificityWork {
 // wins; with no other gene the hit keeps score INT_MIN and gene -1. The row is either the whole row
 // (one entry per gene in gene order, the gene's own entry INT_MAX, -1, g) or, when the table knows
 // enough without a scan of the file, only the genes that can pass the screen, in gene order
-// (CWordHitScores::FillKnown); every other gene is sure to fail it.
+// (CWordHitScores::FillKnown, the floor lowered to what the screen needs until they decide); every
+// other gene is sure to fail it. The whole row only when no gene scores above 0.
 CandidateHit ScreenedStage1(CWordHitScores& scores, std::int32_t iGene, std::int32_t s,
                             std::vector<HitRecord>& row);
 

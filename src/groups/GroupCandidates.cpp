@@ -64,9 +64,9 @@ bool AllMembers(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
 // against the stretch around their best word-hit start until five ranks after the last one close
 // enough to be a member (a target without unique probes). Returns the number of ranks the check
 // may use (0: none), or kNeedWholeRow when a rank it reads lies beyond the first nExact.
-int RankScreened(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s, const BaseCode* pProbe, int nExact, CGroupSearch& work) {
+// N is the gene count; vRanked may hold only its first ranks (at least nExact of them).
+int RankScreened(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s, const BaseCode* pProbe, int N, int nExact, CGroupSearch& work) {
     std::vector<HitRecord>& R = work.vRanked;
-    const int N = static_cast<int>(R.size());
     const int L = ctx.params.iProbeLength;
     // Only aligned ranks get a distance; the others read 0.
     for (HitRecord& hit : R) hit.iDistance = 0;
@@ -151,6 +151,17 @@ int RankExhaustive(const DesignContext& ctx, const std::vector<std::uint8_t>& vb
 // ten-base index: per gene the longest run that starts at a hit (a hit inside a longer run counts
 // as no run), and whether it shares a run of iContMatchLimit bases starting within the probe.
 void MeasureRuns(const DesignContext& ctx, int g, int s, CGroupSearch& work) {
+    const std::size_t nGenes = ctx.vGenes.size();
+    if (work.vGeneRun.size() != nGenes || work.vGeneFlags.size() != nGenes) {
+        work.vGeneRun.assign(nGenes, 0);
+        work.vGeneFlags.assign(nGenes, 0);
+    } else {
+        for (const std::int32_t j : work.vTouched) {
+            work.vGeneRun[static_cast<std::size_t>(j)] = 0;
+            work.vGeneFlags[static_cast<std::size_t>(j)] = 0;
+        }
+    }
+    work.vTouched.clear();
     const int L = ctx.params.iProbeLength;
     const GeneRecord& gene = ctx.vGenes[g];
     const std::vector<GeneCodes>& vCodes = ctx.index.vGeneCodes;
@@ -220,19 +231,21 @@ void SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
     SearchGroupCandidates(ctx, vbyProbeFlags, g, s, row, static_cast<int>(row.size()), work, platform);
 }
 
-bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s,
-                           const std::vector<HitRecord>& row, int nExactRanks, CGroupSearch& work, CPlatform& platform) {
-    const int N = static_cast<int>(row.size());
+namespace {
+
+// The search on work.vRanked, filled with the row (or its known first ranks) of a file of N genes.
+bool SearchRanked(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s, int N,
+                  int nExactRanks, CGroupSearch& work, CPlatform& platform) {
     const int L = ctx.params.iProbeLength;
     const BaseCode* pProbe = ctx.vGenes[g].vSequence.data() + s;
 
-    work.vRanked.assign(row.begin(), row.end());
     work.distanceMemo.Clear();
     work.energyMemo.Clear();
     int a = ctx.params.bOptimal ? RankExhaustive(ctx, vbyProbeFlags, work)
-                                : RankScreened(ctx, vbyProbeFlags, g, s, pProbe, nExactRanks, work);
+                                : RankScreened(ctx, vbyProbeFlags, g, s, pProbe, N, nExactRanks, work);
     if (a == kNeedWholeRow) return false;
     const std::vector<HitRecord>& R = work.vRanked;
+    const int nRanked = static_cast<int>(R.size());
     // A background gene is never a member: the members end before the first background rank, which
     // is then the first outsider (so one close to the probe prevents the group).
     for (int r = 1; r < a; ++r) {
@@ -243,10 +256,23 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
     }
     if (a < 2) return true;
 
-    work.vRankOf.assign(ctx.vGenes.size(), N);
-    for (int r = 0; r < N; ++r) work.vRankOf[R[r].iOtherGene] = r;
-    work.vRankEnergyDone.assign(N, 0);
-    work.vRankEnergy.assign(N, 0.0);
+    // Ranks of the genes in vRanked; every other gene ranks after all of them.
+    if (work.vRankOf.size() != ctx.vGenes.size() || work.iRankStamp == UINT32_MAX) {
+        work.vRankOf.assign(ctx.vGenes.size(), 0);
+        work.vRankStamp.assign(ctx.vGenes.size(), 0);
+        work.iRankStamp = 0;
+    }
+    const std::uint32_t stamp = ++work.iRankStamp;
+    for (int r = 0; r < nRanked; ++r) {
+        const std::size_t j = static_cast<std::size_t>(R[r].iOtherGene);
+        work.vRankOf[j] = r;
+        work.vRankStamp[j] = stamp;
+    }
+    auto rankOf = [&work, stamp](std::int32_t j) {
+        return work.vRankStamp[static_cast<std::size_t>(j)] == stamp ? work.vRankOf[static_cast<std::size_t>(j)] : INT_MAX;
+    };
+    work.vRankEnergyDone.assign(static_cast<std::size_t>(nRanked), 0);
+    work.vRankEnergy.assign(static_cast<std::size_t>(nRanked), 0.0);
     bool bRunsMeasured = false;
     double dTm = 0.0;
     bool bTmKnown = false;
@@ -260,16 +286,13 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
 
         // Contiguous matches: members need a long run, outsiders must not share iContMatchLimit bases.
         if (!bRunsMeasured) {
-            work.vGeneRun.assign(ctx.vGenes.size(), 0);
-            work.vGeneFlags.assign(ctx.vGenes.size(), 0);
-            work.vTouched.clear();
             MeasureRuns(ctx, g, s, work);
             bRunsMeasured = true;
         }
         bool bRejected = false;
         std::int32_t maxO = 0;
         for (std::int32_t j : work.vTouched) {
-            if (work.vRankOf[j] <= k) continue;
+            if (rankOf(j) <= k) continue;
             if (work.vGeneFlags[j] & kLimitRun) {
                 bRejected = true;
                 break;
@@ -293,7 +316,7 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
             maxI = std::max(maxI, RankFreeEnergy(ctx, pProbe, r, work, platform));
         if (maxI > ctx.params.dGroupMaxMinFreeEnergy) continue;
         double minO = DBL_MAX;
-        for (int r = k + 1; r <= k + 4 && r < N && minO >= ctx.params.dMinFreeEnergy; ++r)
+        for (int r = k + 1; r <= k + 4 && r < N && r < nRanked && minO >= ctx.params.dMinFreeEnergy; ++r)
             minO = std::min(minO, RankFreeEnergy(ctx, pProbe, r, work, platform));
         if (minO < ctx.params.dMinFreeEnergy) continue;
         if (!bOutsider) minO = 0.0;
@@ -327,6 +350,25 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
         work.vCandidates.push_back(std::move(candidate));
     }
     return true;
+}
+
+}  // namespace
+
+bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s,
+                           const std::vector<HitRecord>& row, int nExactRanks, CGroupSearch& work, CPlatform& platform) {
+    work.vRanked.assign(row.begin(), row.end());
+    return SearchRanked(ctx, vbyProbeFlags, g, s, static_cast<int>(row.size()), nExactRanks, work, platform);
+}
+
+bool SearchGroupCandidatesKnown(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s,
+                                const std::vector<HitRecord>& vKnown, CGroupSearch& work, CPlatform& platform) {
+    // The first ranks of the whole row: the gene itself (INT_MAX), then the known genes, which
+    // score above every other gene, by score and, stably, gene order.
+    work.vRanked.clear();
+    work.vRanked.push_back(HitRecord{INT_MAX, -1, g, 0});
+    work.vRanked.insert(work.vRanked.end(), vKnown.begin(), vKnown.end());
+    const int nExact = static_cast<int>(work.vRanked.size());
+    return SearchRanked(ctx, vbyProbeFlags, g, s, static_cast<int>(ctx.vGenes.size()), nExact, work, platform);
 }
 
 void AppendGroupCandidates(DesignResult& result, std::vector<GroupOligo>&& vCandidates) {

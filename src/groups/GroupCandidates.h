@@ -26,9 +26,14 @@ public:
 
     // Buffers of the search, reused from one position to the next.
     CEditAligner aligner;
-    std::vector<HitRecord> vRanked;        // the ranked row
-    std::vector<std::int32_t> vRankOf;     // per gene: its rank in vRanked
-    // Contiguous matches of the probe with each gene, measured once per position.
+    std::vector<HitRecord> vRanked;        // the ranked row (its known ranks only, from known genes)
+    // Per gene: its rank in vRanked, valid where vRankStamp holds the search's stamp (other genes
+    // rank after every rank read), so that a search costs nothing per gene of the file.
+    std::vector<std::int32_t> vRankOf;
+    std::vector<std::uint32_t> vRankStamp;
+    std::uint32_t iRankStamp = 0;
+    // Contiguous matches of the probe with each gene, measured once per position; zero but for the
+    // genes of vTouched, which are cleared again before the next measure.
     std::vector<std::int32_t> vGeneRun;    // per gene: longest run starting a run (0 when none)
     std::vector<std::uint8_t> vGeneFlags;  // per gene: listed in vTouched, shares an over-limit run
     std::vector<std::int32_t> vTouched;    // genes with a hit in the ten-base index
@@ -61,6 +66,14 @@ void SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
 // beyond them; the caller then gives the whole row.
 bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s,
                            const std::vector<HitRecord>& row, int nExactRanks, CGroupSearch& work, CPlatform& platform);
+
+// The same search from the known genes alone (CWordHitScores::FillKnown): vKnown holds the exact
+// entries of the genes scoring at least a floor, in gene order and without g; every other gene
+// scores below all of them. Gives what the search on the whole row gives, at a cost that follows
+// the known genes, not the file; returns false, appending nothing, when the ranking would read a
+// gene that is not known.
+bool SearchGroupCandidatesKnown(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s,
+                                const std::vector<HitRecord>& vKnown, CGroupSearch& work, CPlatform& platform);
 
 // Appends one gene's candidates to result.vGroupCandidates. Called in gene order. Candidates beyond
 // the run's nGroupCandidateCapacity are kept; the notice about them is given once per run by

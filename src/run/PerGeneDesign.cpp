@@ -97,18 +97,6 @@ void DesignExhaustive(const DesignContext& ctx, const std::vector<std::uint8_t>&
     }
 }
 
-// Fills the row of the group pass as far as the score table knows it without a scan of the file,
-// and returns how many of its ranks (the gene itself first, then the others by score) are exact.
-int PartialRow(CWordHitScores& scores, std::int32_t iGene, std::vector<HitRecord>& row) {
-    const std::int32_t floor = scores.FillPartialRow(row.data());
-    const int nGenes = static_cast<int>(row.size());
-    if (floor == INT_MIN) return nGenes;
-    int nExact = 1;
-    for (int j = 0; j < nGenes; ++j)
-        if (j != iGene && row[static_cast<std::size_t>(j)].iWordScore >= floor) ++nExact;
-    return nExact;
-}
-
 // The worker's word-hit table serving gene iGene: built at its first gene, reused after. When the
 // memory cannot be had, the failure names the gene and what a worker's table needs.
 CWordHitScores& ScoreTable(const DesignContext& ctx, std::int32_t iGene, GeneDesignWork& work) {
@@ -210,9 +198,13 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
                     NoteRejected(outcome.eRejectedAt, outcome.iLimitingGene, work, result);
                 continue;
             }
-            row.assign(ctx.vGenes.size(), HitRecord{});
-            if (!SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, PartialRow(*scores, iGene, row), work.groupSearch,
-                                       platform)) {
+            // The group search from the genes the table knows without a scan of the file; the
+            // whole row only when the ranking reads further.
+            const bool bWhole = scores->FillKnown(row) == INT_MIN;
+            if (bWhole) {
+                SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, work.groupSearch, platform);
+            } else if (!SearchGroupCandidatesKnown(ctx, vbyProbeFlags, iGene, s, row, work.groupSearch, platform)) {
+                row.resize(ctx.vGenes.size());
                 scores->FillHitRow(row.data());
                 SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, work.groupSearch, platform);
                 // A family deeper than the ranks the table keeps known: keep more of them known
