@@ -260,7 +260,7 @@ TEST(GroupCandidateCapacity, TooManyIsShownOnceWithTheCount) {
         for (auto* list : {&first, &second})
             for (GroupOligo& c : *list) {
                 c.bSelected = 1;
-                c.vMembers.resize(2);
+                c.vMembers.Edit().resize(2);
             }
         AppendGroupCandidates(setup.result, std::move(first));
         AppendGroupCandidates(setup.result, std::move(second));

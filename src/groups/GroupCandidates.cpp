@@ -315,15 +315,16 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
         candidate.fFreeEnergyGap = static_cast<float>(minO - maxI);
         candidate.sMaxOContMatch = static_cast<std::int16_t>(maxO);
         candidate.sContMatchGap = static_cast<std::int16_t>(minI - maxO);
-        candidate.vMembers.resize(k + 1);
+        std::vector<GroupMember> vMembers(static_cast<std::size_t>(k) + 1);
         for (int r = 0; r <= k; ++r) {
-            GroupMember& member = candidate.vMembers[r];
+            GroupMember& member = vMembers[static_cast<std::size_t>(r)];
             member.iGene = R[r].iOtherGene;
             member.sDistance = static_cast<std::int16_t>(R[r].iDistance);
             member.sPosition = static_cast<std::int16_t>(R[r].iPosition);
             member.sContMatch = static_cast<std::int16_t>(work.vContMatch[r]);
             member.fFreeEnergy = static_cast<float>(work.vRankEnergy[r]);
         }
+        candidate.vMembers = CMemberList(std::move(vMembers));
         work.vCandidates.push_back(std::move(candidate));
     }
     return true;
@@ -331,8 +332,19 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
 
 void AppendGroupCandidates(DesignResult& result, std::vector<GroupOligo>&& vCandidates) {
     result.vGroupCandidates.reserve(result.vGroupCandidates.size() + vCandidates.size());
-    for (GroupOligo& candidate : vCandidates) result.vGroupCandidates.push_back(std::move(candidate));
+    for (GroupOligo& candidate : vCandidates) {
+        SortMembersByGene(candidate);
+        result.groupMemberLists.Share(candidate.vMembers);
+        result.vGroupCandidates.push_back(std::move(candidate));
+    }
     vCandidates.clear();
+}
+
+void SortMembersByGene(GroupOligo& candidate) {
+    auto byGene = [](const GroupMember& a, const GroupMember& b) { return a.iGene < b.iGene; };
+    if (std::is_sorted(candidate.vMembers.begin(), candidate.vMembers.end(), byGene)) return;
+    std::vector<GroupMember>& vMembers = candidate.vMembers.Edit();
+    std::stable_sort(vMembers.begin(), vMembers.end(), byGene);
 }
 
 void NoteGroupCandidateOverflow(const DesignContext& ctx, const DesignResult& result, CPlatform& platform) {

@@ -62,10 +62,17 @@ void SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
 bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s,
                            const std::vector<HitRecord>& row, int nExactRanks, CGroupSearch& work, CPlatform& platform);
 
-// Appends one gene's candidates to result.vGroupCandidates. Called in gene order. Candidates beyond
-// the run's nGroupCandidateCapacity are kept; the notice about them is given once per run by
-// NoteGroupCandidateOverflow.
+// Appends one gene's candidates to result.vGroupCandidates. Called in gene order. Each candidate's
+// members are put in gene order (as merging wants them) and its list is shared with the candidates
+// of the result that have the same members (result.groupMemberLists), so that the copies of a gene,
+// which find the same members at each position, hold one list per position and not one per copy.
+// Candidates beyond the run's nGroupCandidateCapacity are kept; the notice about them is given once
+// per run by NoteGroupCandidateOverflow.
 void AppendGroupCandidates(DesignResult& result, std::vector<GroupOligo>&& vCandidates);
+
+// Puts a candidate's members in gene order (stable; a list already in order is left as it is, shared
+// or not).
+void SortMembersByGene(GroupOligo& candidate);
 
 // Shows the one "Too many" notice of a run when the group pass found more candidates than the
 // capacity the run made room for; nothing otherwise. Called by MergeGroups.
