@@ -25,10 +25,33 @@ constexpr int kNeedWholeRow = -1;
 // Edit distance of the probe to a stretch, worked out once per distinct stretch of a position.
 std::int32_t StretchDistance(CGroupSearch& work, const BaseCode* pProbe, int L, const BaseCode* pStretch, int n) {
     n = std::max(n, 0);
-    if (const std::int32_t* known = work.distanceMemo.Find(pStretch, n)) return *known;
+    if (const std::int32_t* known = work.pMemos->distance.Find(pStretch, n)) return *known;
     const std::int32_t d = work.aligner.AlignDistance(pProbe, L, pStretch, n);
-    work.distanceMemo.Add(pStretch, n, d);
+    work.pMemos->distance.Add(pStretch, n, d);
     return d;
+}
+
+// Points work.pMemos at the memos of the probe's sequence, new ones when the sequence is new. The
+// memos point into the gene table: another table (another run) forgets them all.
+void UseProbeMemos(const DesignContext& ctx, const BaseCode* pProbe, int L, CGroupSearch& work) {
+    const bool bOtherTable = work.pMemoGenes != ctx.vGenes.data() || work.nMemoGenes != ctx.vGenes.size();
+    if (bOtherTable || work.nProbeMemos == CGroupSearch::kMaxMemoProbes) {
+        for (std::size_t i = 0; i < work.nProbeMemos; ++i) {
+            work.vProbeMemos[i].distance.Clear();
+            work.vProbeMemos[i].energy.Clear();
+        }
+        work.nProbeMemos = 0;
+        work.probeMemoIndex.Clear();
+        work.pMemoGenes = ctx.vGenes.data();
+        work.nMemoGenes = ctx.vGenes.size();
+    }
+    if (const std::int32_t* known = work.probeMemoIndex.Find(pProbe, L)) {
+        work.pMemos = &work.vProbeMemos[static_cast<std::size_t>(*known)];
+        return;
+    }
+    if (work.nProbeMemos == work.vProbeMemos.size()) work.vProbeMemos.emplace_back();
+    work.probeMemoIndex.Add(pProbe, L, static_cast<std::int32_t>(work.nProbeMemos));
+    work.pMemos = &work.vProbeMemos[work.nProbeMemos++];
 }
 
 // Passes everything on and counts the messages.
@@ -199,14 +222,14 @@ double RankFreeEnergy(const DesignContext& ctx, const BaseCode* pProbe, int r, C
     // A stretch met before at this position has its energy already (unless working it out raised
     // a message, which every stretch then raises again).
     double dEnergy = 0.0;
-    if (const double* known = work.energyMemo.Find(pTarget, n)) {
+    if (const double* known = work.pMemos->energy.Find(pTarget, n)) {
         dEnergy = *known;
     } else {
         work.aligner.Align(pProbe, L, pTarget, n);
         double dDev = 0.0;
         CMessageCounter counter(platform);
         PathFreeEnergy(pProbe, L, pTarget, n, work.aligner.Paths(), work.aligner.iScore, counter, dEnergy, dDev);
-        if (counter.nMessages == 0) work.energyMemo.Add(pTarget, n, dEnergy);
+        if (counter.nMessages == 0) work.pMemos->energy.Add(pTarget, n, dEnergy);
     }
     work.vRankEnergy[r] = dEnergy;
     work.vRankEnergyDone[r] = 1;
@@ -227,8 +250,7 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
     const BaseCode* pProbe = ctx.vGenes[g].vSequence.data() + s;
 
     work.vRanked.assign(row.begin(), row.end());
-    work.distanceMemo.Clear();
-    work.energyMemo.Clear();
+    UseProbeMemos(ctx, pProbe, L, work);
     int a = ctx.params.bOptimal ? RankExhaustive(ctx, vbyProbeFlags, work)
                                 : RankScreened(ctx, vbyProbeFlags, g, s, pProbe, nExactRanks, work);
     if (a == kNeedWholeRow) return false;

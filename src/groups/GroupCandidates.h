@@ -38,10 +38,23 @@ public:
     std::vector<std::int32_t> vContMatch;  // per member rank of the current prefix
     // Screened variant: how many ranks the last search read (the gene itself included).
     int nRanksRead = 0;
-    // Per position: edit distances and free energies already worked out for a stretch of bases
-    // (copies of one gene give the same stretch many times over).
-    CStretchMemo<std::int32_t> distanceMemo;
-    CStretchMemo<double> energyMemo;
+    // Edit distances and free energies of the probe with stretches of bases, worked out once per
+    // probe sequence and stretch: both are functions of the bases alone, and copies of one gene give
+    // the same stretch many times over at a position and the same probe at that position of every
+    // copy. Kept per distinct probe sequence across positions and genes while the gene table stays
+    // in place; beyond kMaxMemoProbes probes all are forgotten at once (a forgotten value is worked
+    // out again, so results never depend on what is kept).
+    struct ProbeMemos {
+        CStretchMemo<std::int32_t> distance;
+        CStretchMemo<double> energy;
+    };
+    static constexpr std::size_t kMaxMemoProbes = 2048;
+    CStretchMemo<std::int32_t> probeMemoIndex;  // probe bases -> index in vProbeMemos
+    std::vector<ProbeMemos> vProbeMemos;        // the first nProbeMemos are in use
+    std::size_t nProbeMemos = 0;
+    const GeneRecord* pMemoGenes = nullptr;     // the gene table the memos point into
+    std::size_t nMemoGenes = 0;
+    ProbeMemos* pMemos = nullptr;               // the memos of the current position's probe
 };
 
 // Ranks the row of position s of gene g and appends the group candidates of that position to
