@@ -200,7 +200,11 @@ void MeasureRuns(const DesignContext& ctx, int g, int s, CGroupSearch& work) {
                 work.vTouched.push_back(j);
             }
             work.vGeneRun[j] = std::max(work.vGeneRun[j], run);
-            if (i <= lastLimitStart && TenmerRunExists(probe, i, target, p, ctx.params.iContMatchLimit)) work.vGeneFlags[j] |= kLimitRun;
+            // Once a gene shares such a run, further hits of it cannot change the flag (copies of
+            // the gene hit at every base of the probe).
+            if (i <= lastLimitStart && !(work.vGeneFlags[j] & kLimitRun) &&
+                TenmerRunExists(probe, i, target, p, ctx.params.iContMatchLimit))
+                work.vGeneFlags[j] |= kLimitRun;
         }
     }
 }
