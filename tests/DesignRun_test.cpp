@@ -62,7 +62,7 @@ protected:
         probe.iGene = 0;
         doc.result.vProbes = {probe, probe};
         GroupOligo candidate;
-        candidate.vMembers.resize(2);
+        candidate.vMembers.Edit().resize(2);
         candidate.bSelected = 1;
         doc.result.vGroupCandidates = {candidate, candidate};
         doc.result.vGroups = {0, 1};
@@ -434,7 +434,7 @@ class SummaryTest : public ::testing::Test {
 protected:
     static GroupOligo Group(std::size_t members, bool selected) {
         GroupOligo r;
-        r.vMembers.resize(members);
+        r.vMembers.Edit().resize(members);
         r.bSelected = selected ? 1 : 0;
         return r;
     }

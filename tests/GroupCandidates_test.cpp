@@ -253,6 +253,88 @@ TEST_F(GroupSearchTest, BackgroundGeneIsNeverAMember) {
     }
 }
 
+// Every field of two candidates, members included, as the report and merging read them.
+void ExpectSameCandidate(const GroupOligo& a, const GroupOligo& b) {
+    EXPECT_EQ(a.i1stO, b.i1stO);
+    EXPECT_EQ(a.iY1, b.iY1);
+    EXPECT_EQ(a.sMinODistance, b.sMinODistance);
+    EXPECT_EQ(a.sDistanceGap, b.sDistanceGap);
+    EXPECT_EQ(a.iGene1, b.iGene1);
+    EXPECT_EQ(a.bSelected, b.bSelected);
+    EXPECT_EQ(a.dTm, b.dTm);
+    EXPECT_EQ(a.fMaxOFreeEnergy, b.fMaxOFreeEnergy);
+    EXPECT_EQ(a.fFreeEnergyGap, b.fFreeEnergyGap);
+    EXPECT_EQ(a.sMaxOContMatch, b.sMaxOContMatch);
+    EXPECT_EQ(a.sContMatchGap, b.sContMatchGap);
+    ASSERT_EQ(a.vMembers.size(), b.vMembers.size());
+    for (std::size_t m = 0; m < a.vMembers.size(); ++m) {
+        EXPECT_EQ(a.vMembers[m].iGene, b.vMembers[m].iGene);
+        EXPECT_EQ(a.vMembers[m].sDistance, b.vMembers[m].sDistance);
+        EXPECT_EQ(a.vMembers[m].sPosition, b.vMembers[m].sPosition);
+        EXPECT_EQ(a.vMembers[m].sContMatch, b.vMembers[m].sContMatch);
+        EXPECT_EQ(a.vMembers[m].fFreeEnergy, b.vMembers[m].fFreeEnergy);
+    }
+}
+
+// Copies of a gene plus near copies and others: one search working through every gene and
+// position (its distance and energy memos kept from probe to probe and gene to gene) finds what a
+// fresh search per position finds; appended to a result, the candidates keep their members (in
+// gene order) and the copies' candidates at one position share one list, near copies' do not.
+TEST_F(GroupSearchTest, CopiesGiveTheSameCandidatesAndShareTheirMembers) {
+    for (const bool bOptimal : {true, false}) {
+        SCOPED_TRACE(bOptimal ? "exhaustive" : "screened");
+        setup.params.bOptimal = bOptimal ? 1 : 0;
+        SetGenes({template_, Outsider(12), template_, Variant({45}), template_, Variant({3, 30}), Outsider(13),
+                  template_});
+        const int nGenes = static_cast<int>(setup.vGenes.size());
+        CGroupSearch shared;
+        DesignResult result;
+        std::vector<GroupOligo> reference;  // fresh search per position, in the same order
+        for (int g = 0; g < nGenes; ++g) {
+            for (const int s : {0, 9, kStart, 41, 60}) {
+                if (s + kL > static_cast<int>(setup.vGenes[g].vSequence.size())) continue;
+                std::vector<HitRecord> row = ExhaustiveRow(g, s);
+                if (!bOptimal) {
+                    // Screened: the word score ranks like the distance; the aligned stretch is the
+                    // one around the best start.
+                    for (HitRecord& hit : row) {
+                        hit.iWordScore = hit.iOtherGene == g ? INT_MAX : 1000 - hit.iDistance;
+                        hit.iPosition = std::max(hit.iPosition, 0);
+                        hit.iDistance = 0;
+                    }
+                }
+                const std::vector<GroupOligo> fresh = Search(row, g, s);
+                reference.insert(reference.end(), fresh.begin(), fresh.end());
+                SearchGroupCandidates(setup.Context(), setup.result.vbyProbeFlags, g, s, row, shared, platform);
+            }
+            AppendGroupCandidates(result, std::move(shared.vCandidates));
+            shared.vCandidates.clear();
+        }
+        ASSERT_EQ(result.vGroupCandidates.size(), reference.size());
+        ASSERT_FALSE(reference.empty());
+        int nShared = 0;
+        for (std::size_t i = 0; i < reference.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "candidate " << i);
+            GroupOligo sorted = reference[i];
+            SortMembersByGene(sorted);
+            ExpectSameCandidate(result.vGroupCandidates[i], sorted);
+            for (std::size_t j = 0; j < i; ++j) {
+                const bool bSameList = result.vGroupCandidates[i].vMembers.SharesWith(result.vGroupCandidates[j].vMembers);
+                const std::vector<GroupMember>& a = result.vGroupCandidates[i].vMembers.Items();
+                const std::vector<GroupMember>& b = result.vGroupCandidates[j].vMembers.Items();
+                const bool bEqual = a.size() == b.size() &&
+                                    std::equal(a.begin(), a.end(), b.begin(), [](const GroupMember& x, const GroupMember& y) {
+                                        return x.iGene == y.iGene && x.sDistance == y.sDistance && x.sPosition == y.sPosition &&
+                                               x.sContMatch == y.sContMatch && x.fFreeEnergy == y.fFreeEnergy;
+                                    });
+                EXPECT_EQ(bSameList, bEqual) << "with candidate " << j;
+                nShared += bSameList ? 1 : 0;
+            }
+        }
+        EXPECT_GT(nShared, 0);
+    }
+}
+
 TEST(GroupCandidateCapacity, TooManyIsShownOnceWithTheCount) {
     for (int extra : {0, 3}) {
         CRecordingPlatform platform;
@@ -263,7 +345,7 @@ TEST(GroupCandidateCapacity, TooManyIsShownOnceWithTheCount) {
         for (auto* list : {&first, &second})
             for (GroupOligo& c : *list) {
                 c.bSelected = 1;
-                c.vMembers.resize(2);
+                c.vMembers.Edit().resize(2);
             }
         AppendGroupCandidates(setup.result, std::move(first));
         AppendGroupCandidates(setup.result, std::move(second));

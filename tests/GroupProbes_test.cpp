@@ -35,7 +35,7 @@ protected:
         for (int g : genes) {
             GroupMember m;
             m.iGene = g;
-            c.vMembers.push_back(m);
+            c.vMembers.Edit().push_back(m);
         }
         setup.result.vGroupCandidates.push_back(c);
     }
@@ -181,7 +181,7 @@ TEST_F(GroupProbesTest, SortOrderChoosesTheDecidingMargin) {
     Add({0, 1}, 0, 100, 2, 1.0f);
     Add({2, 3}, 2, 100, 2, 5.0f);
     setup.result.vGroupCandidates[0].sContMatchGap = 9;
-    setup.result.vGroupCandidates[1].vMembers[1].iGene = 1;  // both groups now contain gene 1
+    setup.result.vGroupCandidates[1].vMembers.Edit()[1].iGene = 1;  // both groups now contain gene 1
     for (int order : {0, 4}) {
         SCOPED_TRACE(order);
         for (std::uint8_t& flags : setup.result.vbyProbeFlags) flags = 0;

@@ -186,7 +186,7 @@ protected:
         GroupOligo r;
         r.iGene1 = gene1;
         r.iY1 = y1;
-        for (int m : members) r.vMembers.push_back(Member(m));
+        for (int m : members) r.vMembers.Edit().push_back(Member(m));
         r.i1stO = static_cast<int>(members.size());
         r.iGroup = group;
         r.bSelected = selected ? 1 : 0;

@@ -50,7 +50,7 @@ GeneDesignResult SampleResult(std::mt19937& rng, std::size_t nBases, int nProbes
             member.sPosition = static_cast<std::int16_t>(rng() % 3000);
             member.sContMatch = 50;
             member.fFreeEnergy = -40.5f;
-            o.vMembers.push_back(member);
+            o.vMembers.Edit().push_back(member);
         }
         result.vGroupCandidates.push_back(o);
     }

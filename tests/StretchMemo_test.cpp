@@ -20,8 +20,9 @@ TEST(StretchMemoTest, FindsWhatWasAddedByTheBasesAlone) {
     for (int round = 0; round < 3; ++round) {
         std::map<std::vector<BaseCode>, int> reference;
         for (int i = 0; i < 2000; ++i) {
-            const int n = static_cast<int>(rng() % 6);
-            const int at = static_cast<int>(rng() % (pool.size() - 6));
+            // Short stretches repeat often; longer ones (read eight bases at a time) less so.
+            const int n = static_cast<int>(i % 2 == 0 ? rng() % 6 : rng() % 24);
+            const int at = static_cast<int>(rng() % (pool.size() - 24));
             const std::vector<BaseCode> key(pool.begin() + at, pool.begin() + at + n);
             const int* found = memo.Find(pool.data() + at, n);
             const auto want = reference.find(key);

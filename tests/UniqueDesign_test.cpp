@@ -193,8 +193,10 @@ TEST(UniqueDesignTest, GroupPassVisitsGenesWithoutProbesAndCollectsTheirCandidat
                 const GroupOligo& p = result.vGroupCandidates[i - 1];
                 EXPECT_TRUE(p.iGene1 < c.iGene1 || (p.iGene1 == c.iGene1 && p.iY1 <= c.iY1)) << variant << " " << i;
             }
+            // The pair, in gene order in the result (the template is one of them).
             ASSERT_EQ(c.vMembers.size(), 2u);
-            EXPECT_EQ(c.vMembers[1].iGene, c.iGene1 == 1 ? 3 : 1);
+            EXPECT_EQ(c.vMembers[0].iGene, 1);
+            EXPECT_EQ(c.vMembers[1].iGene, 3);
         }
         EXPECT_EQ(templates, (std::set<int>{1, 3})) << variant;
     }

@@ -57,11 +57,27 @@ private:
         Value value{};
     };
 
-    // FNV-1a over the bases.
+    // Eight bases at a time, each word mixed in by a multiply; the length and a final mix make the
+    // low bits (the slot) depend on every base. Copies of a gene make the group search look up a
+    // stretch per copy, so this runs for every copy at every position.
     static std::uint64_t Hash(const BaseCode* pBases, std::int32_t n) {
-        std::uint64_t h = 1469598103934665603ULL;
-        for (std::int32_t i = 0; i < n; ++i) h = (h ^ pBases[i]) * 1099511628211ULL;
-        return h ^ (h >> 29);
+        static_assert(sizeof(BaseCode) == 1, "bases are read eight to a word");
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ static_cast<std::uint64_t>(n);
+        std::int32_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, pBases + i, 8);
+            h = (h ^ w) * 0xff51afd7ed558ccdULL;
+            h ^= h >> 32;
+        }
+        if (i < n) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, pBases + i, static_cast<std::size_t>(n - i));
+            h = (h ^ w) * 0xff51afd7ed558ccdULL;
+        }
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        return h ^ (h >> 33);
     }
 
     void Grow() {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace mirovel {
@@ -34,6 +36,57 @@ struct GroupMember {
     float fFreeEnergy = 0.0f;     // duplex free energy of probe and member stretch
 };
 
+// The members of a group probe candidate. Candidates with the same members share one list (each copy
+// of a gene finds the same members at a position: without sharing, the lists grow with the square
+// of the copies). Reading never copies; Edit gives a list of the candidate's own first.
+class CMemberList {
+public:
+    using const_iterator = std::vector<GroupMember>::const_iterator;
+
+    CMemberList() = default;
+    CMemberList(std::vector<GroupMember> vItems) : pItems(std::make_shared<std::vector<GroupMember>>(std::move(vItems))) {}
+
+    const std::vector<GroupMember>& Items() const { return pItems ? *pItems : Empty(); }
+    std::size_t size() const { return Items().size(); }
+    bool empty() const { return Items().empty(); }
+    const_iterator begin() const { return Items().begin(); }
+    const_iterator end() const { return Items().end(); }
+    const GroupMember& front() const { return Items().front(); }
+    const GroupMember& at(std::size_t i) const { return Items().at(i); }
+    const GroupMember& operator[](std::size_t i) const { return Items()[i]; }
+
+    // The list to change, copied first when another candidate shares it.
+    std::vector<GroupMember>& Edit() {
+        if (!pItems) {
+            pItems = std::make_shared<std::vector<GroupMember>>();
+        } else if (pItems.use_count() > 1) {
+            pItems = std::make_shared<std::vector<GroupMember>>(*pItems);
+        }
+        return *pItems;
+    }
+
+    // Whether both hold the very same list (not merely equal members).
+    bool SharesWith(const CMemberList& other) const { return pItems && pItems == other.pItems; }
+
+private:
+    static const std::vector<GroupMember>& Empty() {
+        static const std::vector<GroupMember> vEmpty;
+        return vEmpty;
+    }
+    std::shared_ptr<std::vector<GroupMember>> pItems;
+};
+
+// Hands out one shared list per distinct member list: a list equal (member by member) to one seen
+// before is replaced by that one.
+class CMemberListPool {
+public:
+    void Share(CMemberList& list);
+    void Clear() { mapLists.clear(); }
+
+private:
+    std::unordered_map<std::uint64_t, std::vector<CMemberList>> mapLists;  // by hash of the members
+};
+
 // One group probe candidate.
 struct GroupOligo {
     std::int32_t i1stO = 0;           // number of members, template included
@@ -48,7 +101,7 @@ struct GroupOligo {
     float fFreeEnergyGap = 0.0f;      // fMaxOFreeEnergy minus the highest member free energy
     std::int16_t sMaxOContMatch = 0;  // longest contiguous match with a gene outside the members
     std::int16_t sContMatchGap = 0;   // shortest member contiguous match minus sMaxOContMatch
-    std::vector<GroupMember> vMembers;  // template first, in ranking order; by gene after merging
+    CMemberList vMembers;  // template first, in ranking order; by gene once in the result (shared there)
 };
 
 // One other gene as seen from one candidate position of the gene being designed.

@@ -48,6 +48,7 @@ struct DesignStageTimes {
 struct DesignResult {
     std::vector<ProbeRecord> vProbes;           // unique probe candidates; bKept marks the probes kept
     std::vector<GroupOligo> vGroupCandidates;   // group candidates; bSelected marks the live ones
+    CMemberListPool groupMemberLists;           // during the group pass: the distinct member lists so far
     std::vector<std::int32_t> vGroups;          // per group: index of its first candidate
     std::vector<std::uint8_t> vbyProbeFlags;    // per gene: kHasUniqueProbe | kHasGroupProbe
     std::vector<GeneFilterBits> vGeneFilters;   // per gene: bits of its last filter pass

@@ -25,10 +25,33 @@ constexpr int kNeedWholeRow = -1;
 // Edit distance of the probe to a stretch, worked out once per distinct stretch of a position.
 std::int32_t StretchDistance(CGroupSearch& work, const BaseCode* pProbe, int L, const BaseCode* pStretch, int n) {
     n = std::max(n, 0);
-    if (const std::int32_t* known = work.distanceMemo.Find(pStretch, n)) return *known;
+    if (const std::int32_t* known = work.pMemos->distance.Find(pStretch, n)) return *known;
     const std::int32_t d = work.aligner.AlignDistance(pProbe, L, pStretch, n);
-    work.distanceMemo.Add(pStretch, n, d);
+    work.pMemos->distance.Add(pStretch, n, d);
     return d;
+}
+
+// Points work.pMemos at the memos of the probe's sequence, new ones when the sequence is new. The
+// memos point into the gene table: another table (another run) forgets them all.
+void UseProbeMemos(const DesignContext& ctx, const BaseCode* pProbe, int L, CGroupSearch& work) {
+    const bool bOtherTable = work.pMemoGenes != ctx.vGenes.data() || work.nMemoGenes != ctx.vGenes.size();
+    if (bOtherTable || work.nProbeMemos == CGroupSearch::kMaxMemoProbes) {
+        for (std::size_t i = 0; i < work.nProbeMemos; ++i) {
+            work.vProbeMemos[i].distance.Clear();
+            work.vProbeMemos[i].energy.Clear();
+        }
+        work.nProbeMemos = 0;
+        work.probeMemoIndex.Clear();
+        work.pMemoGenes = ctx.vGenes.data();
+        work.nMemoGenes = ctx.vGenes.size();
+    }
+    if (const std::int32_t* known = work.probeMemoIndex.Find(pProbe, L)) {
+        work.pMemos = &work.vProbeMemos[static_cast<std::size_t>(*known)];
+        return;
+    }
+    if (work.nProbeMemos == work.vProbeMemos.size()) work.vProbeMemos.emplace_back();
+    work.probeMemoIndex.Add(pProbe, L, static_cast<std::int32_t>(work.nProbeMemos));
+    work.pMemos = &work.vProbeMemos[work.nProbeMemos++];
 }
 
 // Passes everything on and counts the messages.
@@ -188,7 +211,11 @@ void MeasureRuns(const DesignContext& ctx, int g, int s, CGroupSearch& work) {
                 work.vTouched.push_back(j);
             }
             work.vGeneRun[j] = std::max(work.vGeneRun[j], run);
-            if (i <= lastLimitStart && TenmerRunExists(probe, i, target, p, ctx.params.iContMatchLimit)) work.vGeneFlags[j] |= kLimitRun;
+            // Once a gene shares such a run, further hits of it cannot change the flag (copies of
+            // the gene hit at every base of the probe).
+            if (i <= lastLimitStart && !(work.vGeneFlags[j] & kLimitRun) &&
+                TenmerRunExists(probe, i, target, p, ctx.params.iContMatchLimit))
+                work.vGeneFlags[j] |= kLimitRun;
         }
     }
 }
@@ -210,14 +237,14 @@ double RankFreeEnergy(const DesignContext& ctx, const BaseCode* pProbe, int r, C
     // A stretch met before at this position has its energy already (unless working it out raised
     // a message, which every stretch then raises again).
     double dEnergy = 0.0;
-    if (const double* known = work.energyMemo.Find(pTarget, n)) {
+    if (const double* known = work.pMemos->energy.Find(pTarget, n)) {
         dEnergy = *known;
     } else {
         work.aligner.Align(pProbe, L, pTarget, n);
         double dDev = 0.0;
         CMessageCounter counter(platform);
         PathFreeEnergy(pProbe, L, pTarget, n, work.aligner.Paths(), work.aligner.iScore, counter, dEnergy, dDev);
-        if (counter.nMessages == 0) work.energyMemo.Add(pTarget, n, dEnergy);
+        if (counter.nMessages == 0) work.pMemos->energy.Add(pTarget, n, dEnergy);
     }
     work.vRankEnergy[r] = dEnergy;
     work.vRankEnergyDone[r] = 1;
@@ -239,8 +266,7 @@ bool SearchRanked(const DesignContext& ctx, const std::vector<std::uint8_t>& vby
     const int L = ctx.params.iProbeLength;
     const BaseCode* pProbe = ctx.vGenes[g].vSequence.data() + s;
 
-    work.distanceMemo.Clear();
-    work.energyMemo.Clear();
+    UseProbeMemos(ctx, pProbe, L, work);
     int a = ctx.params.bOptimal ? RankExhaustive(ctx, vbyProbeFlags, work)
                                 : RankScreened(ctx, vbyProbeFlags, g, s, pProbe, N, nExactRanks, work);
     if (a == kNeedWholeRow) return false;
@@ -338,15 +364,16 @@ bool SearchRanked(const DesignContext& ctx, const std::vector<std::uint8_t>& vby
         candidate.fFreeEnergyGap = static_cast<float>(minO - maxI);
         candidate.sMaxOContMatch = static_cast<std::int16_t>(maxO);
         candidate.sContMatchGap = static_cast<std::int16_t>(minI - maxO);
-        candidate.vMembers.resize(k + 1);
+        std::vector<GroupMember> vMembers(static_cast<std::size_t>(k) + 1);
         for (int r = 0; r <= k; ++r) {
-            GroupMember& member = candidate.vMembers[r];
+            GroupMember& member = vMembers[static_cast<std::size_t>(r)];
             member.iGene = R[r].iOtherGene;
             member.sDistance = static_cast<std::int16_t>(R[r].iDistance);
             member.sPosition = static_cast<std::int16_t>(R[r].iPosition);
             member.sContMatch = static_cast<std::int16_t>(work.vContMatch[r]);
             member.fFreeEnergy = static_cast<float>(work.vRankEnergy[r]);
         }
+        candidate.vMembers = CMemberList(std::move(vMembers));
         work.vCandidates.push_back(std::move(candidate));
     }
     return true;
@@ -373,8 +400,19 @@ bool SearchGroupCandidatesKnown(const DesignContext& ctx, const std::vector<std:
 
 void AppendGroupCandidates(DesignResult& result, std::vector<GroupOligo>&& vCandidates) {
     result.vGroupCandidates.reserve(result.vGroupCandidates.size() + vCandidates.size());
-    for (GroupOligo& candidate : vCandidates) result.vGroupCandidates.push_back(std::move(candidate));
+    for (GroupOligo& candidate : vCandidates) {
+        SortMembersByGene(candidate);
+        result.groupMemberLists.Share(candidate.vMembers);
+        result.vGroupCandidates.push_back(std::move(candidate));
+    }
     vCandidates.clear();
+}
+
+void SortMembersByGene(GroupOligo& candidate) {
+    auto byGene = [](const GroupMember& a, const GroupMember& b) { return a.iGene < b.iGene; };
+    if (std::is_sorted(candidate.vMembers.begin(), candidate.vMembers.end(), byGene)) return;
+    std::vector<GroupMember>& vMembers = candidate.vMembers.Edit();
+    std::stable_sort(vMembers.begin(), vMembers.end(), byGene);
 }
 
 void NoteGroupCandidateOverflow(const DesignContext& ctx, const DesignResult& result, CPlatform& platform) {

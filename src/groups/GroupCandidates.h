@@ -43,10 +43,23 @@ public:
     std::vector<std::int32_t> vContMatch;  // per member rank of the current prefix
     // Screened variant: how many ranks the last search read (the gene itself included).
     int nRanksRead = 0;
-    // Per position: edit distances and free energies already worked out for a stretch of bases
-    // (copies of one gene give the same stretch many times over).
-    CStretchMemo<std::int32_t> distanceMemo;
-    CStretchMemo<double> energyMemo;
+    // Edit distances and free energies of the probe with stretches of bases, worked out once per
+    // probe sequence and stretch: both are functions of the bases alone, and copies of one gene give
+    // the same stretch many times over at a position and the same probe at that position of every
+    // copy. Kept per distinct probe sequence across positions and genes while the gene table stays
+    // in place; beyond kMaxMemoProbes probes all are forgotten at once (a forgotten value is worked
+    // out again, so results never depend on what is kept).
+    struct ProbeMemos {
+        CStretchMemo<std::int32_t> distance;
+        CStretchMemo<double> energy;
+    };
+    static constexpr std::size_t kMaxMemoProbes = 2048;
+    CStretchMemo<std::int32_t> probeMemoIndex;  // probe bases -> index in vProbeMemos
+    std::vector<ProbeMemos> vProbeMemos;        // the first nProbeMemos are in use
+    std::size_t nProbeMemos = 0;
+    const GeneRecord* pMemoGenes = nullptr;     // the gene table the memos point into
+    std::size_t nMemoGenes = 0;
+    ProbeMemos* pMemos = nullptr;               // the memos of the current position's probe
 };
 
 // Ranks the row of position s of gene g and appends the group candidates of that position to
@@ -75,10 +88,17 @@ bool SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
 bool SearchGroupCandidatesKnown(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s,
                                 const std::vector<HitRecord>& vKnown, CGroupSearch& work, CPlatform& platform);
 
-// Appends one gene's candidates to result.vGroupCandidates. Called in gene order. Candidates beyond
-// the run's nGroupCandidateCapacity are kept; the notice about them is given once per run by
-// NoteGroupCandidateOverflow.
+// Appends one gene's candidates to result.vGroupCandidates. Called in gene order. Each candidate's
+// members are put in gene order (as merging wants them) and its list is shared with the candidates
+// of the result that have the same members (result.groupMemberLists), so that the copies of a gene,
+// which find the same members at each position, hold one list per position and not one per copy.
+// Candidates beyond the run's nGroupCandidateCapacity are kept; the notice about them is given once
+// per run by NoteGroupCandidateOverflow.
 void AppendGroupCandidates(DesignResult& result, std::vector<GroupOligo>&& vCandidates);
+
+// Puts a candidate's members in gene order (stable; a list already in order is left as it is, shared
+// or not).
+void SortMembersByGene(GroupOligo& candidate);
 
 // Shows the one "Too many" notice of a run when the group pass found more candidates than the
 // capacity the run made room for; nothing otherwise. Called by MergeGroups.

@@ -20,11 +20,13 @@ void MergeGroups(const DesignContext& ctx, DesignResult& result, CPlatform& plat
     const int n = static_cast<int>(result.vGroupCandidates.size());
     auto first = result.vGroupCandidates.begin();
     auto last = first + n;
+    // The group pass appended the candidates with their members in gene order already; candidates
+    // put in the result by other means are sorted here.
     for (auto it = first; it != last; ++it) {
         ThrowIfStopped(ctx.pStop);
-        std::stable_sort(it->vMembers.begin(), it->vMembers.end(),
-                         [](const GroupMember& a, const GroupMember& b) { return a.iGene < b.iGene; });
+        SortMembersByGene(*it);
     }
+    result.groupMemberLists.Clear();
     std::stable_sort(first, last, [](const GroupOligo& a, const GroupOligo& b) {
         if (a.bSelected != b.bSelected) return a.bSelected != 0;
         if (!a.bSelected) return false;

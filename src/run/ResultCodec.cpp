@@ -13,7 +13,7 @@ static_assert(std::is_trivially_copyable_v<GroupMember>, "group members travel a
 static_assert(std::is_trivially_copyable_v<GeneAudit>, "audit counts travel as raw bytes");
 // GroupOligo is written field by field (it holds its member list); a new field must be added to
 // PutOligo and GetOligo.
-static_assert(sizeof(GroupOligo) == 48 + sizeof(std::vector<GroupMember>), "GroupOligo changed: update the codec");
+static_assert(sizeof(GroupOligo) == 48 + sizeof(CMemberList), "GroupOligo changed: update the codec");
 
 constexpr std::uint32_t kSetupTag = 0x4d525332;  // "MRS2": with the number of target genes
 constexpr std::uint32_t kPassTag = 0x4d525031;   // "MRP1"
@@ -127,7 +127,7 @@ void PutOligo(CWriter& w, const GroupOligo& o) {
     w.Put(o.fFreeEnergyGap);
     w.Put(o.sMaxOContMatch);
     w.Put(o.sContMatchGap);
-    w.Array(o.vMembers);
+    w.Array(o.vMembers.Items());
 }
 
 void GetOligo(CReader& r, GroupOligo& o) {
@@ -143,7 +143,7 @@ void GetOligo(CReader& r, GroupOligo& o) {
     o.fFreeEnergyGap = r.Get<float>();
     o.sMaxOContMatch = r.Get<std::int16_t>();
     o.sContMatchGap = r.Get<std::int16_t>();
-    r.Array(o.vMembers);
+    r.Array(o.vMembers.Edit());
 }
 
 }  // namespace
