@@ -14,6 +14,12 @@ GeneDesignResult SampleResult(std::mt19937& rng, std::size_t nBases, int nProbes
     GeneDesignResult result;
     result.iGene = static_cast<std::int32_t>(rng() % 1000);
     result.bFiltered = true;
+    result.audit.nCandidates = static_cast<std::int32_t>(nBases);
+    result.audit.bTooShort = nBases == 0;
+    for (std::int32_t& n : result.audit.vRemoved) n = static_cast<std::int32_t>(rng() % 9);
+    result.audit.nKeptUnique = nProbes;
+    result.audit.iClosestGene = static_cast<std::int32_t>(rng() % 1000);
+    result.audit.nClosestGeneCount = 3;
     for (std::size_t i = 0; i < nBases; ++i) {
         result.vbLocalPass.push_back(rng() % 2 == 0);
         result.vbCrossPass.push_back(rng() % 3 == 0);
@@ -57,6 +63,32 @@ GeneDesignResult SampleResult(std::mt19937& rng, std::size_t nBases, int nProbes
     return result;
 }
 
+// Field by field: the bytes between fields are not carried.
+void ExpectSameProbe(const ProbeRecord& a, const ProbeRecord& b) {
+    EXPECT_EQ(a.iHitScore, b.iHitScore);
+    EXPECT_EQ(a.iHitPos, b.iHitPos);
+    EXPECT_EQ(a.iClosestGene, b.iClosestGene);
+    EXPECT_EQ(a.iStart, b.iStart);
+    EXPECT_EQ(a.iGene, b.iGene);
+    EXPECT_EQ(a.iMinDistance, b.iMinDistance);
+    EXPECT_EQ(a.dFreeEnergy, b.dFreeEnergy);
+    EXPECT_EQ(a.iMaxContMatch, b.iMaxContMatch);
+    EXPECT_EQ(a.iMismatchDev, b.iMismatchDev);
+    EXPECT_EQ(a.bKept, b.bKept);
+    EXPECT_EQ(a.dTm, b.dTm);
+    EXPECT_EQ(a.dSpecScore, b.dSpecScore);
+    EXPECT_EQ(a.dScore, b.dScore);
+    EXPECT_EQ(a.iPickDistance, b.iPickDistance);
+}
+
+void ExpectSameMember(const GroupMember& a, const GroupMember& b) {
+    EXPECT_EQ(a.iGene, b.iGene);
+    EXPECT_EQ(a.sDistance, b.sDistance);
+    EXPECT_EQ(a.sPosition, b.sPosition);
+    EXPECT_EQ(a.sContMatch, b.sContMatch);
+    EXPECT_EQ(a.fFreeEnergy, b.fFreeEnergy);
+}
+
 void ExpectSameOligo(const GroupOligo& a, const GroupOligo& b) {
     EXPECT_EQ(a.i1stO, b.i1stO);
     EXPECT_EQ(a.iY1, b.iY1);
@@ -71,8 +103,7 @@ void ExpectSameOligo(const GroupOligo& a, const GroupOligo& b) {
     EXPECT_EQ(a.sMaxOContMatch, b.sMaxOContMatch);
     EXPECT_EQ(a.sContMatchGap, b.sContMatchGap);
     ASSERT_EQ(a.vMembers.size(), b.vMembers.size());
-    for (std::size_t m = 0; m < a.vMembers.size(); ++m)
-        EXPECT_EQ(0, std::memcmp(&a.vMembers[m], &b.vMembers[m], sizeof(GroupMember)));
+    for (std::size_t m = 0; m < a.vMembers.size(); ++m) ExpectSameMember(a.vMembers[m], b.vMembers[m]);
 }
 
 TEST(ResultCodec, ResultsRoundTripWhateverTheirShape) {
@@ -96,8 +127,13 @@ TEST(ResultCodec, ResultsRoundTripWhateverTheirShape) {
         EXPECT_EQ(sent.vbLocalPass, got.vbLocalPass);
         EXPECT_EQ(sent.vbCrossPass, got.vbCrossPass);
         ASSERT_EQ(sent.vProbes.size(), got.vProbes.size());
-        for (std::size_t i = 0; i < sent.vProbes.size(); ++i)
-            EXPECT_EQ(0, std::memcmp(&sent.vProbes[i], &got.vProbes[i], sizeof(ProbeRecord)));
+        for (std::size_t i = 0; i < sent.vProbes.size(); ++i) ExpectSameProbe(sent.vProbes[i], got.vProbes[i]);
+        EXPECT_EQ(sent.audit.nCandidates, got.audit.nCandidates);
+        EXPECT_EQ(sent.audit.vRemoved, got.audit.vRemoved);
+        EXPECT_EQ(sent.audit.bTooShort, got.audit.bTooShort);
+        EXPECT_EQ(sent.audit.nKeptUnique, got.audit.nKeptUnique);
+        EXPECT_EQ(sent.audit.iClosestGene, got.audit.iClosestGene);
+        EXPECT_EQ(sent.audit.nClosestGeneCount, got.audit.nClosestGeneCount);
         ASSERT_EQ(sent.vGroupCandidates.size(), got.vGroupCandidates.size());
         for (std::size_t i = 0; i < sent.vGroupCandidates.size(); ++i)
             ExpectSameOligo(sent.vGroupCandidates[i], got.vGroupCandidates[i]);
@@ -108,6 +144,40 @@ TEST(ResultCodec, ResultsRoundTripWhateverTheirShape) {
             EXPECT_EQ(events[i].strText, gotEvents[i].strText);
         }
     }
+}
+
+// The same records give the same bytes whatever the bytes between their fields hold (the journal of
+// two runs of the same inputs is the same file).
+TEST(ResultCodec, BytesBetweenFieldsDoNotReachTheMessage) {
+    std::mt19937 rng(5);
+    const GeneDesignResult sample = SampleResult(rng, 30, 4, 3);
+    ByteBuffer encoded[2];
+    for (int k = 0; k < 2; ++k) {
+        GeneDesignResult result = sample;
+        for (ProbeRecord& p : result.vProbes) {
+            const ProbeRecord fields = p;
+            std::memset(static_cast<void*>(&p), k == 0 ? 0x00 : 0xA5, sizeof p);
+            p.iHitScore = fields.iHitScore, p.iHitPos = fields.iHitPos, p.iClosestGene = fields.iClosestGene;
+            p.iStart = fields.iStart, p.iGene = fields.iGene, p.iMinDistance = fields.iMinDistance;
+            p.dFreeEnergy = fields.dFreeEnergy, p.iMaxContMatch = fields.iMaxContMatch;
+            p.iMismatchDev = fields.iMismatchDev, p.bKept = fields.bKept, p.dTm = fields.dTm;
+            p.dSpecScore = fields.dSpecScore, p.dScore = fields.dScore, p.iPickDistance = fields.iPickDistance;
+        }
+        for (GroupOligo& o : result.vGroupCandidates)
+            for (GroupMember& m : o.vMembers.Edit()) {
+                const GroupMember fields = m;
+                std::memset(static_cast<void*>(&m), k == 0 ? 0x00 : 0x5A, sizeof m);
+                m.iGene = fields.iGene, m.sDistance = fields.sDistance, m.sPosition = fields.sPosition;
+                m.sContMatch = fields.sContMatch, m.fFreeEnergy = fields.fFreeEnergy;
+            }
+        const GeneAudit fields = result.audit;
+        std::memset(static_cast<void*>(&result.audit), k == 0 ? 0x00 : 0xC3, sizeof result.audit);
+        result.audit.nCandidates = fields.nCandidates, result.audit.bTooShort = fields.bTooShort;
+        result.audit.vRemoved = fields.vRemoved, result.audit.nKeptUnique = fields.nKeptUnique;
+        result.audit.iClosestGene = fields.iClosestGene, result.audit.nClosestGeneCount = fields.nClosestGeneCount;
+        encoded[k] = EncodeResult(result, {});
+    }
+    EXPECT_EQ(encoded[0], encoded[1]);
 }
 
 TEST(ResultCodec, DamagedMessagesAreRefused) {

@@ -487,7 +487,7 @@ std::int32_t CSparseHitScores::FillPartialRow(HitRecord* pRow) {
     return iFloor;
 }
 
-std::int32_t CSparseHitScores::FillKnown(std::vector<HitRecord>& vKnown) {
+std::int32_t CSparseHitScores::FillKnown(std::vector<HitRecord>& vKnown, bool bRaise) {
     if (iM < 0 || iFloor == INT_MAX) {
         vKnown.resize(static_cast<std::size_t>(nGenes));
         FillHitRow(vKnown.data());
@@ -504,7 +504,7 @@ std::int32_t CSparseHitScores::FillKnown(std::vector<HitRecord>& vKnown) {
     const std::int32_t iRead = iFloor;
     // Known down to rank nListedRanks, the row gives the floor a whole row would: raised when it
     // lies above the current one, so that the next reads list fewer diagonals.
-    if (vTopGenes.size() >= nListedRanks) {
+    if (bRaise && vTopGenes.size() >= nListedRanks) {
         vScratch.clear();
         for (const HitRecord& r : vKnown) vScratch.push_back(r.iWordScore);
         SetFloorFromScores(true);

@@ -88,8 +88,8 @@ public:
 
     // The exact entries of FillPartialRow alone, in gene order; the whole row (every gene) when
     // it returns INT_MIN. Known down to the ranks a floor keeps, the floor may rise for the next
-    // reads (as a whole row would set it).
-    std::int32_t FillKnown(std::vector<HitRecord>& vKnown);
+    // reads (as a whole row would set it), unless bRaise is false.
+    std::int32_t FillKnown(std::vector<HitRecord>& vKnown, bool bRaise = true);
 
     // Lowers the floor to iWanted (at least 1) and lists the diagonals that now reach it, so that
     // the next partial row knows every gene scoring iWanted or more; the cost follows the hits of

@@ -147,8 +147,8 @@ WordHitBest CWordHitScores::BestStart(std::int32_t j) const {
     return WordHitBest{best, bestT};
 }
 
-std::int32_t CWordHitScores::FillKnown(std::vector<HitRecord>& vKnown) {
-    if (pSparse) return pSparse->FillKnown(vKnown);
+std::int32_t CWordHitScores::FillKnown(std::vector<HitRecord>& vKnown, bool bRaise) {
+    if (pSparse) return pSparse->FillKnown(vKnown, bRaise);
     vKnown.resize(vBase.size());
     FillHitRow(vKnown.data());
     return INT_MIN;

@@ -102,8 +102,10 @@ public:
     // The same knowledge as FillPartialRow without the genes it only bounds: vKnown gets the exact
     // entries of the genes scoring at least the returned floor, in gene order (the query gene not
     // among them). Returns INT_MIN with the whole row (every gene, in gene order) when the row is
-    // exact, as FillHitRow gives it.
-    std::int32_t FillKnown(std::vector<HitRecord>& vKnown);
+    // exact, as FillHitRow gives it. With bRaise, the floor may rise for the next reads when the
+    // known genes reach the ranks it keeps (the screen of the unique pass); the group pass keeps
+    // it, since a floor raised to the ranks of one start leaves the family's next start short.
+    std::int32_t FillKnown(std::vector<HitRecord>& vKnown, bool bRaise = true);
 
     // Lowers the floor of the partial rows to iWanted (at least 1), so that the next FillKnown or
     // FillPartialRow knows every gene scoring that much; the cost follows the window's hits. False

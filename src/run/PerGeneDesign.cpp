@@ -200,7 +200,7 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
             }
             // The group search from the genes the table knows without a scan of the file; the
             // whole row only when the ranking reads further.
-            const bool bWhole = scores->FillKnown(row) == INT_MIN;
+            const bool bWhole = scores->FillKnown(row, false) == INT_MIN;
             if (bWhole) {
                 SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, work.groupSearch, platform);
             } else if (!SearchGroupCandidatesKnown(ctx, vbyProbeFlags, iGene, s, row, work.groupSearch, platform)) {

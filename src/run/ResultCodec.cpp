@@ -8,16 +8,45 @@ namespace mirovel {
 namespace {
 
 static_assert(std::is_trivially_copyable_v<DesignParams>, "parameters travel as raw bytes");
-static_assert(std::is_trivially_copyable_v<ProbeRecord>, "probe records travel as raw bytes");
-static_assert(std::is_trivially_copyable_v<GroupMember>, "group members travel as raw bytes");
-static_assert(std::is_trivially_copyable_v<GeneAudit>, "audit counts travel as raw bytes");
-// GroupOligo is written field by field (it holds its member list); a new field must be added to
-// PutOligo and GetOligo.
-static_assert(sizeof(GroupOligo) == 48 + sizeof(CMemberList), "GroupOligo changed: update the codec");
+// Records travel field by field, so that no padding byte reaches a message or the journal (two runs
+// of the same inputs write the same bytes). A new field must be added to its Fields list below.
+static_assert(sizeof(ProbeRecord) == 80, "ProbeRecord changed: update its Fields list");
+static_assert(sizeof(GroupMember) == 16, "GroupMember changed: update its Fields list");
+static_assert(sizeof(GeneAudit) == 4 * (kAuditStageCount + 5), "GeneAudit changed: update its Fields list");
+static_assert(sizeof(GroupOligo) == 48 + sizeof(CMemberList), "GroupOligo changed: update its Fields list");
+
+// Each record's fields in message order, handed to f one by one (const or not: the same list
+// serves the writer and the reader).
+template <class P, class F>
+void ProbeFields(P& p, F&& f) {
+    f(p.iHitScore), f(p.iHitPos), f(p.iClosestGene), f(p.iStart), f(p.iGene), f(p.iMinDistance), f(p.dFreeEnergy);
+    f(p.iMaxContMatch), f(p.iMismatchDev), f(p.bKept), f(p.dTm), f(p.dSpecScore), f(p.dScore), f(p.iPickDistance);
+}
+constexpr std::size_t kProbeBytes = 6 * 4 + 8 + 2 * 4 + 1 + 3 * 8 + 4;
+
+template <class M, class F>
+void MemberFields(M& m, F&& f) {
+    f(m.iGene), f(m.sDistance), f(m.sPosition), f(m.sContMatch), f(m.fFreeEnergy);
+}
+constexpr std::size_t kMemberBytes = 4 + 3 * 2 + 4;
+
+template <class A, class F>
+void AuditFields(A& a, F&& f) {
+    f(a.nCandidates), f(a.bTooShort);
+    for (auto& n : a.vRemoved) f(n);
+    f(a.nKeptUnique), f(a.iClosestGene), f(a.nClosestGeneCount);
+}
+
+// The oligo's fields but its member list.
+template <class O, class F>
+void OligoFields(O& o, F&& f) {
+    f(o.i1stO), f(o.iY1), f(o.sMinODistance), f(o.sDistanceGap), f(o.iGene1), f(o.bSelected), f(o.iGroup), f(o.dTm);
+    f(o.fMaxOFreeEnergy), f(o.fFreeEnergyGap), f(o.sMaxOContMatch), f(o.sContMatchGap);
+}
 
 constexpr std::uint32_t kSetupTag = 0x4d525332;  // "MRS2": with the number of target genes
 constexpr std::uint32_t kPassTag = 0x4d525031;   // "MRP1"
-constexpr std::uint32_t kResultTag = 0x4d525231; // "MRR1"
+constexpr std::uint32_t kResultTag = 0x4d525232; // "MRR2": records field by field
 
 class CWriter {
 public:
@@ -43,6 +72,16 @@ public:
         static_assert(std::is_trivially_copyable_v<T>);
         Count(v.size());
         if (!v.empty()) Raw(v.data(), v.size() * sizeof(T));
+    }
+    // A record given by its fields (ProbeFields and the like).
+    template <class T, class Fields>
+    void Record(const T& record, Fields fields) {
+        fields(record, [this](const auto& field) { Put(field); });
+    }
+    template <class T, class Fields>
+    void Records(const std::vector<T>& v, Fields fields) {
+        Count(v.size());
+        for (const T& record : v) Record(record, fields);
     }
     void Bits(const std::vector<bool>& v) {
         Count(v.size());
@@ -92,6 +131,16 @@ public:
         v.resize(Count(sizeof(T)));
         if (!v.empty()) Raw(v.data(), v.size() * sizeof(T));
     }
+    template <class T, class Fields>
+    void Record(T& record, Fields fields) {
+        fields(record, [this](auto& field) { field = Get<std::remove_reference_t<decltype(field)>>(); });
+    }
+    // Records of at least itemBytes bytes each.
+    template <class T, class Fields>
+    void Records(std::vector<T>& v, std::size_t itemBytes, Fields fields) {
+        v.resize(Count(itemBytes));
+        for (T& record : v) Record(record, fields);
+    }
     void Bits(std::vector<bool>& v) {
         const std::uint64_t n = Get<std::uint64_t>();
         if (n / 8 > buffer.size() - iPos) throw MessageFormatError("a message of a cluster run holds an impossible count");
@@ -114,36 +163,19 @@ private:
     std::size_t iPos = 0;
 };
 
+const auto kProbeFields = [](auto& p, auto&& f) { ProbeFields(p, f); };
+const auto kMemberFields = [](auto& m, auto&& f) { MemberFields(m, f); };
+const auto kAuditFields = [](auto& a, auto&& f) { AuditFields(a, f); };
+const auto kOligoFields = [](auto& o, auto&& f) { OligoFields(o, f); };
+
 void PutOligo(CWriter& w, const GroupOligo& o) {
-    w.Put(o.i1stO);
-    w.Put(o.iY1);
-    w.Put(o.sMinODistance);
-    w.Put(o.sDistanceGap);
-    w.Put(o.iGene1);
-    w.Put(o.bSelected);
-    w.Put(o.iGroup);
-    w.Put(o.dTm);
-    w.Put(o.fMaxOFreeEnergy);
-    w.Put(o.fFreeEnergyGap);
-    w.Put(o.sMaxOContMatch);
-    w.Put(o.sContMatchGap);
-    w.Array(o.vMembers.Items());
+    w.Record(o, kOligoFields);
+    w.Records(o.vMembers.Items(), kMemberFields);
 }
 
 void GetOligo(CReader& r, GroupOligo& o) {
-    o.i1stO = r.Get<std::int32_t>();
-    o.iY1 = r.Get<std::int32_t>();
-    o.sMinODistance = r.Get<std::int16_t>();
-    o.sDistanceGap = r.Get<std::int16_t>();
-    o.iGene1 = r.Get<std::int32_t>();
-    o.bSelected = r.Get<std::uint8_t>();
-    o.iGroup = r.Get<std::int32_t>();
-    o.dTm = r.Get<double>();
-    o.fMaxOFreeEnergy = r.Get<float>();
-    o.fFreeEnergyGap = r.Get<float>();
-    o.sMaxOContMatch = r.Get<std::int16_t>();
-    o.sContMatchGap = r.Get<std::int16_t>();
-    r.Array(o.vMembers.Edit());
+    r.Record(o, kOligoFields);
+    r.Records(o.vMembers.Edit(), kMemberBytes, kMemberFields);
 }
 
 }  // namespace
@@ -223,10 +255,10 @@ ByteBuffer EncodeResult(const GeneDesignResult& result, const std::vector<Platfo
     w.Put(static_cast<std::uint8_t>(result.bFiltered));
     w.Bits(result.vbLocalPass);
     w.Bits(result.vbCrossPass);
-    w.Array(result.vProbes);
+    w.Records(result.vProbes, kProbeFields);
     w.Count(result.vGroupCandidates.size());
     for (const GroupOligo& oligo : result.vGroupCandidates) PutOligo(w, oligo);
-    w.Put(result.audit);
+    w.Record(result.audit, kAuditFields);
     w.Count(vEvents.size());
     for (const PlatformEvent& event : vEvents) {
         w.Put(static_cast<std::uint8_t>(event.kind));
@@ -243,10 +275,10 @@ void DecodeResult(const ByteBuffer& buffer, GeneDesignResult& result, std::vecto
     result.bFiltered = r.Get<std::uint8_t>() != 0;
     r.Bits(result.vbLocalPass);
     r.Bits(result.vbCrossPass);
-    r.Array(result.vProbes);
+    r.Records(result.vProbes, kProbeBytes, kProbeFields);
     result.vGroupCandidates.resize(r.Count(40));
     for (GroupOligo& oligo : result.vGroupCandidates) GetOligo(r, oligo);
-    result.audit = r.Get<GeneAudit>();
+    r.Record(result.audit, kAuditFields);
     vEvents.resize(r.Count(1 + 4 + 8));
     for (PlatformEvent& event : vEvents) {
         const std::uint8_t kind = r.Get<std::uint8_t>();
