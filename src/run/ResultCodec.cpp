@@ -76,7 +76,8 @@ public:
     // A record given by its fields (ProbeFields and the like).
     template <class T, class Fields>
     void Record(const T& record, Fields fields) {
-        fields(record, [this](const auto& field) { Put(field); });
+        CWriter& self = *this;
+        fields(record, [&self](const auto& field) { self.Put(field); });
     }
     template <class T, class Fields>
     void Records(const std::vector<T>& v, Fields fields) {
@@ -133,7 +134,8 @@ public:
     }
     template <class T, class Fields>
     void Record(T& record, Fields fields) {
-        fields(record, [this](auto& field) { field = Get<std::remove_reference_t<decltype(field)>>(); });
+        CReader& self = *this;
+        fields(record, [&self](auto& field) { field = self.Get<std::remove_reference_t<decltype(field)>>(); });
     }
     // Records of at least itemBytes bytes each.
     template <class T, class Fields>
