@@ -444,24 +444,39 @@ void CSparseHitScores::ReadListed() {
         for (int c = 0; c < 13; ++c) count[c] = D[e.iDiag - 6 + c] & kCountMask;
         const std::int32_t dFrom = std::max(e.iDiag - 3, -s);
         const std::int32_t dTo = std::min(e.iDiag + 3, dLast);
+        if (dFrom > dTo) continue;
+        std::int32_t bound[7];
+        std::int32_t dBest = dFrom;
         for (std::int32_t d = dFrom; d <= dTo; ++d) {
             const std::int32_t c0 = d - e.iDiag + 3;  // count[c0 .. c0 + 6]: diagonals d - 3 .. d + 3
-            std::int32_t bound = 0;
-            for (int k = 0; k < 7; ++k) bound += iPositiveWeight[k] * count[c0 + k];
-            if (bound < iFloor) continue;
-            const std::int32_t v = ScoreAt(e.iGene, d);
-            if (v < iFloor) continue;
-            const std::size_t gene = static_cast<std::size_t>(e.iGene);
-            WordHitBest& top = vTop[gene];
+            std::int32_t b = 0;
+            for (int k = 0; k < 7; ++k) b += iPositiveWeight[k] * count[c0 + k];
+            bound[c0] = b;
+            if (b > bound[dBest - e.iDiag + 3]) dBest = d;
+        }
+        // The start of the highest bound first: on a gene near the probe it is most often the best,
+        // and the starts whose bound cannot beat the gene's best so far are passed over.
+        const std::size_t gene = static_cast<std::size_t>(e.iGene);
+        WordHitBest& top = vTop[gene];
+        auto consider = [&](std::int32_t d) {
+            const std::int32_t b = bound[d - e.iDiag + 3];
+            if (b < iFloor) return;
             const std::int32_t t = d + s;
-            if (vTopStamp[gene] != iRound) {
+            const bool bKnown = vTopStamp[gene] == iRound;
+            if (bKnown && (b < top.iScore || (b == top.iScore && t >= top.iStart))) return;
+            const std::int32_t v = ScoreAt(e.iGene, d);
+            if (v < iFloor) return;
+            if (!bKnown) {
                 vTopStamp[gene] = iRound;
                 vTopGenes.push_back(e.iGene);
                 top = WordHitBest{v, t};
             } else if (v > top.iScore || (v == top.iScore && t < top.iStart)) {
                 top = WordHitBest{v, t};
             }
-        }
+        };
+        consider(dBest);
+        for (std::int32_t d = dFrom; d <= dTo; ++d)
+            if (d != dBest) consider(d);
     }
     vListed.resize(end);
 }
