@@ -399,7 +399,11 @@ bool SearchGroupCandidatesKnown(const DesignContext& ctx, const std::vector<std:
 }
 
 void AppendGroupCandidates(DesignResult& result, std::vector<GroupOligo>&& vCandidates) {
-    result.vGroupCandidates.reserve(result.vGroupCandidates.size() + vCandidates.size());
+    // Room grows by doubling: a reserve of just the size needed would move every candidate so far
+    // at each gene, which grows with the square of the candidates of a run.
+    std::vector<GroupOligo>& vAll = result.vGroupCandidates;
+    const std::size_t nNeeded = vAll.size() + vCandidates.size();
+    if (nNeeded > vAll.capacity()) vAll.reserve(std::max(nNeeded, 2 * vAll.capacity()));
     for (GroupOligo& candidate : vCandidates) {
         SortMembersByGene(candidate);
         result.groupMemberLists.Share(candidate.vMembers);
