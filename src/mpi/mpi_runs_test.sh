@@ -5,8 +5,9 @@
 #              mirovel's for 1, 2 and 3
 #              ranks and several thread counts, in configuration N: 1 screened variant with groups,
 #              2 screened without, 3 exhaustive with groups, 4 exhaustive without, on a range.
-# dying-rank:  a rank that dies mid-pass ends the run with a non-zero status, a message, and the
-#              previous report untouched (no temporary report left behind).
+# dying-rank:  a rank that dies mid-pass ends the run with a non-zero status, a message (rank 0's
+#              or the launcher's), and the previous report untouched (no temporary report left
+#              behind).
 # bad-message: a cut message from a rank does the same.
 # bad-input:   a bad option or an unreadable gene file is reported once, by rank 0.
 # resume:      rank 0 killed with SIGKILL at points of both passes, then the run started again on
@@ -66,7 +67,13 @@ dying-rank | bad-message)
     cmp -s genes.fa.out previous.out || fail "the previous report was changed"
     leftovers=$(ls genes.fa.out.?????? 2>/dev/null)
     [ -z "$leftovers" ] || fail "temporary report left behind: $leftovers"
-    grep -q 'mirovel-mpi: ' err.txt || fail "no message from mirovel-mpi"
+    if [ "$case_name" = bad-message ]; then
+        grep -q 'mirovel-mpi: ' err.txt || fail "no message from mirovel-mpi"
+    else
+        # Open MPI's mpirun follows its SIGTERM to the other ranks with SIGKILL within
+        # milliseconds, so rank 0's own message may not get out; the launcher's names the rank.
+        grep -q -e 'mirovel-mpi: ' -e 'rank 1 .*exited on signal' err.txt || fail "no message names the stop"
+    fi
     echo "exit status $status; messages:"; cat err.txt
     ;;
 bad-input)
