@@ -10,6 +10,7 @@
 #include "compare/WordHitScore.h"
 #include "design/CandidateFilter.h"
 #include "design/DesignResult.h"
+#include "groups/MemberRuns.h"
 
 namespace mirovel {
 
@@ -185,9 +186,12 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     if (!bScreened) {
         DesignExhaustive(ctx, vbyProbeFlags, iGene, nPositions, bGroupPass, work, platform, result);
     } else {
+        // A start where no other gene runs far enough along the probe for a member gives no group.
+        if (bGroupPass) MarkGroupableStarts(ctx, iGene, work.vbMayGroup);
         for (std::int32_t s = 0; s < nPositions; ++s) {
             if (!result.vbLocalPass[static_cast<std::size_t>(s)]) continue;
             if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
+            if (bGroupPass && !work.vbMayGroup[static_cast<std::size_t>(s)]) continue;
             ThrowIfStopped(ctx.pStop);
             scores->AdvanceTo(s);  // steps through every start in between
             if (!bGroupPass) {

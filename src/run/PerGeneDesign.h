@@ -46,6 +46,7 @@ struct GeneDesignWork {
     SpecificityWork specificity;
     CGroupSearch groupSearch;
     std::vector<HitRecord> vRow;  // the HitRecords of the position being examined, one per gene
+    std::vector<std::uint8_t> vbMayGroup;  // group pass: the starts where a group can form
     FilterStages filterStages;    // the audit's view of the filter pass
     std::vector<std::int32_t> vLimitingGenes;  // the audit's non-targets that removed positions
 };
