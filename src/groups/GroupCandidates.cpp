@@ -399,11 +399,8 @@ bool SearchGroupCandidatesKnown(const DesignContext& ctx, const std::vector<std:
 }
 
 void AppendGroupCandidates(DesignResult& result, std::vector<GroupOligo>&& vCandidates) {
-    // Room grows by doubling: a reserve of just the size needed would move every candidate so far
-    // at each gene, which grows with the square of the candidates of a run.
-    std::vector<GroupOligo>& vAll = result.vGroupCandidates;
-    const std::size_t nNeeded = vAll.size() + vCandidates.size();
-    if (nNeeded > vAll.capacity()) vAll.reserve(std::max(nNeeded, 2 * vAll.capacity()));
+    // No reserve: push_back's geometric growth keeps appending linear over a run, where a reserve
+    // of just the size needed would move every candidate so far at each gene.
     for (GroupOligo& candidate : vCandidates) {
         SortMembersByGene(candidate);
         result.groupMemberLists.Share(candidate.vMembers);
