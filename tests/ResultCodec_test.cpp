@@ -28,11 +28,12 @@ GeneDesignResult SampleResult(std::mt19937& rng, std::size_t nBases, int nProbes
         ProbeRecord p;
         p.iStart = static_cast<std::int32_t>(rng() % 5000);
         p.iGene = result.iGene;
-        p.iClosestGene = static_cast<std::int32_t>(rng() % 1000);
-        p.iMinDistance = static_cast<std::int32_t>(rng() % 50);
+        p.iMinDistance = static_cast<std::int16_t>(rng() % 50);
+        p.iMaxContMatch = static_cast<std::int16_t>(rng() % 60);
+        p.iMismatchDev = static_cast<std::int16_t>(-static_cast<int>(rng() % 25));
         p.dFreeEnergy = -static_cast<double>(rng() % 10000) / 97.0;
         p.dTm = 70.0 + static_cast<double>(rng() % 3000) / 101.0;
-        p.iHitPos = -1;
+        p.bKept = static_cast<std::uint8_t>(i % 2);
         result.vProbes.push_back(p);
     }
     for (int i = 0; i < nOligos; ++i) {
@@ -65,9 +66,6 @@ GeneDesignResult SampleResult(std::mt19937& rng, std::size_t nBases, int nProbes
 
 // Field by field: the bytes between fields are not carried.
 void ExpectSameProbe(const ProbeRecord& a, const ProbeRecord& b) {
-    EXPECT_EQ(a.iHitScore, b.iHitScore);
-    EXPECT_EQ(a.iHitPos, b.iHitPos);
-    EXPECT_EQ(a.iClosestGene, b.iClosestGene);
     EXPECT_EQ(a.iStart, b.iStart);
     EXPECT_EQ(a.iGene, b.iGene);
     EXPECT_EQ(a.iMinDistance, b.iMinDistance);
@@ -76,9 +74,6 @@ void ExpectSameProbe(const ProbeRecord& a, const ProbeRecord& b) {
     EXPECT_EQ(a.iMismatchDev, b.iMismatchDev);
     EXPECT_EQ(a.bKept, b.bKept);
     EXPECT_EQ(a.dTm, b.dTm);
-    EXPECT_EQ(a.dSpecScore, b.dSpecScore);
-    EXPECT_EQ(a.dScore, b.dScore);
-    EXPECT_EQ(a.iPickDistance, b.iPickDistance);
 }
 
 void ExpectSameMember(const GroupMember& a, const GroupMember& b) {
@@ -157,11 +152,9 @@ TEST(ResultCodec, BytesBetweenFieldsDoNotReachTheMessage) {
         for (ProbeRecord& p : result.vProbes) {
             const ProbeRecord fields = p;
             std::memset(static_cast<void*>(&p), k == 0 ? 0x00 : 0xA5, sizeof p);
-            p.iHitScore = fields.iHitScore, p.iHitPos = fields.iHitPos, p.iClosestGene = fields.iClosestGene;
             p.iStart = fields.iStart, p.iGene = fields.iGene, p.iMinDistance = fields.iMinDistance;
             p.dFreeEnergy = fields.dFreeEnergy, p.iMaxContMatch = fields.iMaxContMatch;
             p.iMismatchDev = fields.iMismatchDev, p.bKept = fields.bKept, p.dTm = fields.dTm;
-            p.dSpecScore = fields.dSpecScore, p.dScore = fields.dScore, p.iPickDistance = fields.iPickDistance;
         }
         for (GroupOligo& o : result.vGroupCandidates)
             for (GroupMember& m : o.vMembers.Edit()) {

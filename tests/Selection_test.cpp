@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,6 +172,112 @@ TEST(SelectionTmBest, GroupCandidatesCountByDistinctGroup) {
     }
 }
 
+// The best-window selection written plainly: every entry with its gene, start, Tm and unit in one
+// record, a stable sort, counters by the rank of each key. Returns the kept flags (probes, then
+// group candidates) and the probe flags.
+struct WindowOutcome {
+    std::vector<int> vKept;
+    std::vector<int> vFlags;
+    bool operator==(const WindowOutcome& o) const { return vKept == o.vKept && vFlags == o.vFlags; }
+};
+
+WindowOutcome ReferenceBestWindow(const test::StageSetup& setup) {
+    struct Entry {
+        double tm;
+        std::int64_t unit, block;
+        bool group;
+        std::size_t index;
+    };
+    const DesignResult& r = setup.result;
+    std::vector<std::int64_t> offset(setup.vGenes.size() + 1, 0);
+    for (std::size_t i = 0; i < setup.vGenes.size(); ++i)
+        offset[i + 1] = offset[i] + (static_cast<std::int64_t>(setup.vGenes[i].vSequence.size()) + 7) / 8;
+    std::vector<Entry> v;
+    for (std::size_t k = 0; k < r.vProbes.size(); ++k)
+        if (r.vProbes[k].bKept)
+            v.push_back({r.vProbes[k].dTm, 2 * std::int64_t{r.vProbes[k].iGene},
+                         offset[static_cast<std::size_t>(r.vProbes[k].iGene)] + r.vProbes[k].iStart / 8, false, k});
+    for (std::size_t k = 0; k < r.vGroupCandidates.size(); ++k) {
+        const GroupOligo& g = r.vGroupCandidates[k];
+        if (g.bSelected)
+            v.push_back({g.dTm, 2 * std::int64_t{g.iGroup} + 1, offset[static_cast<std::size_t>(g.iGene1)] + g.iY1 / 8,
+                         true, k});
+    }
+    WindowOutcome out;
+    for (const ProbeRecord& p : r.vProbes) out.vKept.push_back(p.bKept);
+    for (const GroupOligo& g : r.vGroupCandidates) out.vKept.push_back(g.bSelected);
+    out.vFlags.assign(r.vbyProbeFlags.begin(), r.vbyProbeFlags.end());
+    if (v.empty()) return out;
+    const auto below = [](double a, double b) { return b != b ? a == a : (a != a ? false : a < b); };
+    std::stable_sort(v.begin(), v.end(), [&](const Entry& a, const Entry& b) { return below(a.tm, b.tm); });
+    if (v.back().tm - v.front().tm <= setup.params.dTmRange) return out;
+    std::map<std::int64_t, int> units, blocks;
+    std::size_t bestLo = 0, bestHi = 0;
+    std::int64_t bestCount = -1, bestSpread = -1;
+    for (std::size_t u = 0; u < v.size(); ++u) {
+        if (u > 0 && v[u].tm == v[u - 1].tm) continue;
+        units.clear(), blocks.clear();
+        std::size_t hi = u;
+        while (hi < v.size() && !(v[hi].tm > v[u].tm + setup.params.dTmRange)) {
+            units[v[hi].unit] = 1, blocks[v[hi].block] = 1;
+            ++hi;
+        }
+        const std::int64_t count = static_cast<std::int64_t>(units.size()), spread = static_cast<std::int64_t>(blocks.size());
+        if (count > bestCount || (count == bestCount && spread > bestSpread))
+            bestCount = count, bestSpread = spread, bestLo = u, bestHi = hi;
+    }
+    std::fill(out.vFlags.begin(), out.vFlags.end(), 0);
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        const bool inside = k >= bestLo && k < bestHi;
+        const std::size_t slot = v[k].group ? r.vProbes.size() + v[k].index : v[k].index;
+        if (!inside) out.vKept[slot] = 0;
+        else if (!v[k].group) out.vFlags[static_cast<std::size_t>(r.vProbes[v[k].index].iGene)] = kHasUniqueProbe;
+    }
+    return out;
+}
+
+// Random tables of probes and group candidates: few entries over long genes (counters by rank) and
+// many over short ones (counters by key), Tm ties, NaN Tm, records already cleared.
+TEST(SelectionTmBest, SameAsThePlainWindowOnRandomTables) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        CSilentPlatform platform;
+        test::StageSetup setup;
+        const bool sparse = seed % 2 == 0;
+        const int nGenes = 2 + static_cast<int>(rng() % 6);
+        const std::size_t length = sparse ? 20000 : 120;
+        for (int g = 0; g < nGenes; ++g) AddGene(setup, length, seed * 10 + static_cast<unsigned>(g), 1);
+        setup.params.dTmRange = 1.0 + static_cast<double>(rng() % 8);
+        const int nProbes = sparse ? 1 + static_cast<int>(rng() % 30) : 50 + static_cast<int>(rng() % 400);
+        const auto tm = [&] {
+            if (rng() % 40 == 0) return std::numeric_limits<double>::quiet_NaN();
+            return 70.0 + static_cast<double>(rng() % 60) / 2.0;  // half-degree steps: many ties
+        };
+        for (int k = 0; k < nProbes; ++k) {
+            ProbeRecord p = Probe(static_cast<int>(rng() % static_cast<unsigned>(nGenes)),
+                                  static_cast<int>(rng() % (length - 60)), tm());
+            p.bKept = rng() % 10 != 0;
+            setup.result.vProbes.push_back(p);
+        }
+        std::sort(setup.result.vProbes.begin(), setup.result.vProbes.end(),
+                  [](const ProbeRecord& a, const ProbeRecord& b) { return a.iGene < b.iGene; });
+        const int nGroups = static_cast<int>(rng() % 20);
+        for (int k = 0; k < nGroups; ++k)
+            AddGroup(setup, static_cast<int>(rng() % static_cast<unsigned>(nGenes)),
+                     static_cast<int>(rng() % (length - 60)), tm(), static_cast<int>(rng() % 5), rng() % 6 != 0);
+
+        const WindowOutcome want = ReferenceBestWindow(setup);
+        SelectByTmBestRange(setup.Context(), setup.result, platform);
+        WindowOutcome got;
+        for (const ProbeRecord& p : setup.result.vProbes) got.vKept.push_back(p.bKept);
+        for (const GroupOligo& g : setup.result.vGroupCandidates) got.vKept.push_back(g.bSelected);
+        got.vFlags.assign(setup.result.vbyProbeFlags.begin(), setup.result.vbyProbeFlags.end());
+        EXPECT_EQ(got.vKept, want.vKept);
+        EXPECT_EQ(got.vFlags, want.vFlags);
+    }
+}
+
 // ---- Melting-temperature selection, absolute bounds ----
 
 TEST(SelectionTmAbsolute, BoundsInclusiveAndFlagsFollowKeptProbes) {
@@ -269,8 +377,9 @@ protected:
         setup.result.vProbes.back().iMaxContMatch = contMatch;
         return setup.result.vProbes.back();
     }
-    void Pick(Pairs* aligned = nullptr) {
-        PickProbes(setup.Context(), setup.result, 0, static_cast<int>(setup.result.vProbes.size()), 0, aligned);
+    void Pick(Pairs* aligned = nullptr, std::vector<PickScore>* scores = nullptr) {
+        PickProbes(setup.Context(), setup.result, 0, static_cast<int>(setup.result.vProbes.size()), 0, aligned,
+                   nullptr, scores);
     }
     std::vector<int> Starts() const {
         std::vector<int> v;
@@ -298,10 +407,11 @@ TEST_F(SelectionPick, PicksExactlyTheMinimumDistanceApartAllStay) {
     Add(100);
     Add(108);
     Add(116);
-    Pick();
+    std::vector<PickScore> probes;
+    Pick(nullptr, &probes);
     EXPECT_EQ(KeptStarts(setup), (std::vector<int>{100, 108, 116}));
     // Distances to the nearest later pick, and the final scores rebuilt from them.
-    const std::vector<ProbeRecord>& probes = setup.result.vProbes;
+    ASSERT_EQ(probes.size(), 3u);
     EXPECT_EQ(probes[0].iPickDistance, 8);
     EXPECT_EQ(probes[1].iPickDistance, 8);
     EXPECT_EQ(probes[2].iPickDistance, INT_MAX);
@@ -367,10 +477,12 @@ TEST_F(SelectionPick, AllWeightsZeroStillPicksInListOrder) {
     for (int k = 0; k < 30; ++k) Add(18 * k, 10 + k % 5);
     // A neighbouring gene's records outside the run stay where they are.
     setup.result.vProbes.push_back(Probe(1, 0, 90.0));
-    PickProbes(setup.Context(), setup.result, 0, 30, 0);
+    std::vector<PickScore> scores;
+    PickProbes(setup.Context(), setup.result, 0, 30, 0, nullptr, nullptr, &scores);
+    ASSERT_EQ(scores.size(), 30u);
     for (int k = 0; k < 30; ++k) {
         EXPECT_EQ(setup.result.vProbes[k].iStart, 18 * k);
-        EXPECT_TRUE(std::isnan(setup.result.vProbes[k].dScore));
+        EXPECT_TRUE(std::isnan(scores[static_cast<std::size_t>(k)].dScore));
     }
     EXPECT_EQ(setup.result.vProbes[30].iGene, 1);
     EXPECT_EQ(KeptStarts(setup).size(), 21u);  // 20 picks of gene 0, and gene 1's record untouched

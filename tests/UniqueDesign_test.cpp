@@ -114,12 +114,9 @@ TEST(UniqueDesignTest, DesignsTheRangeInOrderAndRecordsEachAcceptedPosition) {
                 ProbeRecord r;
                 r.iGene = g;
                 r.iStart = s;
-                r.iMinDistance = outcome.iMinDistance;
-                r.iClosestGene = outcome.iClosestGene;
-                r.iHitScore = outcome.iHitScore;
-                r.iHitPos = outcome.iHitPos;
+                r.iMinDistance = static_cast<std::int16_t>(outcome.iMinDistance);
                 r.dFreeEnergy = outcome.dFreeEnergy;
-                r.iMismatchDev = outcome.iMismatchDev;
+                r.iMismatchDev = static_cast<std::int16_t>(outcome.iMismatchDev);
                 expected.push_back(r);
             }
         }
@@ -130,9 +127,6 @@ TEST(UniqueDesignTest, DesignsTheRangeInOrderAndRecordsEachAcceptedPosition) {
             ASSERT_EQ(got.iGene, want.iGene) << variant << " record " << i;
             ASSERT_EQ(got.iStart, want.iStart) << variant << " record " << i;
             EXPECT_EQ(got.iMinDistance, want.iMinDistance);
-            EXPECT_EQ(got.iClosestGene, want.iClosestGene);
-            EXPECT_EQ(got.iHitScore, want.iHitScore);
-            EXPECT_EQ(got.iHitPos, want.iHitPos);
             EXPECT_EQ(got.dFreeEnergy, want.dFreeEnergy);
             EXPECT_EQ(got.iMismatchDev, want.iMismatchDev);
             EXPECT_EQ(got.bKept, 1);
@@ -264,7 +258,6 @@ TEST(UniqueDesignTest, ExampleFileProbesPassEveryFilter) {
                 EXPECT_EQ(stretches[Slice(probe, static_cast<std::size_t>(k), 16)].size(), 1u) << "shared stretch in " << i;
             EXPECT_GE(r.iMinDistance, 8) << i;
             EXPECT_GE(r.dFreeEnergy, doc.dMinFreeEnergy) << i;
-            EXPECT_NE(r.iClosestGene, r.iGene) << i;
             if (r.bKept) {
                 ++nKept;
                 minTm = std::min(minTm, r.dTm);
@@ -273,18 +266,12 @@ TEST(UniqueDesignTest, ExampleFileProbesPassEveryFilter) {
             // Exhaustive variant: the smallest distance over every other gene, by plain DP, on a
             // sample of the records.
             if (variant == 1 && i % 40 == 0) {
-                int best = 1 << 30, bestGene = -1;
-                for (std::size_t j = 0; j < doc.vGenes.size(); ++j) {
-                    if (static_cast<int>(j) == r.iGene) continue;
-                    const int d = test::PlainDistance(probe, doc.vGenes[j].vSequence);
-                    if (d < best) {
-                        best = d;
-                        bestGene = static_cast<int>(j);
-                    }
-                }
+                int best = 1 << 30;
+                for (std::size_t j = 0; j < doc.vGenes.size(); ++j)
+                    if (static_cast<int>(j) != r.iGene)
+                        best = std::min(best, test::PlainDistance(probe, doc.vGenes[j].vSequence));
                 EXPECT_GE(best, 8) << i;
                 EXPECT_EQ(r.iMinDistance, best) << i;
-                EXPECT_EQ(r.iClosestGene, bestGene) << i;
                 ++nChecked;
             }
         }

@@ -9,22 +9,18 @@
 
 namespace mirovel {
 
-// One unique probe candidate.
+// One unique probe candidate. A run holds one for every accepted position of every gene until the
+// selections are done (hundreds per gene), so the record keeps only what the selections and the
+// report read: 32 bytes. The distances and lengths are at most the probe length (128).
 struct ProbeRecord {
-    std::int32_t iHitScore = 0;     // screened: best word-hit score over other genes; exhaustive: iMinDistance
-    std::int32_t iHitPos = 0;       // screened: start of that window in iClosestGene; exhaustive: -1
-    std::int32_t iClosestGene = 0;  // closest non-target gene
-    std::int32_t iStart = 0;        // 0-based start in its own gene
-    std::int32_t iGene = 0;         // its own gene
-    std::int32_t iMinDistance = 0;  // smallest edit distance to a non-target
-    double dFreeEnergy = 0.0;       // duplex free energy with the closest non-target stretch
-    std::int32_t iMaxContMatch = 0; // longest contiguous match with another gene
-    std::int32_t iMismatchDev = 0;  // mismatch deviation from the probe centre
-    std::uint8_t bKept = 1;         // cleared by the selections
-    double dTm = 0.0;               // melting temperature
-    double dSpecScore = 0.0;        // combined specificity score (selection)
-    double dScore = 0.0;            // final combined score (selection)
-    std::int32_t iPickDistance = 0; // distance to the nearest picked probe of the gene (selection)
+    double dFreeEnergy = 0.0;        // duplex free energy with the closest non-target stretch
+    double dTm = 0.0;                // melting temperature
+    std::int32_t iGene = 0;          // its own gene
+    std::int32_t iStart = 0;         // 0-based start in its own gene
+    std::int16_t iMinDistance = 0;   // smallest edit distance to a non-target
+    std::int16_t iMaxContMatch = 0;  // longest contiguous match with another gene
+    std::int16_t iMismatchDev = 0;   // mismatch deviation from the probe centre
+    std::uint8_t bKept = 1;          // cleared by the selections
 };
 
 // One member gene of a group probe candidate.

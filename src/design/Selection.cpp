@@ -15,39 +15,59 @@ namespace mirovel {
 
 namespace {
 
-// One probe taking part in the best-window selection.
+// One probe taking part in the best-window selection: its Tm and which record it is (an index
+// into vProbes, or vProbes.size() plus an index into vGroupCandidates). Kept to 16 bytes: a run
+// sorts one per candidate of every gene.
 struct TmEntry {
-    std::int32_t iGene;   // own gene, or template gene of a group candidate
-    std::int32_t iStart;  // start in that gene
     double dTm;
-    std::uint8_t bGroup;  // 0: unique probe, 1: group candidate
-    std::int32_t iIndex;  // index in vProbes or vGroupCandidates
+    std::uint32_t iEntry;
 };
 
 // Ascending Tm; a NaN Tm sorts after every number so that the order stays a strict weak ordering.
-bool TmBelow(const TmEntry& a, const TmEntry& b) {
-    if (b.dTm != b.dTm) return a.dTm == a.dTm;
-    if (a.dTm != a.dTm) return false;
-    return a.dTm < b.dTm;
+bool TmBelow(double a, double b) {
+    if (b != b) return a == a;
+    if (a != a) return false;
+    return a < b;
 }
 
 // Number of group candidate entries that may be read.
 std::size_t LiveCandidateCount(const DesignResult& result) { return result.vGroupCandidates.size(); }
 
-// Dense numbers 0..k-1 for a set of keys, in key order.
-class CDenseIds {
+// Counters for the keys keyOf(0 .. n-1): indexed by key when the keys span a small range (genes,
+// groups and 8-base blocks do), else by the key's rank among the distinct keys.
+class CKeyCounters {
 public:
-    explicit CDenseIds(std::vector<std::int64_t> keys) : vKeys(std::move(keys)) {
+    template <class KeyOf>
+    CKeyCounters(std::size_t n, const KeyOf& keyOf) {
+        if (n == 0) return;
+        std::int64_t hi = iLow = keyOf(0);
+        for (std::size_t k = 1; k < n; ++k) {
+            const std::int64_t key = keyOf(k);
+            iLow = std::min(iLow, key);
+            hi = std::max(hi, key);
+        }
+        const std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(iLow) + 1;
+        if (span <= 2 * n + 1024) {
+            vCount.assign(static_cast<std::size_t>(span), 0);
+            return;
+        }
+        vKeys.resize(n);
+        for (std::size_t k = 0; k < n; ++k) vKeys[k] = keyOf(k);
         std::sort(vKeys.begin(), vKeys.end());
         vKeys.erase(std::unique(vKeys.begin(), vKeys.end()), vKeys.end());
+        vCount.assign(vKeys.size(), 0);
     }
-    std::size_t Size() const { return vKeys.size(); }
-    std::size_t Id(std::int64_t key) const {
-        return static_cast<std::size_t>(std::lower_bound(vKeys.begin(), vKeys.end(), key) - vKeys.begin());
+    std::int32_t& operator[](std::int64_t key) {
+        const std::size_t i =
+            vKeys.empty() ? static_cast<std::size_t>(key - iLow)
+                          : static_cast<std::size_t>(std::lower_bound(vKeys.begin(), vKeys.end(), key) - vKeys.begin());
+        return vCount[i];
     }
 
 private:
-    std::vector<std::int64_t> vKeys;
+    std::int64_t iLow = 0;
+    std::vector<std::int64_t> vKeys;  // sorted distinct keys, when ranked
+    std::vector<std::int32_t> vCount;
 };
 
 }  // namespace
@@ -83,20 +103,23 @@ void SelectByTmAbsolute(const DesignContext& ctx, DesignResult& result) {
 void SelectByTmBestRange(const DesignContext& ctx, DesignResult& result, CPlatform& platform) {
     Trace(platform, "Tm1");
 
-    // Every kept unique probe, then every live group candidate.
-    std::vector<TmEntry> vEntries;
-    for (std::size_t k = 0; k < result.vProbes.size(); ++k) {
-        const ProbeRecord& r = result.vProbes[k];
-        if (r.bKept) vEntries.push_back({r.iGene, r.iStart, r.dTm, 0, static_cast<std::int32_t>(k)});
-    }
+    // Every kept unique probe, then every live group candidate, in ascending Tm (equal Tm in that
+    // order).
+    const std::size_t nProbes = result.vProbes.size();
     const std::size_t nLive = LiveCandidateCount(result);
+    std::vector<TmEntry> vEntries;
+    for (std::size_t k = 0; k < nProbes; ++k)
+        if (result.vProbes[k].bKept) vEntries.push_back({result.vProbes[k].dTm, static_cast<std::uint32_t>(k)});
     for (std::size_t k = 0; k < nLive; ++k) {
         const GroupOligo& g = result.vGroupCandidates[k];
-        if (g.bSelected) vEntries.push_back({g.iGene1, g.iY1, g.dTm, 1, static_cast<std::int32_t>(k)});
+        if (g.bSelected) vEntries.push_back({g.dTm, static_cast<std::uint32_t>(nProbes + k)});
     }
     if (vEntries.empty()) return;
-
-    std::stable_sort(vEntries.begin(), vEntries.end(), TmBelow);
+    std::sort(vEntries.begin(), vEntries.end(), [](const TmEntry& a, const TmEntry& b) {
+        if (TmBelow(a.dTm, b.dTm)) return true;
+        if (TmBelow(b.dTm, a.dTm)) return false;
+        return a.iEntry < b.iEntry;
+    });
     const std::size_t E = vEntries.size();
     if (vEntries.back().dTm - vEntries.front().dTm <= ctx.params.dTmRange) return;
 
@@ -105,37 +128,34 @@ void SelectByTmBestRange(const DesignContext& ctx, DesignResult& result, CPlatfo
     std::vector<std::int64_t> vBlockOffset(ctx.vGenes.size() + 1, 0);
     for (std::size_t i = 0; i < ctx.vGenes.size(); ++i)
         vBlockOffset[i + 1] = vBlockOffset[i] + (static_cast<std::int64_t>(ctx.vGenes[i].vSequence.size()) + 7) / 8;
-    const auto blockOf = [&](const TmEntry& e) {
-        const std::int64_t offset =
-            e.iGene >= 0 && static_cast<std::size_t>(e.iGene) < ctx.vGenes.size() ? vBlockOffset[e.iGene] : 0;
-        return offset + e.iStart / 8;
-    };
     // What each entry counts for: its gene (unique) or its group (group candidate), and its block.
-    std::vector<std::int64_t> vUnitKey(E), vBlockKey(E);
-    for (std::size_t k = 0; k < E; ++k) {
-        const TmEntry& e = vEntries[k];
-        // Genes and groups are counted separately: groups take the odd keys, genes the even ones.
-        vUnitKey[k] = e.bGroup ? 2 * static_cast<std::int64_t>(result.vGroupCandidates[e.iIndex].iGroup) + 1
-                               : 2 * static_cast<std::int64_t>(e.iGene);
-        vBlockKey[k] = blockOf(e);
-    }
-    const CDenseIds units(vUnitKey), blocks(vBlockKey);
-    std::vector<std::size_t> vUnit(E), vBlock(E);
-    for (std::size_t k = 0; k < E; ++k) {
-        vUnit[k] = units.Id(vUnitKey[k]);
-        vBlock[k] = blocks.Id(vBlockKey[k]);
-    }
+    // Genes and groups are counted separately: groups take the odd keys, genes the even ones.
+    const auto unitKey = [&](std::uint32_t e) -> std::int64_t {
+        if (e < nProbes) return 2 * static_cast<std::int64_t>(result.vProbes[e].iGene);
+        return 2 * static_cast<std::int64_t>(result.vGroupCandidates[e - nProbes].iGroup) + 1;
+    };
+    const auto blockKey = [&](std::uint32_t e) -> std::int64_t {
+        const bool bGroup = e >= nProbes;
+        const std::int32_t gene = bGroup ? result.vGroupCandidates[e - nProbes].iGene1 : result.vProbes[e].iGene;
+        const std::int32_t start = bGroup ? result.vGroupCandidates[e - nProbes].iY1 : result.vProbes[e].iStart;
+        const std::int64_t offset =
+            gene >= 0 && static_cast<std::size_t>(gene) < ctx.vGenes.size() ? vBlockOffset[gene] : 0;
+        return offset + start / 8;
+    };
+    CKeyCounters unitCount(E, [&](std::size_t k) { return unitKey(vEntries[k].iEntry); });
+    CKeyCounters blockCount(E, [&](std::size_t k) { return blockKey(vEntries[k].iEntry); });
 
     // Slide over the windows; [lo, hi) is the window of the current start u.
-    std::vector<std::int32_t> vUnitCount(units.Size(), 0), vBlockCount(blocks.Size(), 0);
     std::int64_t count = 0, spread = 0;
     const auto add = [&](std::size_t k) {
-        if (vUnitCount[vUnit[k]]++ == 0) ++count;
-        if (vBlockCount[vBlock[k]]++ == 0) ++spread;
+        const std::uint32_t e = vEntries[k].iEntry;
+        if (unitCount[unitKey(e)]++ == 0) ++count;
+        if (blockCount[blockKey(e)]++ == 0) ++spread;
     };
     const auto remove = [&](std::size_t k) {
-        if (--vUnitCount[vUnit[k]] == 0) --count;
-        if (--vBlockCount[vBlock[k]] == 0) --spread;
+        const std::uint32_t e = vEntries[k].iEntry;
+        if (--unitCount[unitKey(e)] == 0) --count;
+        if (--blockCount[blockKey(e)] == 0) --spread;
     };
     std::int64_t bestCount = -1, bestSpread = -1;
     std::size_t bestLo = 0, bestHi = 0, lo = 0, hi = 0;
@@ -156,14 +176,15 @@ void SelectByTmBestRange(const DesignContext& ctx, DesignResult& result, CPlatfo
 
     for (std::uint8_t& flags : result.vbyProbeFlags) flags = 0;
     for (std::size_t k = 0; k < E; ++k) {
-        const TmEntry& e = vEntries[k];
+        const std::uint32_t e = vEntries[k].iEntry;
         const bool inside = k >= bestLo && k < bestHi;
-        if (e.bGroup) {
-            if (!inside) result.vGroupCandidates[e.iIndex].bSelected = 0;
+        if (e >= nProbes) {
+            if (!inside) result.vGroupCandidates[e - nProbes].bSelected = 0;
         } else if (!inside) {
-            result.vProbes[e.iIndex].bKept = 0;
-        } else if (e.iGene >= 0 && static_cast<std::size_t>(e.iGene) < ctx.vGenes.size()) {
-            result.vbyProbeFlags[static_cast<std::size_t>(e.iGene)] = kHasUniqueProbe;
+            result.vProbes[e].bKept = 0;
+        } else if (const std::int32_t gene = result.vProbes[e].iGene;
+                   gene >= 0 && static_cast<std::size_t>(gene) < ctx.vGenes.size()) {
+            result.vbyProbeFlags[static_cast<std::size_t>(gene)] = kHasUniqueProbe;
         }
     }
 
@@ -193,35 +214,46 @@ constexpr SortKey kSortOrders[6][3] = {
     {kByContMatch, kBySimilarity, kByFreeEnergy}, {kByContMatch, kByFreeEnergy, kBySimilarity},
 };
 
-bool ScoreFirst(const ProbeRecord& a, const ProbeRecord& b) { return ScoreAbove(a.dScore, b.dScore); }
+// A record of the run being picked, with the scores the picking works out for it.
+struct ScoredProbe {
+    ProbeRecord record;
+    PickScore score;
+};
+
+bool ScoreFirst(const ScoredProbe& a, const ScoredProbe& b) { return ScoreAbove(a.score.dScore, b.score.dScore); }
 
 }  // namespace
 
 void PickProbes(const DesignContext& ctx, DesignResult& result, int iFirst, int iEnd, int iGene,
-                std::vector<std::pair<std::int32_t, std::int32_t>>* pvAligned, PickTally* pTally) {
+                std::vector<std::pair<std::int32_t, std::int32_t>>* pvAligned, PickTally* pTally,
+                std::vector<PickScore>* pvScores) {
     iFirst = std::max(iFirst, 0);
     iEnd = std::min(iEnd, static_cast<int>(result.vProbes.size()));
     if (iFirst >= iEnd || iGene < 0 || static_cast<std::size_t>(iGene) >= ctx.vGenes.size()) return;
     const DesignParams& params = ctx.params;
-    const auto first = result.vProbes.begin() + iFirst, end = result.vProbes.begin() + iEnd;
+    // The run and its scores, ordered and picked here, then written back in their final order.
+    std::vector<ScoredProbe> vRun;
+    vRun.reserve(static_cast<std::size_t>(iEnd - iFirst));
+    for (int i = iFirst; i < iEnd; ++i) vRun.push_back(ScoredProbe{result.vProbes[static_cast<std::size_t>(i)], {}});
+    const auto first = vRun.begin(), end = vRun.end();
 
     // 1. Order the run.
     if (ctx.params.bCombinedScore) {
         const double distanceScore = DistanceScore(params, INT_MAX);
-        for (auto it = first; it != end; ++it) {
-            ProbeRecord& r = *it;
-            r.dSpecScore = CombineSpecScore(params, ContMatchScore(params, r.iMaxContMatch),
-                                            SimilarityScore(params, r.iMinDistance),
-                                            FreeEnergyScore(params, r.dFreeEnergy));
-            r.iPickDistance = INT_MAX;
-            r.dScore = CombineFinalScore(params, r.dSpecScore, distanceScore);
+        for (ScoredProbe& p : vRun) {
+            const ProbeRecord& r = p.record;
+            p.score.dSpecScore = CombineSpecScore(params, ContMatchScore(params, r.iMaxContMatch),
+                                                  SimilarityScore(params, r.iMinDistance),
+                                                  FreeEnergyScore(params, r.dFreeEnergy));
+            p.score.iPickDistance = INT_MAX;
+            p.score.dScore = CombineFinalScore(params, p.score.dSpecScore, distanceScore);
         }
         std::stable_sort(first, end, ScoreFirst);
     } else if (ctx.params.iSortOrder >= 0 && ctx.params.iSortOrder <= 5) {
         const SortKey* keys = kSortOrders[ctx.params.iSortOrder];
-        std::stable_sort(first, end, [keys](const ProbeRecord& a, const ProbeRecord& b) {
+        std::stable_sort(first, end, [keys](const ScoredProbe& a, const ScoredProbe& b) {
             for (int c = 0; c < 3; ++c) {
-                const int r = CompareBy(keys[c], a, b);
+                const int r = CompareBy(keys[c], a.record, b.record);
                 if (r != 0) return r < 0;
             }
             return false;
@@ -239,9 +271,9 @@ void PickProbes(const DesignContext& ctx, DesignResult& result, int iFirst, int 
     // 3. Greedy picking. vMarked holds, in order, the records before the current one that are kept
     // and whose start has status 2: the picks (and any record sharing a pick's start).
     CEditAligner aligner;
-    std::vector<int> vMarked;
-    for (int i = iFirst; i < iEnd; ++i) {
-        ProbeRecord& r = result.vProbes[i];
+    std::vector<std::size_t> vMarked;
+    for (std::size_t i = 0; i < vRun.size(); ++i) {
+        const ProbeRecord& r = vRun[i].record;
         if (!r.bKept) continue;
         const std::int32_t s = r.iStart;
         if (s < 0 || s >= n) continue;  // no bases there: never picked
@@ -251,8 +283,8 @@ void PickProbes(const DesignContext& ctx, DesignResult& result, int iFirst, int 
         }
         const std::int32_t m = std::min(L, n - s);
         bool bTooClose = false;
-        for (int j : vMarked) {
-            const std::int32_t sj = result.vProbes[j].iStart;
+        for (std::size_t j : vMarked) {
+            const std::int32_t sj = vRun[j].record.iStart;
             const std::int32_t d = aligner.AlignDistance(seq.data() + s, m, seq.data() + sj, std::min(L, n - sj));
             if (pvAligned) pvAligned->emplace_back(s, sj);
             if (d < dMinDistance) {
@@ -266,9 +298,10 @@ void PickProbes(const DesignContext& ctx, DesignResult& result, int iFirst, int 
         }
 
         if (ctx.params.bCombinedScore) {
-            for (int j : vMarked) {
-                ProbeRecord& p = result.vProbes[j];
-                const std::int32_t dist = p.iStart > s ? p.iStart - s : s - p.iStart;
+            for (std::size_t j : vMarked) {
+                PickScore& p = vRun[j].score;
+                const std::int32_t sj = vRun[j].record.iStart;
+                const std::int32_t dist = sj > s ? sj - s : s - sj;
                 p.iPickDistance = std::min(p.iPickDistance, dist);
                 p.dScore = CombineFinalScore(params, p.dSpecScore, DistanceScore(params, p.iPickDistance));
             }
@@ -283,22 +316,29 @@ void PickProbes(const DesignContext& ctx, DesignResult& result, int iFirst, int 
         // Re-sort the records still to decide. Only earlier picks changed their scores, so the
         // rest is normally in order already and the check spares the sort.
         if (ctx.params.bCombinedScore) {
-            const auto rest = result.vProbes.begin() + i + 1;
+            const auto rest = vRun.begin() + static_cast<std::ptrdiff_t>(i) + 1;
             if (!std::is_sorted(rest, end, ScoreFirst)) std::stable_sort(rest, end, ScoreFirst);
         }
     }
 
     // 4. Keep the picks, at most iMaxProbesPerTarget of them, in the run's order.
     std::int32_t kept = 0;
-    for (auto it = first; it != end; ++it) {
-        if (!it->bKept) continue;
-        const bool bPicked = it->iStart >= 0 && it->iStart < n && vStatus[it->iStart] == 2;
+    for (ScoredProbe& p : vRun) {
+        ProbeRecord& r = p.record;
+        if (!r.bKept) continue;
+        const bool bPicked = r.iStart >= 0 && r.iStart < n && vStatus[r.iStart] == 2;
         if (bPicked && kept < ctx.params.iMaxProbesPerTarget) {
             ++kept;
             continue;
         }
-        it->bKept = 0;
+        r.bKept = 0;
         if (pTally) ++(bPicked ? pTally->nPerTargetCap : pTally->nSpacing);
+    }
+    for (std::size_t k = 0; k < vRun.size(); ++k)
+        result.vProbes[static_cast<std::size_t>(iFirst) + k] = vRun[k].record;
+    if (pvScores) {
+        pvScores->clear();
+        for (const ScoredProbe& p : vRun) pvScores->push_back(p.score);
     }
 }
 

@@ -32,12 +32,20 @@ void SelectByTmAbsolute(const DesignContext& ctx, DesignResult& result);
 // every alignment made is appended to it as (start of the record, start of the pick it was aligned
 // against).
 // With pTally, the records that lose bKept are counted: not picked (too close to or too similar to
-// a pick), or picked beyond iMaxProbesPerTarget.
+// a pick), or picked beyond iMaxProbesPerTarget. With pvScores, the scores the picking worked out
+// for the run's records are given in the run's final order (combined score only; else left as
+// they start).
 struct PickTally {
     std::int32_t nSpacing = 0;
     std::int32_t nPerTargetCap = 0;
 };
+struct PickScore {
+    double dSpecScore = 0.0;          // combined specificity score
+    double dScore = 0.0;              // final combined score
+    std::int32_t iPickDistance = 0;   // distance to the nearest picked probe of the gene
+};
 void PickProbes(const DesignContext& ctx, DesignResult& result, int iFirst, int iEnd, int iGene,
-                std::vector<std::pair<std::int32_t, std::int32_t>>* pvAligned = nullptr, PickTally* pTally = nullptr);
+                std::vector<std::pair<std::int32_t, std::int32_t>>* pvAligned = nullptr, PickTally* pTally = nullptr,
+                std::vector<PickScore>* pvScores = nullptr);
 
 }  // namespace mirovel

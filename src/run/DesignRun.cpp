@@ -2,7 +2,10 @@
 // design and summary, in this fixed order.
 #include "run/DesignRun.h"
 
+#include <algorithm>
 #include <chrono>
+#include <new>
+#include <stdexcept>
 
 #include "core/Platform.h"
 #include "core/TimeText.h"
@@ -71,6 +74,24 @@ void RunGenePass(const DesignContext& ctx, GenePass pass, DesignResult& result, 
     if (!strFailure.empty()) platform.MessageBox(strFailure);
 }
 
+// Room for every unique candidate the passes can give (one per probe start of each gene designed).
+// A vector grown by doubling holds its old and new copies at once, near the end of a large run
+// the largest block of memory it needs; reserved room that is never written costs address space
+// only. Where even that cannot be had, the vector grows as usual.
+void ReserveCandidates(const DesignContext& ctx, DesignResult& result) {
+    std::size_t nStarts = 0;
+    for (std::int32_t g : GenesToDesign(ctx, result)) {
+        const std::size_t n = ctx.vGenes[static_cast<std::size_t>(g)].vSequence.size();
+        const std::size_t L = static_cast<std::size_t>(std::max(ctx.params.iProbeLength, 1));
+        if (n >= L) nStarts += n - L + 1;
+    }
+    try {
+        result.vProbes.reserve(nStarts);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+}
+
 // The Design run over the table vGenes, whose first nTargets genes are the targets and the rest
 // background.
 DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_t nTargets, const DesignParams& params,
@@ -82,7 +103,7 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
 
     // Word indexes over the whole table, then every limit derived from the parameters and the
     // table (the gene range among the targets).
-    const DesignTables tables = BuildDesignTables(vGenes, params, nTargets);
+    DesignTables tables = BuildDesignTables(vGenes, params, nTargets);
     const DesignContext ctx{vGenes, tables.index, params, tables.limits, options.kernels, options.bAudit, nTargets,
                             options.pStop};
     clock.Lap(&DesignStageTimes::dWordIndex);
@@ -95,6 +116,7 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
     // Unique pass. Between stages and inside the long loops the stop flag is read: a stopped
     // run ends with RunStopped and returns nothing.
     ThrowIfStopped(options.pStop);
+    ReserveCandidates(ctx, result);
     RunGenePass(ctx, GenePass::kUnique, result, platform, runner, options.pJournal);
     clock.Lap(&DesignStageTimes::dUniquePass);
     platform.RefreshViews(N);
@@ -113,6 +135,9 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
         MergeGroups(ctx, result, platform);
         clock.Lap(&DesignStageTimes::dGroupPass);
     }
+    // The stages from here on read the genes, not the word indexes: their memory goes back before
+    // the selection sorts every candidate.
+    tables.index = GeneIndex();
 
     // Melting-temperature selection, then per-target picking over each run of adjacent records of
     // one gene.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -16,18 +17,21 @@ namespace mirovel {
 
 namespace {
 
+// The record's small fields hold values of at most the probe length; a value beyond 16 bits would
+// be a fault upstream, kept at the nearest bound rather than wrapped.
+std::int16_t Narrow16(std::int32_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
 ProbeRecord MakeProbeRecord(const DesignContext& ctx, std::int32_t iGene, std::int32_t s,
                             const SpecificityOutcome& outcome) {
     ProbeRecord record;
-    record.iHitScore = outcome.iHitScore;
-    record.iHitPos = outcome.iHitPos;
-    record.iClosestGene = outcome.iClosestGene;
     record.iStart = s;
     record.iGene = iGene;
-    record.iMinDistance = outcome.iMinDistance;
+    record.iMinDistance = Narrow16(outcome.iMinDistance);
     record.dFreeEnergy = outcome.dFreeEnergy;
-    record.iMaxContMatch = MaxContMatch(ctx, iGene, s, ctx.params.iProbeLength);
-    record.iMismatchDev = outcome.iMismatchDev;
+    record.iMaxContMatch = Narrow16(MaxContMatch(ctx, iGene, s, ctx.params.iProbeLength));
+    record.iMismatchDev = Narrow16(outcome.iMismatchDev);
     record.bKept = 1;
     record.dTm = ProbeTm(ctx, iGene, s);
     return record;

@@ -10,7 +10,7 @@ namespace {
 static_assert(std::is_trivially_copyable_v<DesignParams>, "parameters travel as raw bytes");
 // Records travel field by field, so that no padding byte reaches a message or the journal (two runs
 // of the same inputs write the same bytes). A new field must be added to its Fields list below.
-static_assert(sizeof(ProbeRecord) == 80, "ProbeRecord changed: update its Fields list");
+static_assert(sizeof(ProbeRecord) == 32, "ProbeRecord changed: update its Fields list");
 static_assert(sizeof(GroupMember) == 16, "GroupMember changed: update its Fields list");
 static_assert(sizeof(GeneAudit) == 4 * (kAuditStageCount + 5), "GeneAudit changed: update its Fields list");
 static_assert(sizeof(GroupOligo) == 48 + sizeof(CMemberList), "GroupOligo changed: update its Fields list");
@@ -19,10 +19,10 @@ static_assert(sizeof(GroupOligo) == 48 + sizeof(CMemberList), "GroupOligo change
 // serves the writer and the reader).
 template <class P, class F>
 void ProbeFields(P& p, F&& f) {
-    f(p.iHitScore), f(p.iHitPos), f(p.iClosestGene), f(p.iStart), f(p.iGene), f(p.iMinDistance), f(p.dFreeEnergy);
-    f(p.iMaxContMatch), f(p.iMismatchDev), f(p.bKept), f(p.dTm), f(p.dSpecScore), f(p.dScore), f(p.iPickDistance);
+    f(p.dFreeEnergy), f(p.dTm), f(p.iGene), f(p.iStart), f(p.iMinDistance), f(p.iMaxContMatch), f(p.iMismatchDev);
+    f(p.bKept);
 }
-constexpr std::size_t kProbeBytes = 6 * 4 + 8 + 2 * 4 + 1 + 3 * 8 + 4;
+constexpr std::size_t kProbeBytes = 2 * 8 + 2 * 4 + 3 * 2 + 1;
 
 template <class M, class F>
 void MemberFields(M& m, F&& f) {
@@ -46,7 +46,7 @@ void OligoFields(O& o, F&& f) {
 
 constexpr std::uint32_t kSetupTag = 0x4d525332;  // "MRS2": with the number of target genes
 constexpr std::uint32_t kPassTag = 0x4d525031;   // "MRP1"
-constexpr std::uint32_t kResultTag = 0x4d525232; // "MRR2": records field by field
+constexpr std::uint32_t kResultTag = 0x4d525233; // "MRR3": records field by field, 31-byte probes
 
 class CWriter {
 public:
