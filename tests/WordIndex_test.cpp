@@ -95,8 +95,8 @@ TEST(WordIndexBuildTest, CodesOfKnownWords) {
         StageSetup setup;
         Build(setup, {FromText(c.text)}, c.w);
         SCOPED_TRACE(c.text);
-        ASSERT_EQ(setup.index.vGeneCodes[0].vWordCode.size(), std::string(c.text).size());
-        EXPECT_EQ(setup.index.vGeneCodes[0].vWordCode[0], c.code);
+        ASSERT_EQ(WordCodes(setup.vGenes[0].vSequence, c.w).size(), std::string(c.text).size());
+        EXPECT_EQ(WordCodes(setup.vGenes[0].vSequence, c.w)[0], c.code);
         EXPECT_EQ(WordCodeOf(setup.vGenes[0].vSequence.data(), c.w), c.code);
         ASSERT_EQ(setup.index.wordIndex.Bucket(c.code).size(), 1u);
     }
@@ -113,10 +113,11 @@ TEST(WordIndexBuildTest, NBreaksEveryWordThatHoldsIt) {
     StageSetup setup;
     Build(setup, {FromText("ACGTACGNACGTACGTACGTACGTACGTAC")}, 5);
     const GeneCodes& g = setup.index.vGeneCodes[0];
+    const std::vector<std::int32_t> vWordCode = WordCodes(setup.vGenes[0].vSequence, 5);
     for (int p = 0; p < 30; ++p) {
         const bool wordCovers = p <= 7 && p + 5 > 7;
         const bool tenCovers = p <= 7 && p + 10 > 7;
-        EXPECT_EQ(g.vWordCode[p] < 0, wordCovers || p > 30 - 5) << p;
+        EXPECT_EQ(vWordCode[p] < 0, wordCovers || p > 30 - 5) << p;
         EXPECT_EQ(g.vTenmerCode[p] < 0, tenCovers || p > 30 - 10) << p;
     }
 }
@@ -139,9 +140,10 @@ TEST(WordIndexBuildTest, CodesAndBucketsMatchDefinition) {
             const GeneCodes& g = setup.index.vGeneCodes[i];
             EXPECT_EQ(g.iSeqOffset, static_cast<std::int32_t>(offset));
             offset += static_cast<std::uint32_t>(seqs[i].size());
-            EXPECT_EQ(g.vWordCode, ReferenceCodes(seqs[i], w));
+            const std::vector<std::int32_t> vWordCode = WordCodes(seqs[i], w);
+            EXPECT_EQ(vWordCode, ReferenceCodes(seqs[i], w));
             EXPECT_EQ(g.vTenmerCode, ReferenceCodes(seqs[i], 10));
-            nWords += static_cast<std::size_t>(std::count_if(g.vWordCode.begin(), g.vWordCode.end(), [](int c) { return c >= 0; }));
+            nWords += static_cast<std::size_t>(std::count_if(vWordCode.begin(), vWordCode.end(), [](int c) { return c >= 0; }));
             nTen += static_cast<std::size_t>(std::count_if(g.vTenmerCode.begin(), g.vTenmerCode.end(), [](int c) { return c >= 0; }));
         }
         EXPECT_EQ(setup.index.iTotalLength, offset);
@@ -154,7 +156,8 @@ TEST(WordIndexBuildTest, CodesAndBucketsMatchDefinition) {
                 for (std::size_t h = 0; h < bucket.size(); ++h) {
                     const WordHit& hit = bucket[h];
                     const GeneCodes& gene = setup.index.vGeneCodes[static_cast<std::size_t>(hit.iGene)];
-                    const auto& codes = k == 10 ? gene.vTenmerCode : gene.vWordCode;
+                    const std::vector<std::int32_t> codes =
+                        k == 10 ? gene.vTenmerCode : WordCodes(seqs[static_cast<std::size_t>(hit.iGene)], w);
                     ASSERT_EQ(codes[hit.iPosition], code);
                     if (h > 0) {
                         const WordHit& prev = bucket[h - 1];
@@ -188,7 +191,7 @@ TEST(WordIndexBuildTest, DuplicateWordsInPositionOrderAndRebuildReplaces) {
     EXPECT_TRUE(index.tenmerIndex.vHits.empty());
     EXPECT_EQ(index.iTotalLength, 4u);
     ASSERT_EQ(index.vGeneCodes.size(), 1u);
-    EXPECT_EQ(index.vGeneCodes[0].vWordCode, (std::vector<std::int32_t>{170, -1, -1, -1}));
+    EXPECT_EQ(WordCodes(FromText("GGGG"), 4), (std::vector<std::int32_t>{170, -1, -1, -1}));
 }
 
 // The hits besides one gene are the bucket's hits of every other gene, in bucket order, for genes

@@ -137,7 +137,8 @@ void CSparseHitScores::SetQuery(std::int32_t iGene) {
     ClearCounts();
     iQuery = iGene;
     const GeneRecord& query = genes[static_cast<std::size_t>(iGene)];
-    pQueryCodes = vGeneCodes[static_cast<std::size_t>(iGene)].vWordCode.data();
+    WordCodes(query.vSequence, wordIndex.iWordLength, vQueryCodes);
+    pQueryCodes = vQueryCodes.data();
     n = static_cast<std::int32_t>(query.vSequence.size());
     iPos = -1;
     // The floor of the last gene stays: genes of one file score alike, so the first row of this
@@ -244,13 +245,16 @@ void CSparseHitScores::AdvanceTo(std::int32_t s) {
 std::int32_t CSparseHitScores::ScoreAt(std::int32_t j, std::int32_t d) const {
     const std::uint8_t* D = Matches(j);
     const std::int32_t s = CurrentStart();
-    const std::int32_t* targetCodes = vGeneCodes[static_cast<std::size_t>(j)].vWordCode.data();
-    const std::int32_t len = static_cast<std::int32_t>(genes[static_cast<std::size_t>(j)].vSequence.size());
-    // Whether the query word at q meets the same word of gene j on diagonal delta.
+    const std::vector<BaseCode>& target = genes[static_cast<std::size_t>(j)].vSequence;
+    const std::vector<BaseCode>& query = genes[static_cast<std::size_t>(iQuery)].vSequence;
+    const std::int32_t len = static_cast<std::int32_t>(target.size());
+    const std::int32_t W = wordIndex.iWordLength;
+    // Whether the query word at q meets the same word of gene j on diagonal delta: a coded query
+    // word (no N) and the same W bases there.
     auto meets = [&](std::int32_t q, std::int32_t delta) {
-        const std::int32_t code = pQueryCodes[q];
         const std::int32_t p = q + delta;
-        return code >= 0 && p >= 0 && p < len && targetCodes[p] == code;
+        return pQueryCodes[q] >= 0 && p >= 0 && p <= len - W &&
+               std::equal(query.begin() + q, query.begin() + q + W, target.begin() + p);
     };
     std::int32_t score = 0;
     for (std::int32_t k = -3; k <= 3; ++k) {

@@ -44,6 +44,9 @@ public:
     // the index must stay unchanged while the object lives.
     CSparseHitScores(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t iProbeLength,
                      std::int32_t iGene);
+    // Not copied: the query's codes are read through a pointer into the object.
+    CSparseHitScores(const CSparseHitScores&) = delete;
+    CSparseHitScores& operator=(const CSparseHitScores&) = delete;
 
     // Makes the table serve gene iGene from its first start: every row and score as if newly built
     // for it; the floor of the last gene stays, so partial rows know genes from the first read on.
@@ -124,6 +127,7 @@ private:
     const CWordIndex& wordIndex;
     const std::vector<GeneRecord>& genes;
     const std::vector<GeneCodes>& vGeneCodes;
+    std::vector<std::int32_t> vQueryCodes;  // word codes of the query gene (WordCodes)
     const std::int32_t* pQueryCodes = nullptr;
     std::int32_t iQuery = 0;
     std::int32_t n = 0;       // length of the query gene

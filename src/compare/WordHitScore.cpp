@@ -40,7 +40,8 @@ CWordHitScores::CWordHitScores(const std::vector<GeneRecord>& genes, const GeneI
 
 void CWordHitScores::SetDenseQuery(std::int32_t iGene) {
     iQuery = iGene;
-    pQueryCodes = index.vGeneCodes[static_cast<std::size_t>(iGene)].vWordCode.data();
+    WordCodes(genes[static_cast<std::size_t>(iGene)].vSequence, index.wordIndex.iWordLength, vQueryCodes);
+    pQueryCodes = vQueryCodes.data();
     n = static_cast<std::int32_t>(genes[static_cast<std::size_t>(iGene)].vSequence.size());
     iPos = -1;
     DiagonalLayout layout = MakeDiagonalLayout(genes, index, n, iL);

@@ -137,7 +137,8 @@ private:
     const GeneIndex& index;
     const CWordIndex& wordIndex;
     std::int32_t nGenes = 0;
-    const std::int32_t* pQueryCodes = nullptr;  // vWordCode of the query gene
+    std::vector<std::int32_t> vQueryCodes;      // word codes of the query gene (WordCodes)
+    const std::int32_t* pQueryCodes = nullptr;  // vQueryCodes.data()
     std::int32_t iQuery = 0;
     std::int32_t n = 0;       // length of the query gene
     std::int32_t iL = 0;      // probe length

@@ -30,35 +30,11 @@ void EndsToStarts(CWordIndex& index) {
     v[0] = 0;
 }
 
-// Rolling word codes of one gene for both word lengths; counts each word in its index.
-void CodeGene(const GeneRecord& gene, GeneCodes& codes, int w, CWordIndex& words, CWordIndex& tenmers) {
-    const std::size_t n = gene.vSequence.size();
-    codes.vWordCode.assign(n, -1);
-    codes.vTenmerCode.assign(n, -1);
-    const std::uint32_t wordMask = (std::uint32_t{1} << (2 * w)) - 1;
-    const std::uint32_t tenMask = (std::uint32_t{1} << (2 * kTenmerLength)) - 1;
-    std::uint32_t wordCode = 0, tenCode = 0;
-    int wordRun = 0, tenRun = 0;  // consecutive N-free bases ending at l
-    std::uint32_t* wordCount = words.vBucketStart.data() + 1;
-    std::uint32_t* tenCount = tenmers.vBucketStart.data() + 1;
-    for (std::size_t l = 0; l < n; ++l) {
-        const std::uint32_t b = gene.vSequence[l];
-        if (b > 3) {
-            wordCode = tenCode = 0;
-            wordRun = tenRun = 0;
-            continue;
-        }
-        wordCode = ((wordCode << 2) & wordMask) + b;
-        tenCode = ((tenCode << 2) & tenMask) + b;
-        if (++wordRun >= w) {
-            codes.vWordCode[l + 1 - w] = static_cast<std::int32_t>(wordCode);
-            ++wordCount[wordCode];
-        }
-        if (++tenRun >= kTenmerLength) {
-            codes.vTenmerCode[l + 1 - kTenmerLength] = static_cast<std::int32_t>(tenCode);
-            ++tenCount[tenCode];
-        }
-    }
+// Counts each coded word in its index.
+void CountWords(const std::vector<std::int32_t>& codes, CWordIndex& index) {
+    std::uint32_t* count = index.vBucketStart.data() + 1;
+    for (const std::int32_t code : codes)
+        if (code >= 0) ++count[code];
 }
 
 // Appends the words of one gene, in position order, at the cursor of their buckets.
@@ -74,6 +50,30 @@ void FillGene(std::int32_t iGene, const std::vector<std::int32_t>& codes, CWordI
 
 }  // namespace
 
+void WordCodes(const std::vector<std::uint8_t>& seq, int k, std::vector<std::int32_t>& codes) {
+    const std::size_t n = seq.size();
+    codes.assign(n, -1);
+    const std::uint32_t mask = (std::uint32_t{1} << (2 * k)) - 1;
+    std::uint32_t code = 0;
+    int run = 0;  // consecutive N-free bases ending at l
+    for (std::size_t l = 0; l < n; ++l) {
+        const std::uint32_t b = seq[l];
+        if (b > 3) {
+            code = 0;
+            run = 0;
+            continue;
+        }
+        code = ((code << 2) & mask) + b;
+        if (++run >= k) codes[l + 1 - static_cast<std::size_t>(k)] = static_cast<std::int32_t>(code);
+    }
+}
+
+std::vector<std::int32_t> WordCodes(const std::vector<std::uint8_t>& seq, int k) {
+    std::vector<std::int32_t> codes;
+    WordCodes(seq, k, codes);
+    return codes;
+}
+
 std::int32_t WordCodeOf(const std::uint8_t* pBases, int k) {
     std::int32_t code = 0;
     for (int i = 0; i < k; ++i) {
@@ -85,25 +85,30 @@ std::int32_t WordCodeOf(const std::uint8_t* pBases, int k) {
 
 // Two linear passes: the first computes every gene's codes and counts the words of each code, the
 // second places every word at its bucket's cursor, gene by gene, so each bucket ends up ordered by
-// gene, then position.
+// gene, then position. The word-hit length's codes are worked out again in the second pass rather
+// than kept.
 void BuildWordIndexes(const std::vector<GeneRecord>& vGenes, int iWordLength, GeneIndex& index) {
     const int w = iWordLength;
     StartIndex(index.wordIndex, w);
     StartIndex(index.tenmerIndex, kTenmerLength);
     index.vGeneCodes.assign(vGenes.size(), GeneCodes());
     index.iTotalLength = 0;
+    std::vector<std::int32_t> vWords;
     for (std::size_t i = 0; i < vGenes.size(); ++i) {
         GeneCodes& codes = index.vGeneCodes[i];
         codes.iSeqOffset = static_cast<std::int32_t>(index.iTotalLength);
         index.iTotalLength += static_cast<std::uint32_t>(vGenes[i].vSequence.size());
-        CodeGene(vGenes[i], codes, w, index.wordIndex, index.tenmerIndex);
+        WordCodes(vGenes[i].vSequence, w, vWords);
+        WordCodes(vGenes[i].vSequence, kTenmerLength, codes.vTenmerCode);
+        CountWords(vWords, index.wordIndex);
+        CountWords(codes.vTenmerCode, index.tenmerIndex);
     }
     CountsToStarts(index.wordIndex);
     CountsToStarts(index.tenmerIndex);
     for (std::size_t i = 0; i < vGenes.size(); ++i) {
-        const GeneCodes& codes = index.vGeneCodes[i];
-        FillGene(static_cast<std::int32_t>(i), codes.vWordCode, index.wordIndex);
-        FillGene(static_cast<std::int32_t>(i), codes.vTenmerCode, index.tenmerIndex);
+        WordCodes(vGenes[i].vSequence, w, vWords);
+        FillGene(static_cast<std::int32_t>(i), vWords, index.wordIndex);
+        FillGene(static_cast<std::int32_t>(i), index.vGeneCodes[i].vTenmerCode, index.tenmerIndex);
     }
     EndsToStarts(index.wordIndex);
     EndsToStarts(index.tenmerIndex);

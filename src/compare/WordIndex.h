@@ -99,13 +99,19 @@ private:
 // when one of them is N (or any code above 3).
 std::int32_t WordCodeOf(const std::uint8_t* pBases, int k);
 
-// What a run derives from one gene to compare it: the code of the word starting at each position
-// for both word lengths (-1 where no word starts) and the gene's offset in the table.
+// What a run keeps of one gene to compare it: the code of the ten-base word starting at each
+// position (-1 where no word starts) and the gene's offset in the table. The codes of the word-hit
+// length are not kept (4 bytes per base of the file): the gene being designed works its own out
+// (WordCodes), and the words of other genes are compared base by base.
 struct GeneCodes {
-    std::vector<std::int32_t> vWordCode;    // words of iWordLength bases
     std::vector<std::int32_t> vTenmerCode;  // ten-base words
     std::int32_t iSeqOffset = 0;            // bases of all genes before this one
 };
+
+// The code of the word of k bases (1..15) starting at each position of seq, -1 where none starts
+// (an N in it, or fewer than k bases left).
+void WordCodes(const std::vector<std::uint8_t>& seq, int k, std::vector<std::int32_t>& codes);
+std::vector<std::int32_t> WordCodes(const std::vector<std::uint8_t>& seq, int k);
 
 // Both word indexes of a gene table and the codes of every gene.
 struct GeneIndex {

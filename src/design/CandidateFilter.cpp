@@ -62,14 +62,9 @@ void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<boo
     const std::int32_t n = static_cast<std::int32_t>(gene.vSequence.size());
     const std::int32_t L = ctx.params.iProbeLength;
 
-    // Every position that has a word-code entry starts out passing.
-    vbLocalPass.assign(static_cast<std::size_t>(n), false);
-    vbCrossPass.assign(static_cast<std::size_t>(n), false);
-    const std::int32_t nCoded = std::min<std::int32_t>(n, static_cast<std::int32_t>(codes.vWordCode.size()));
-    for (std::int32_t p = 0; p < nCoded; ++p) {
-        vbLocalPass[static_cast<std::size_t>(p)] = true;
-        vbCrossPass[static_cast<std::size_t>(p)] = true;
-    }
+    // Every position starts out passing.
+    vbLocalPass.assign(static_cast<std::size_t>(n), true);
+    vbCrossPass.assign(static_cast<std::size_t>(n), true);
     // With pStages, each cleared position also keeps the earliest pipeline stage that cleared it
     // (stages clear positions out of pipeline order as the window slides, so the lower code wins).
     if (pStages != nullptr) {
