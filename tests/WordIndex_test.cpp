@@ -78,7 +78,7 @@ CWordHitScores Scores(const StageSetup& setup, int g) {
 
 // The ten-base view of gene g of the setup.
 TenmerSeq Tenmers(const StageSetup& setup, int g) {
-    return TenmerSeq::Of(setup.vGenes[static_cast<std::size_t>(g)], setup.index.vGeneCodes[static_cast<std::size_t>(g)]);
+    return TenmerSeq::Of(setup.vGenes[static_cast<std::size_t>(g)]);
 }
 
 // ---------------------------------------------------------------- index build
@@ -102,8 +102,8 @@ TEST(WordIndexBuildTest, CodesOfKnownWords) {
     }
     StageSetup setup;
     Build(setup, {FromText("AAAAAAAAAACCCCCCCCCC")}, 5);
-    EXPECT_EQ(setup.index.vGeneCodes[0].vTenmerCode[0], 0);
-    EXPECT_EQ(setup.index.vGeneCodes[0].vTenmerCode[10], (1 << 20) - 1);
+    EXPECT_EQ(WordCodes(setup.vGenes[0].vSequence, 10)[0], 0);
+    EXPECT_EQ(WordCodes(setup.vGenes[0].vSequence, 10)[10], (1 << 20) - 1);
     EXPECT_EQ(setup.index.tenmerIndex.BucketCount(), 1u << 20);
     EXPECT_EQ(setup.index.wordIndex.BucketCount(), 1u << 10);
 }
@@ -112,13 +112,13 @@ TEST(WordIndexBuildTest, NBreaksEveryWordThatHoldsIt) {
     // N at position 7: no word of either length covering position 7 has a code.
     StageSetup setup;
     Build(setup, {FromText("ACGTACGNACGTACGTACGTACGTACGTAC")}, 5);
-    const GeneCodes& g = setup.index.vGeneCodes[0];
     const std::vector<std::int32_t> vWordCode = WordCodes(setup.vGenes[0].vSequence, 5);
+    const std::vector<std::int32_t> vTenmerCode = WordCodes(setup.vGenes[0].vSequence, 10);
     for (int p = 0; p < 30; ++p) {
         const bool wordCovers = p <= 7 && p + 5 > 7;
         const bool tenCovers = p <= 7 && p + 10 > 7;
         EXPECT_EQ(vWordCode[p] < 0, wordCovers || p > 30 - 5) << p;
-        EXPECT_EQ(g.vTenmerCode[p] < 0, tenCovers || p > 30 - 10) << p;
+        EXPECT_EQ(vTenmerCode[p] < 0, tenCovers || p > 30 - 10) << p;
     }
 }
 
@@ -141,10 +141,11 @@ TEST(WordIndexBuildTest, CodesAndBucketsMatchDefinition) {
             EXPECT_EQ(g.iSeqOffset, static_cast<std::int32_t>(offset));
             offset += static_cast<std::uint32_t>(seqs[i].size());
             const std::vector<std::int32_t> vWordCode = WordCodes(seqs[i], w);
+            const std::vector<std::int32_t> vTenmerCode = WordCodes(seqs[i], 10);
             EXPECT_EQ(vWordCode, ReferenceCodes(seqs[i], w));
-            EXPECT_EQ(g.vTenmerCode, ReferenceCodes(seqs[i], 10));
+            EXPECT_EQ(vTenmerCode, ReferenceCodes(seqs[i], 10));
             nWords += static_cast<std::size_t>(std::count_if(vWordCode.begin(), vWordCode.end(), [](int c) { return c >= 0; }));
-            nTen += static_cast<std::size_t>(std::count_if(g.vTenmerCode.begin(), g.vTenmerCode.end(), [](int c) { return c >= 0; }));
+            nTen += static_cast<std::size_t>(std::count_if(vTenmerCode.begin(), vTenmerCode.end(), [](int c) { return c >= 0; }));
         }
         EXPECT_EQ(setup.index.iTotalLength, offset);
         for (auto [index, k, total] : {std::tuple<const CWordIndex*, int, std::size_t>{&setup.index.wordIndex, w, nWords},
@@ -155,9 +156,7 @@ TEST(WordIndexBuildTest, CodesAndBucketsMatchDefinition) {
                 const WordBucket bucket = Bucket(*index, code);
                 for (std::size_t h = 0; h < bucket.size(); ++h) {
                     const WordHit& hit = bucket[h];
-                    const GeneCodes& gene = setup.index.vGeneCodes[static_cast<std::size_t>(hit.iGene)];
-                    const std::vector<std::int32_t> codes =
-                        k == 10 ? gene.vTenmerCode : WordCodes(seqs[static_cast<std::size_t>(hit.iGene)], w);
+                    const std::vector<std::int32_t> codes = WordCodes(seqs[static_cast<std::size_t>(hit.iGene)], k);
                     ASSERT_EQ(codes[hit.iPosition], code);
                     if (h > 0) {
                         const WordHit& prev = bucket[h - 1];
@@ -255,12 +254,13 @@ TEST(ContiguousMatchTest, RunsMatchBaseByBaseReference) {
         Build(setup, {a, b}, 5);
         const TenmerSeq ga = Tenmers(setup, 0);
         const TenmerSeq gb = Tenmers(setup, 1);
+        const std::vector<std::int32_t> aCodes = WordCodes(a, 10);
         int nLong = 0;
         for (int L : {8, 10, 19, 20, 25, 50, 128}) {
             for (int s = 0; s + L <= static_cast<int>(a.size()); s += 3) {
                 for (int i = s; i < s + L; ++i) {
-                    if (ga.pTenmer[i] < 0) continue;
-                    for (const WordHit& hit : setup.index.tenmerIndex.Bucket(ga.pTenmer[i])) {
+                    if (aCodes[static_cast<std::size_t>(i)] < 0) continue;
+                    for (const WordHit& hit : setup.index.tenmerIndex.Bucket(aCodes[static_cast<std::size_t>(i)])) {
                         if (hit.iGene != 1) continue;
                         const int run = TenmerRunLength(ga, i, s + L, gb, hit.iPosition);
                         ASSERT_EQ(run, ReferenceRun(a, i, s + L, b, hit.iPosition)) << seed << " " << L << " " << i;
@@ -272,8 +272,8 @@ TEST(ContiguousMatchTest, RunsMatchBaseByBaseReference) {
         EXPECT_GT(nLong, 0);
         for (int k : {10, 11, 16, 19, 20, 21, 30, 35, 64, 127, 128}) {
             for (int i = 0; i < static_cast<int>(a.size()); ++i) {
-                if (ga.pTenmer[i] < 0) continue;
-                for (const WordHit& hit : setup.index.tenmerIndex.Bucket(ga.pTenmer[i])) {
+                if (aCodes[static_cast<std::size_t>(i)] < 0) continue;
+                for (const WordHit& hit : setup.index.tenmerIndex.Bucket(aCodes[static_cast<std::size_t>(i)])) {
                     if (hit.iGene != 1) continue;
                     ASSERT_EQ(TenmerRunExists(ga, i, gb, hit.iPosition, k), ReferenceExists(a, i, b, hit.iPosition, k))
                         << seed << " k=" << k << " i=" << i;

@@ -13,15 +13,13 @@ std::int32_t TenmerRunLength(const TenmerSeq& probe, std::int32_t p, std::int32_
     const std::int32_t aLastWord = iProbeEnd - kTen;  // last start of a whole word in the probe window
     const std::int32_t bLastWord = target.n - kTen;   // last start of a whole word in the target
     std::int32_t a = p, b = q;
-    while (a + kTen <= aLastWord && b + kTen <= bLastWord) {
-        const std::int32_t code = probe.pTenmer[a + kTen];
-        if (code < 0 || code != target.pTenmer[b + kTen]) break;
+    while (a + kTen <= aLastWord && b + kTen <= bLastWord && SameTenmer(probe, a + kTen, target, b + kTen)) {
         a += kTen;
         b += kTen;
     }
     // The word at (a, b) is equal when it was stepped onto (or is the starting pair); its ten bases
     // need no comparison when it lies wholly inside both limits.
-    if (a <= aLastWord && b <= bLastWord && probe.pTenmer[a] >= 0 && probe.pTenmer[a] == target.pTenmer[b]) {
+    if (a <= aLastWord && b <= bLastWord && SameTenmer(probe, a, target, b)) {
         a += kTen;
         b += kTen;
     }
@@ -36,12 +34,9 @@ bool TenmerRunExists(const TenmerSeq& a, std::int32_t p, const TenmerSeq& b, std
     if (k < kTen) k = kTen;
     if (p < 0 || q < 0 || p + k > a.n || q + k > b.n) return false;
     const std::int32_t last = k - kTen;
-    for (std::int32_t off = kTen; off < last; off += kTen) {
-        const std::int32_t code = a.pTenmer[p + off];
-        if (code < 0 || code != b.pTenmer[q + off]) return false;
-    }
-    const std::int32_t code = a.pTenmer[p + last];
-    return code >= 0 && code == b.pTenmer[q + last];
+    for (std::int32_t off = kTen; off < last; off += kTen)
+        if (!SameTenmer(a, p + off, b, q + off)) return false;
+    return SameTenmer(a, p + last, b, q + last);
 }
 
 }  // namespace mirovel

@@ -85,30 +85,29 @@ std::int32_t WordCodeOf(const std::uint8_t* pBases, int k) {
 
 // Two linear passes: the first computes every gene's codes and counts the words of each code, the
 // second places every word at its bucket's cursor, gene by gene, so each bucket ends up ordered by
-// gene, then position. The word-hit length's codes are worked out again in the second pass rather
-// than kept.
+// gene, then position. The codes are worked out again in the second pass rather than kept.
 void BuildWordIndexes(const std::vector<GeneRecord>& vGenes, int iWordLength, GeneIndex& index) {
     const int w = iWordLength;
     StartIndex(index.wordIndex, w);
     StartIndex(index.tenmerIndex, kTenmerLength);
     index.vGeneCodes.assign(vGenes.size(), GeneCodes());
     index.iTotalLength = 0;
-    std::vector<std::int32_t> vWords;
+    std::vector<std::int32_t> vWords, vTenmers;
     for (std::size_t i = 0; i < vGenes.size(); ++i) {
-        GeneCodes& codes = index.vGeneCodes[i];
-        codes.iSeqOffset = static_cast<std::int32_t>(index.iTotalLength);
+        index.vGeneCodes[i].iSeqOffset = static_cast<std::int32_t>(index.iTotalLength);
         index.iTotalLength += static_cast<std::uint32_t>(vGenes[i].vSequence.size());
         WordCodes(vGenes[i].vSequence, w, vWords);
-        WordCodes(vGenes[i].vSequence, kTenmerLength, codes.vTenmerCode);
+        WordCodes(vGenes[i].vSequence, kTenmerLength, vTenmers);
         CountWords(vWords, index.wordIndex);
-        CountWords(codes.vTenmerCode, index.tenmerIndex);
+        CountWords(vTenmers, index.tenmerIndex);
     }
     CountsToStarts(index.wordIndex);
     CountsToStarts(index.tenmerIndex);
     for (std::size_t i = 0; i < vGenes.size(); ++i) {
         WordCodes(vGenes[i].vSequence, w, vWords);
+        WordCodes(vGenes[i].vSequence, kTenmerLength, vTenmers);
         FillGene(static_cast<std::int32_t>(i), vWords, index.wordIndex);
-        FillGene(static_cast<std::int32_t>(i), index.vGeneCodes[i].vTenmerCode, index.tenmerIndex);
+        FillGene(static_cast<std::int32_t>(i), vTenmers, index.tenmerIndex);
     }
     EndsToStarts(index.wordIndex);
     EndsToStarts(index.tenmerIndex);

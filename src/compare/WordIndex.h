@@ -99,13 +99,11 @@ private:
 // when one of them is N (or any code above 3).
 std::int32_t WordCodeOf(const std::uint8_t* pBases, int k);
 
-// What a run keeps of one gene to compare it: the code of the ten-base word starting at each
-// position (-1 where no word starts) and the gene's offset in the table. The codes of the word-hit
-// length are not kept (4 bytes per base of the file): the gene being designed works its own out
-// (WordCodes), and the words of other genes are compared base by base.
+// What a run keeps of one gene to compare it: its offset in the table. The word codes are not
+// kept (4 bytes per base of the file for each word length): the gene being designed works its own
+// out (WordCodes), and the words of other genes are compared base by base.
 struct GeneCodes {
-    std::vector<std::int32_t> vTenmerCode;  // ten-base words
-    std::int32_t iSeqOffset = 0;            // bases of all genes before this one
+    std::int32_t iSeqOffset = 0;  // bases of all genes before this one
 };
 
 // The code of the word of k bases (1..15) starting at each position of seq, -1 where none starts

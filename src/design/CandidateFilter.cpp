@@ -57,7 +57,7 @@ inline void PrefetchBuckets(const CWordIndex& index, const std::vector<std::int3
 void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<bool>& vbLocalPass,
                    std::vector<bool>& vbCrossPass, FilterStages* pStages) {
     const GeneRecord& gene = ctx.vGenes[static_cast<std::size_t>(iGene)];
-    const GeneCodes& codes = ctx.index.vGeneCodes[static_cast<std::size_t>(iGene)];
+    const std::vector<std::int32_t> vTenmerCode = WordCodes(gene.vSequence, kTen);
     const BaseCode* b = gene.vSequence.data();
     const std::int32_t n = static_cast<std::int32_t>(gene.vSequence.size());
     const std::int32_t L = ctx.params.iProbeLength;
@@ -93,12 +93,12 @@ void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<boo
     std::uint32_t runCode = 0;
     for (std::int32_t i = 0; i < std::min(runLength, n); ++i) runCode = runCode * 4u + b[i];
 
-    const TenmerSeq self = TenmerSeq::Of(gene, codes);
+    const TenmerSeq self = TenmerSeq::Of(gene);
     const std::int32_t contLimit = ctx.params.iContMatchLimit;
     const std::int32_t wordCopy = ctx.params.iSelfContMatchCopy;
     std::vector<std::uint64_t> words;
     words.reserve(static_cast<std::size_t>(std::max(L, 1)));
-    const std::int32_t lastTenmer = std::min<std::int32_t>(n - contLimit, static_cast<std::int32_t>(codes.vTenmerCode.size()) - 1);
+    const std::int32_t lastTenmer = std::min<std::int32_t>(n - contLimit, static_cast<std::int32_t>(vTenmerCode.size()) - 1);
 
     for (std::int32_t k = 0; k < n; ++k) {
         // Composition of the window at k; the GC bounds are allowed values, the single-base limit not.
@@ -134,14 +134,13 @@ void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<boo
         }
         // An exact stretch of iContMatchLimit bases shared with another gene. The bucket offsets of
         // the words ahead are fetched early: on a large file each bucket is a cache miss.
-        PrefetchBuckets(ctx.index.tenmerIndex, codes.vTenmerCode, k, lastTenmer);
-        if (k <= n - contLimit && codes.vTenmerCode[static_cast<std::size_t>(k)] >= 0) {
+        PrefetchBuckets(ctx.index.tenmerIndex, vTenmerCode, k, lastTenmer);
+        if (k <= n - contLimit && vTenmerCode[static_cast<std::size_t>(k)] >= 0) {
             const OtherGeneHits others =
-                HitsBesides(ctx.index.tenmerIndex.Bucket(codes.vTenmerCode[static_cast<std::size_t>(k)]), iGene);
+                HitsBesides(ctx.index.tenmerIndex.Bucket(vTenmerCode[static_cast<std::size_t>(k)]), iGene);
             for (const WordHit& hit : JoinedHits(others)) {
                 const GeneRecord& other = ctx.vGenes[static_cast<std::size_t>(hit.iGene)];
-                const GeneCodes& otherCodes = ctx.index.vGeneCodes[static_cast<std::size_t>(hit.iGene)];
-                if (TenmerRunExists(self, k, TenmerSeq::Of(other, otherCodes), hit.iPosition, contLimit)) {
+                if (TenmerRunExists(self, k, TenmerSeq::Of(other), hit.iPosition, contLimit)) {
                     ClearRange(vbCrossPass, k + contLimit - L, k);
                     if (pStages) {
                         note(k + contLimit - L, k, AuditStage::kContiguousMatch);
@@ -164,22 +163,19 @@ GeneFilterBits FilterGene(const DesignContext& ctx, std::int32_t iGene) {
 }
 
 std::int32_t MaxContMatch(const DesignContext& ctx, std::int32_t iGene, std::int32_t iStart, std::int32_t iLength) {
-    const std::int32_t* codes = ctx.index.vGeneCodes[static_cast<std::size_t>(iGene)].vTenmerCode.data();
+    const GeneRecord& gene = ctx.vGenes[static_cast<std::size_t>(iGene)];
+    const TenmerSeq self = TenmerSeq::Of(gene);
     const std::int32_t limit = ctx.params.iContMatchLimit - 1;
     std::int32_t result = 0;
     for (std::int32_t a = iStart; a <= iStart + iLength - kTen; ++a) {
-        const std::int32_t code = codes[a];
+        const std::int32_t code = a + kTen <= self.n ? WordCodeOf(self.pBases + a, kTen) : -1;
         if (code < 0) continue;
         const std::int32_t r = iLength - (a - iStart);  // probe bases left from a
         for (const WordHit& hit : JoinedHits(HitsBesides(ctx.index.tenmerIndex.Bucket(code), iGene))) {
-            const std::vector<std::int32_t>& other = ctx.index.vGeneCodes[static_cast<std::size_t>(hit.iGene)].vTenmerCode;
-            const std::int32_t otherWords = static_cast<std::int32_t>(other.size());
+            const TenmerSeq other = TenmerSeq::Of(ctx.vGenes[static_cast<std::size_t>(hit.iGene)]);
             // The longest stretch from (a, p) whose last ten-base word also matches.
             for (std::int32_t m = std::min(limit, r); m >= kTen && m > result; --m) {
-                const std::int32_t q = hit.iPosition + m - kTen;
-                if (q >= otherWords) continue;
-                const std::int32_t target = other[static_cast<std::size_t>(q)];
-                if (target >= 0 && target == codes[a + m - kTen]) {
+                if (SameTenmer(self, a + m - kTen, other, hit.iPosition + m - kTen)) {
                     result = m;
                     break;
                 }

@@ -187,18 +187,17 @@ void MeasureRuns(const DesignContext& ctx, int g, int s, CGroupSearch& work) {
     work.vTouched.clear();
     const int L = ctx.params.iProbeLength;
     const GeneRecord& gene = ctx.vGenes[g];
-    const std::vector<GeneCodes>& vCodes = ctx.index.vGeneCodes;
-    const TenmerSeq probe = TenmerSeq::Of(gene, vCodes[static_cast<std::size_t>(g)]);
+    const TenmerSeq probe = TenmerSeq::Of(gene);
     const int end = s + L;
     const int lastLimitStart = s + L - ctx.params.iContMatchLimit;
     for (int i = s; i < end; ++i) {
-        const std::int32_t code = vCodes[static_cast<std::size_t>(g)].vTenmerCode[i];
+        const std::int32_t code = i + 10 <= probe.n ? WordCodeOf(probe.pBases + i, 10) : -1;
         if (code == -1) continue;
         for (const WordHit& hit : JoinedHits(HitsBesides(ctx.index.tenmerIndex.Bucket(code), g))) {
             const int j = hit.iGene;
             const GeneRecord& other = ctx.vGenes[j];
             const int p = hit.iPosition;
-            const TenmerSeq target = TenmerSeq::Of(other, vCodes[static_cast<std::size_t>(j)]);
+            const TenmerSeq target = TenmerSeq::Of(other);
             bool bStartsRun = p == 0 || i == s;
             if (!bStartsRun) {
                 const BaseCode a = other.vSequence[p - 1];

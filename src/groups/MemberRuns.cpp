@@ -18,14 +18,13 @@ void MarkGroupableStarts(const DesignContext& ctx, std::int32_t iGene, std::vect
     }
     vbMayGroup.assign(static_cast<std::size_t>(nStarts), 0);
     if (T > L || nStarts == 0) return;
-    const std::vector<std::int32_t>& vCodes = ctx.index.vGeneCodes[static_cast<std::size_t>(iGene)].vTenmerCode;
     // Bases i from which some other target gene runs T bases along: the starts s in i + T - L .. i
     // have i inside their window early enough. Walked in order of i, each marks the starts after
     // the last one marked.
     std::int32_t iMarkedTo = -1;  // starts 0 .. iMarkedTo are marked already
     for (std::int32_t i = 0; i + T <= n; ++i) {
         if (std::min(i, nStarts - 1) <= iMarkedTo) continue;  // nothing new to mark from i
-        const std::int32_t code = vCodes[static_cast<std::size_t>(i)];
+        const std::int32_t code = i + 10 <= n ? WordCodeOf(probe.data() + i, 10) : -1;
         if (code < 0) continue;
         bool bRuns = false;
         for (const WordHit& hit : JoinedHits(HitsBesides(ctx.index.tenmerIndex.Bucket(code), iGene))) {
