@@ -107,7 +107,12 @@ void SelectByTmBestRange(const DesignContext& ctx, DesignResult& result, CPlatfo
     // order).
     const std::size_t nProbes = result.vProbes.size();
     const std::size_t nLive = LiveCandidateCount(result);
+    // Counted first: grown by doubling, the list would hold its old and new copies at once.
+    std::size_t nEntries = 0;
+    for (std::size_t k = 0; k < nProbes; ++k) nEntries += result.vProbes[k].bKept ? 1 : 0;
+    for (std::size_t k = 0; k < nLive; ++k) nEntries += result.vGroupCandidates[k].bSelected ? 1 : 0;
     std::vector<TmEntry> vEntries;
+    vEntries.reserve(nEntries);
     for (std::size_t k = 0; k < nProbes; ++k)
         if (result.vProbes[k].bKept) vEntries.push_back({result.vProbes[k].dTm, static_cast<std::uint32_t>(k)});
     for (std::size_t k = 0; k < nLive; ++k) {
