@@ -91,7 +91,7 @@ std::int64_t RegionBytes(std::size_t iLength, std::int32_t W, std::int32_t E, st
 
 CSparseHitScores::CSparseHitScores(const std::vector<GeneRecord>& genes, const GeneIndex& index,
                                    std::int32_t iProbeLength, std::int32_t iGene)
-    : wordIndex(index.wordIndex), genes(genes), vGeneCodes(index.vGeneCodes) {
+    : wordIndex(index.wordIndex), genes(genes) {
     iL = iProbeLength;
     iM = iL - index.wordIndex.iWordLength;
     for (int k = -3; k <= 3; ++k) {

@@ -126,7 +126,6 @@ private:
 
     const CWordIndex& wordIndex;
     const std::vector<GeneRecord>& genes;
-    const std::vector<GeneCodes>& vGeneCodes;
     std::vector<std::int32_t> vQueryCodes;  // word codes of the query gene (WordCodes)
     const std::int32_t* pQueryCodes = nullptr;
     std::int32_t iQuery = 0;
