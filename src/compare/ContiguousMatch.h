@@ -36,7 +36,7 @@ inline bool SameTenmer(const TenmerSeq& a, std::int32_t p, const TenmerSeq& b, s
 // Length of the exact run that starts at position p of the probe and position q of the target.
 // The probe is the window of its gene that ends (exclusive) at iProbeEnd; the run never passes
 // that end nor the end of the target. The run advances ten bases at a time while the ten-base
-// codes at the new positions are equal and valid and the new words lie wholly inside the probe
+// words at the new positions are equal and N-free (SameTenmer) and lie wholly inside the probe
 // window and the target, then base by base; in that part a probe N equals any target base.
 // The ten bases at p and q are expected to be equal and N-free (a pair from one bucket of the
 // ten-base index).

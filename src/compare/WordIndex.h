@@ -111,7 +111,7 @@ struct GeneCodes {
 void WordCodes(const std::vector<std::uint8_t>& seq, int k, std::vector<std::int32_t>& codes);
 std::vector<std::int32_t> WordCodes(const std::vector<std::uint8_t>& seq, int k);
 
-// Both word indexes of a gene table and the codes of every gene.
+// Both word indexes of a gene table and the offset of every gene.
 struct GeneIndex {
     CWordIndex wordIndex;    // words of iWordLength bases, for the word-hit score
     CWordIndex tenmerIndex;  // ten-base words, for the contiguous-match tests
