@@ -32,6 +32,27 @@ public:
     void Trace(const std::string&) override {}
 };
 
+// Passes everything on to another platform and counts the messages and traces.
+class CCountingPlatform final : public CPlatform {
+public:
+    explicit CCountingPlatform(CPlatform& inner) : inner(inner) {}
+    void MessageBox(const std::string& strText) override {
+        ++nMessages;
+        inner.MessageBox(strText);
+    }
+    void RefreshViews(int iCurrentGene) override { inner.RefreshViews(iCurrentGene); }
+    void Trace(const std::string& strText) override {
+        ++nTraces;
+        inner.Trace(strText);
+    }
+    void RunStarting(const std::vector<std::uint64_t>& vGeneLengths) override { inner.RunStarting(vGeneLengths); }
+    int nMessages = 0;
+    int nTraces = 0;
+
+private:
+    CPlatform& inner;
+};
+
 // printf-style formatting into a 1,024-byte buffer (longer output is cut), sent to Trace.
 void Trace(CPlatform& platform, const char* szFormat, ...)
 #if defined(__GNUC__)

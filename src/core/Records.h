@@ -97,7 +97,9 @@ struct GroupOligo {
     float fFreeEnergyGap = 0.0f;      // fMaxOFreeEnergy minus the highest member free energy
     std::int16_t sMaxOContMatch = 0;  // longest contiguous match with a gene outside the members
     std::int16_t sContMatchGap = 0;   // shortest member contiguous match minus sMaxOContMatch
-    CMemberList vMembers;  // template first, in ranking order; by gene once in the result (shared there)
+    // Template first, in ranking order (in gene order where a copy of a gene took over another
+    // copy's candidates); by gene once in the result (shared there).
+    CMemberList vMembers;
 };
 
 // One other gene as seen from one candidate position of the gene being designed.

@@ -22,6 +22,7 @@
 
 namespace mirovel {
 
+struct GeneCopies;
 struct GeneFilterBits;
 
 // Kernels of the stages; the results are the same for every choice.
@@ -44,6 +45,9 @@ struct DesignContext {
     // The filter bits the unique pass stored per gene (DesignResult::vGeneFilters), which the group
     // pass reads instead of filtering a gene again; null where they are not at hand (then it filters).
     const std::vector<GeneFilterBits>* pFilterBits = nullptr;
+    // The genes with the same bases (FindGeneCopies), which lets the screened group pass hand one
+    // copy's candidates to the other copies a worker designs; null: every copy searches for itself.
+    const GeneCopies* pCopies = nullptr;
 };
 
 // Gene iGene is background: a non-target of every check, never designed, never a group member.

@@ -54,22 +54,6 @@ void UseProbeMemos(const DesignContext& ctx, const BaseCode* pProbe, int L, CGro
     work.pMemos = &work.vProbeMemos[work.nProbeMemos++];
 }
 
-// Passes everything on and counts the messages.
-class CMessageCounter final : public CPlatform {
-public:
-    explicit CMessageCounter(CPlatform& inner) : inner(inner) {}
-    void MessageBox(const std::string& strText) override {
-        ++nMessages;
-        inner.MessageBox(strText);
-    }
-    void RefreshViews(int iCurrentGene) override { inner.RefreshViews(iCurrentGene); }
-    void Trace(const std::string& strText) override { inner.Trace(strText); }
-    int nMessages = 0;
-
-private:
-    CPlatform& inner;
-};
-
 // Whether ranks first .. end - 1 of the ranking are all members: close enough to the probe, without
 // unique probes and not background.
 bool AllMembers(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int first, int end,
@@ -241,7 +225,7 @@ double RankFreeEnergy(const DesignContext& ctx, const BaseCode* pProbe, int r, C
     } else {
         work.aligner.Align(pProbe, L, pTarget, n);
         double dDev = 0.0;
-        CMessageCounter counter(platform);
+        CCountingPlatform counter(platform);
         PathFreeEnergy(pProbe, L, pTarget, n, work.aligner.Paths(), work.aligner.iScore, counter, dEnergy, dDev);
         if (counter.nMessages == 0) work.pMemos->energy.Add(pTarget, n, dEnergy);
     }
@@ -259,6 +243,26 @@ void SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint
 
 namespace {
 
+// Whether a gene outside the searched gene's class of copies scores in work.vRanked what the
+// class's genes score (they score alike, and either all of them are listed or none).
+bool TiesWithCopies(const CGroupSearch& work, int g) {
+    const std::vector<std::int32_t>& vClassOf = work.pCopies->vClassOf;
+    const std::int32_t c = work.iCopyClass;
+    const HitRecord* pClassHit = nullptr;
+    for (const HitRecord& hit : work.vRanked) {
+        if (hit.iOtherGene != g && vClassOf[static_cast<std::size_t>(hit.iOtherGene)] == c) {
+            pClassHit = &hit;
+            break;
+        }
+    }
+    if (pClassHit == nullptr) return false;
+    for (const HitRecord& hit : work.vRanked)
+        if (hit.iOtherGene != g && vClassOf[static_cast<std::size_t>(hit.iOtherGene)] != c &&
+            hit.iWordScore == pClassHit->iWordScore)
+            return true;
+    return false;
+}
+
 // The search on work.vRanked, filled with the row (or its known first ranks) of a file of N genes.
 bool SearchRanked(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s, int N,
                   int nExactRanks, CGroupSearch& work, CPlatform& platform) {
@@ -266,6 +270,8 @@ bool SearchRanked(const DesignContext& ctx, const std::vector<std::uint8_t>& vby
     const BaseCode* pProbe = ctx.vGenes[g].vSequence.data() + s;
 
     UseProbeMemos(ctx, pProbe, L, work);
+    if (work.iCopyClass >= 0 && !ctx.params.bOptimal && work.bCopiesAlike && TiesWithCopies(work, g))
+        work.bCopiesAlike = false;
     int a = ctx.params.bOptimal ? RankExhaustive(ctx, vbyProbeFlags, work)
                                 : RankScreened(ctx, vbyProbeFlags, g, s, pProbe, N, nExactRanks, work);
     if (a == kNeedWholeRow) return false;
@@ -412,6 +418,13 @@ void SortMembersByGene(GroupOligo& candidate) {
     auto byGene = [](const GroupMember& a, const GroupMember& b) { return a.iGene < b.iGene; };
     if (std::is_sorted(candidate.vMembers.begin(), candidate.vMembers.end(), byGene)) return;
     std::vector<GroupMember>& vMembers = candidate.vMembers.Edit();
+    // Most often only the template is out of place (the ranks after it come in gene order, as the
+    // copies of a gene do): it moves behind the members of lower genes, as the stable sort puts it.
+    if (std::is_sorted(vMembers.begin() + 1, vMembers.end(), byGene)) {
+        const auto to = std::lower_bound(vMembers.begin() + 1, vMembers.end(), vMembers.front(), byGene);
+        std::rotate(vMembers.begin(), vMembers.begin() + 1, to);
+        return;
+    }
     std::stable_sort(vMembers.begin(), vMembers.end(), byGene);
 }
 

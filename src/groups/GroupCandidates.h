@@ -12,6 +12,7 @@
 #include "core/Records.h"
 #include "design/DesignContext.h"
 #include "design/DesignResult.h"
+#include "design/GeneCopies.h"
 
 namespace mirovel {
 
@@ -60,6 +61,13 @@ public:
     const GeneRecord* pMemoGenes = nullptr;     // the gene table the memos point into
     std::size_t nMemoGenes = 0;
     ProbeMemos* pMemos = nullptr;               // the memos of the current position's probe
+    // Screened search of a gene with copies (design/GeneCopies.h): its class (-1: none, nothing
+    // checked), and whether no ranking so far gave a gene outside the class the score of the
+    // class's genes. Ties in score are ordered by gene number, which relabelling the class does not
+    // keep, so only then do the copies find the same candidates relabelled.
+    const GeneCopies* pCopies = nullptr;
+    std::int32_t iCopyClass = -1;
+    bool bCopiesAlike = true;
 };
 
 // Ranks the row of position s of gene g and appends the group candidates of that position to

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "design/DesignContext.h"
+#include "design/GeneCopies.h"
 #include "run/GenePasses.h"
 #include "mpi/DesignPool.h"
 #include "run/ResultCodec.h"
@@ -196,6 +197,7 @@ int RunWorker(CMpiChannel& channel) {
     DesignParams params;
     std::vector<GeneRecord> vGenes;
     DesignTables tables;
+    GeneCopies copies;
     KernelOptions kernels;
     bool bAudit = false;
     std::int32_t nTargetGenes = 0;  // the first genes of the table; the rest is background
@@ -212,6 +214,7 @@ int RunWorker(CMpiChannel& channel) {
         bAudit = setup.bAudit;
         nTargetGenes = setup.nTargetGenes;
         tables = BuildDesignTables(vGenes, params, nTargetGenes);
+        copies = FindGeneCopies(vGenes);
     } catch (const std::exception& e) {
         strSetupFailure = std::string("setting up failed: ") + e.what();
     }
@@ -233,7 +236,8 @@ int RunWorker(CMpiChannel& channel) {
             const PassMessage pass = DecodePass(message.bytes);
             if (pass.vbyProbeFlags.size() != vGenes.size())
                 throw MessageFormatError("a pass of a cluster run names another number of genes");
-            const DesignContext ctx{vGenes, tables.index, params, tables.limits, kernels, bAudit, nTargetGenes};
+            DesignContext ctx{vGenes, tables.index, params, tables.limits, kernels, bAudit, nTargetGenes};
+            ctx.pCopies = &copies;
             CDesignPool pool(ctx, pass.vbyProbeFlags, pass.pass, nThreads);
             bool bClosed = false;
             std::vector<FinishedGene> vFinished;

@@ -9,6 +9,7 @@
 
 #include "core/Platform.h"
 #include "core/TimeText.h"
+#include "design/GeneCopies.h"
 #include "design/Selection.h"
 #include "design/Summary.h"
 #include "groups/GroupProbes.h"
@@ -127,8 +128,11 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
         Trace(platform, "Group\n");
         // The group pass reads the filter bits the unique pass stored (workers read the entries of
         // their own genes, which the merge writes only once they are done).
+        // Copies of one gene hand their candidates on within a worker.
+        const GeneCopies copies = FindGeneCopies(vGenes);
         DesignContext groupCtx = ctx;
         groupCtx.pFilterBits = &result.vGeneFilters;
+        groupCtx.pCopies = &copies;
         RunGenePass(groupCtx, GenePass::kGroup, result, platform, runner, options.pJournal);
         ThrowIfStopped(options.pStop);
         Trace(platform, "Merging\n");

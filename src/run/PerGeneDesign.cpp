@@ -11,6 +11,7 @@
 #include "compare/WordHitScore.h"
 #include "design/CandidateFilter.h"
 #include "design/DesignResult.h"
+#include "design/GeneCopies.h"
 #include "groups/MemberRuns.h"
 
 namespace mirovel {
@@ -123,6 +124,83 @@ CWordHitScores& ScoreTable(const DesignContext& ctx, std::int32_t iGene, GeneDes
     return *work.scores;
 }
 
+// A copy's candidates as a worker keeps them: member lists of their own (the found ones go to the
+// merging thread), in gene order.
+void KeepCopyCandidates(const std::vector<GroupOligo>& vFound, std::vector<GroupOligo>& vKept) {
+    vKept.clear();
+    vKept.reserve(vFound.size());
+    for (const GroupOligo& candidate : vFound) {
+        GroupOligo kept = candidate;
+        kept.vMembers = CMemberList(std::vector<GroupMember>(candidate.vMembers.begin(), candidate.vMembers.end()));
+        SortMembersByGene(kept);
+        vKept.push_back(std::move(kept));
+    }
+}
+
+bool SameMember(const GroupMember& a, const GroupMember& b) {
+    return a.iGene == b.iGene && a.sDistance == b.sDistance && a.sPosition == b.sPosition && a.sContMatch == b.sContMatch &&
+           a.fFreeEnergy == b.fFreeEnergy;
+}
+
+// The kept candidates of copy iFrom relabelled for copy iTo of class c: iFrom becomes iTo, the k-th
+// other gene of the class as seen from iFrom the k-th as seen from iTo; every value stays. This is
+// what the search of iTo finds when its rankings tie no outside gene with the class, with the
+// members in gene order. A list that comes out equal to the kept one is shared with it (copies
+// whose template and other copies bind alike find the very same members).
+void RelabelCopyCandidates(const GeneCopies& copies, std::int32_t c, std::int32_t iFrom, std::int32_t iTo,
+                           const std::vector<GroupOligo>& vKept, std::vector<GroupMember>& vScratch,
+                           std::vector<GroupOligo>& vTo) {
+    const std::vector<std::int32_t>& vClass = copies.vClasses[static_cast<std::size_t>(c)];
+    const std::int32_t iPlaceFrom = copies.vPlaceInClass[static_cast<std::size_t>(iFrom)];
+    const std::int32_t iPlaceTo = copies.vPlaceInClass[static_cast<std::size_t>(iTo)];
+    auto relabel = [&](std::int32_t x) {
+        if (x == iFrom) return iTo;
+        if (copies.vClassOf[static_cast<std::size_t>(x)] != c) return x;
+        const std::int32_t place = copies.vPlaceInClass[static_cast<std::size_t>(x)];
+        const std::int32_t k = place - (place > iPlaceFrom ? 1 : 0);
+        return vClass[static_cast<std::size_t>(k + (k >= iPlaceTo ? 1 : 0))];
+    };
+    auto byGene = [](const GroupMember& a, const GroupMember& b) { return a.iGene < b.iGene; };
+    vTo.clear();
+    vTo.reserve(vKept.size());
+    for (const GroupOligo& candidate : vKept) {
+        GroupOligo relabelled = candidate;
+        relabelled.iGene1 = relabel(candidate.iGene1);
+        vScratch.assign(candidate.vMembers.begin(), candidate.vMembers.end());
+        for (GroupMember& member : vScratch) member.iGene = relabel(member.iGene);
+        std::stable_sort(vScratch.begin(), vScratch.end(), byGene);
+        if (!std::equal(vScratch.begin(), vScratch.end(), candidate.vMembers.begin(), SameMember))
+            relabelled.vMembers = CMemberList(vScratch);
+        vTo.push_back(std::move(relabelled));
+    }
+}
+
+// The kept candidates of gene iGene's class of copies, made ready for the worker's context;
+// null when the gene has no copy.
+GeneDesignWork::CopyCandidates* CopyEntry(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags,
+                                          std::int32_t iGene, GeneDesignWork& work) {
+    if (ctx.pCopies == nullptr || ctx.params.bOptimal) return nullptr;
+    const std::int32_t c = ctx.pCopies->vClassOf[static_cast<std::size_t>(iGene)];
+    if (c < 0) return nullptr;
+    if (work.pCopyContext != &ctx || work.pCopyFlags != &vbyProbeFlags ||
+        work.vCopyCandidates.size() != ctx.pCopies->vClasses.size()) {
+        work.vCopyCandidates.assign(ctx.pCopies->vClasses.size(), GeneDesignWork::CopyCandidates());
+        work.pCopyContext = &ctx;
+        work.pCopyFlags = &vbyProbeFlags;
+    }
+    GeneDesignWork::CopyCandidates& entry = work.vCopyCandidates[static_cast<std::size_t>(c)];
+    if (entry.iGene == -1) {
+        // Copies are alike only when every gene of the class has the same flags and is a target.
+        for (const std::int32_t j : ctx.pCopies->vClasses[static_cast<std::size_t>(c)]) {
+            if (IsBackground(ctx, j) || vbyProbeFlags[static_cast<std::size_t>(j)] != vbyProbeFlags[static_cast<std::size_t>(iGene)]) {
+                entry.iGene = -2;
+                break;
+            }
+        }
+    }
+    return &entry;
+}
+
 }  // namespace
 
 std::uint64_t ScoreTableBytes(const DesignContext& ctx, std::int32_t iGene) {
@@ -179,6 +257,22 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     }
 
     const bool bScreened = ctx.params.bOptimal == 0;
+    // A copy of a gene this worker searched already takes over its candidates relabelled.
+    CGroupSearch& search = work.groupSearch;
+    search.iCopyClass = -1;
+    GeneDesignWork::CopyCandidates* pCopyEntry = bGroupPass ? CopyEntry(ctx, vbyProbeFlags, iGene, work) : nullptr;
+    if (pCopyEntry != nullptr && pCopyEntry->iGene >= 0) {
+        RelabelCopyCandidates(*ctx.pCopies, ctx.pCopies->vClassOf[static_cast<std::size_t>(iGene)], pCopyEntry->iGene,
+                              iGene, pCopyEntry->vCandidates, work.vCopyMembers, result.vGroupCandidates);
+        return;
+    }
+    if (pCopyEntry != nullptr && pCopyEntry->iGene == -1) {
+        search.pCopies = ctx.pCopies;
+        search.iCopyClass = ctx.pCopies->vClassOf[static_cast<std::size_t>(iGene)];
+        search.bCopiesAlike = true;
+    }
+    // Messages and traces of the search: a copy taking over the candidates would not repeat them.
+    CCountingPlatform counted(platform);
     CWordHitScores* scores = bScreened ? &ScoreTable(ctx, iGene, work) : nullptr;
 
     std::vector<HitRecord>& row = work.vRow;
@@ -210,18 +304,29 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
             // whole row only when the ranking reads further.
             const bool bWhole = scores->FillKnown(row, false) == INT_MIN;
             if (bWhole) {
-                SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, work.groupSearch, platform);
-            } else if (!SearchGroupCandidatesKnown(ctx, vbyProbeFlags, iGene, s, row, work.groupSearch, platform)) {
+                SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, search, counted);
+            } else if (!SearchGroupCandidatesKnown(ctx, vbyProbeFlags, iGene, s, row, search, counted)) {
                 row.resize(ctx.vGenes.size());
                 scores->FillHitRow(row.data());
-                SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, work.groupSearch, platform);
+                SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, search, counted);
                 // A family deeper than the ranks the table keeps known: keep more of them known
                 // from now on, so the next positions decide from partial rows.
                 scores->WantRanks(static_cast<std::size_t>(work.groupSearch.nRanksRead) + 1);
             }
         }
     }
-    if (bGroupPass) result.vGroupCandidates.swap(work.groupSearch.vCandidates);
+    if (bGroupPass) {
+        result.vGroupCandidates.swap(search.vCandidates);
+        if (search.iCopyClass >= 0) {
+            if (search.bCopiesAlike && counted.nMessages == 0 && counted.nTraces == 0) {
+                pCopyEntry->iGene = iGene;
+                KeepCopyCandidates(result.vGroupCandidates, pCopyEntry->vCandidates);
+            } else if (!search.bCopiesAlike) {
+                pCopyEntry->iGene = -2;
+            }
+            search.iCopyClass = -1;
+        }
+    }
     if (bAudit) SetClosestGene(work.vLimitingGenes, result.audit);
 }
 

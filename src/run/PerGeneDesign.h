@@ -49,6 +49,19 @@ struct GeneDesignWork {
     std::vector<std::uint8_t> vbMayGroup;  // group pass: the starts where a group can form
     FilterStages filterStages;    // the audit's view of the filter pass
     std::vector<std::int32_t> vLimitingGenes;  // the audit's non-targets that removed positions
+    // Screened group pass with ctx.pCopies: per class of copies, the candidates of a copy this
+    // worker searched (iGene -1: none yet; -2: the class's copies do not find the same candidates
+    // relabelled), which the class's other copies take over relabelled instead of searching (their
+    // members then come in gene order, the lists equal to the kept ones shared with them). Kept for
+    // the context and flags they were found with (pCopyContext, pCopyFlags).
+    struct CopyCandidates {
+        std::int32_t iGene = -1;
+        std::vector<GroupOligo> vCandidates;  // members in gene order, lists of their own
+    };
+    std::vector<CopyCandidates> vCopyCandidates;
+    std::vector<GroupMember> vCopyMembers;  // a relabelled member list before it is compared
+    const DesignContext* pCopyContext = nullptr;
+    const std::vector<std::uint8_t>* pCopyFlags = nullptr;
 };
 
 // A design worker could not get the memory it needs; the text names the gene and the size.
