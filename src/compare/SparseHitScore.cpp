@@ -47,6 +47,9 @@ inline std::int32_t Around13(const std::uint8_t* x) {
 // line of a hit a few ahead is fetched while the current one is updated.
 constexpr std::size_t kPrefetchAhead = 16;
 
+// The listed diagonals lie as far apart: the walk over them fetches a few ahead.
+constexpr std::size_t kPrefetchListed = 8;
+
 inline void Prefetch(const std::uint8_t* p) {
 #if defined(__GNUC__)
     __builtin_prefetch(p, 1);
@@ -156,19 +159,26 @@ void CSparseHitScores::EnterWord(std::int32_t q) {
     if (code < 0) return;
     const std::int32_t listAt = iListAt;
     const OtherGeneHits others = HitsBesides(wordIndex.Bucket(code), iQuery);
+    // Held in locals: a byte written through x could alias the members, which would then be read
+    // again after every write.
+    std::uint8_t* const base = pMatches + (iShift - q);
+    const std::int64_t* const region = vRegion.data();
     for (const WordBucket& bucket : {others.before, others.after}) {
+        const WordHit* const hits = bucket.pBegin;
         const std::size_t nHits = bucket.size();
         for (std::size_t h = 0; h < nHits; ++h) {
             if (h + kPrefetchAhead < nHits)
-                Prefetch(Matches(bucket[h + kPrefetchAhead].iGene) + (bucket[h + kPrefetchAhead].iPosition - q));
-            const WordHit& hit = bucket[h];
-            const std::int32_t j = hit.iGene;
-            std::uint8_t* x = Matches(j) + (hit.iPosition - q);
+                Prefetch(base + region[hits[h + kPrefetchAhead].iGene] + hits[h + kPrefetchAhead].iPosition);
+            const WordHit hit = hits[h];
+            std::uint8_t* x = base + region[hit.iGene] + hit.iPosition;
+            // The matches around are read before the count rises: a read of the bytes just
+            // written would wait for the write to land.
+            const std::int32_t around = Around13(x) + 1;
             const std::uint8_t v = static_cast<std::uint8_t>(*x + 1);
             *x = v;
-            if ((v & kListedBit) == 0 && Around13(x) >= listAt) {
+            if ((v & kListedBit) == 0 && around >= listAt) {
                 *x = static_cast<std::uint8_t>(v | kListedBit);
-                vListed.push_back(Listed{j, hit.iPosition - q});
+                vListed.push_back(Listed{hit.iGene, hit.iPosition - q});
             }
         }
     }
@@ -178,13 +188,15 @@ void CSparseHitScores::LeaveWord(std::int32_t q) {
     const std::int32_t code = pQueryCodes[q];
     if (code < 0) return;
     const OtherGeneHits others = HitsBesides(wordIndex.Bucket(code), iQuery);
+    std::uint8_t* const base = pMatches + (iShift - q);
+    const std::int64_t* const region = vRegion.data();
     for (const WordBucket& bucket : {others.before, others.after}) {
+        const WordHit* const hits = bucket.pBegin;
         const std::size_t nHits = bucket.size();
         for (std::size_t h = 0; h < nHits; ++h) {
             if (h + kPrefetchAhead < nHits)
-                Prefetch(Matches(bucket[h + kPrefetchAhead].iGene) + (bucket[h + kPrefetchAhead].iPosition - q));
-            const WordHit& hit = bucket[h];
-            --Matches(hit.iGene)[hit.iPosition - q];  // the count is at least 1: the listed bit stays
+                Prefetch(base + region[hits[h + kPrefetchAhead].iGene] + hits[h + kPrefetchAhead].iPosition);
+            --base[region[hits[h].iGene] + hits[h].iPosition];  // the count is at least 1: the listed bit stays
         }
     }
 }
@@ -334,19 +346,30 @@ void CSparseHitScores::ListAll() {
     for (std::int32_t q = s; q <= s + iM; ++q)
         if (pQueryCodes[q] >= 0) iHits += wordIndex.Bucket(pQueryCodes[q]).size();
     if (iHits < (vMatchBytes.size() >> 3)) {
+        // In locals, as in EnterWord: a byte written could alias the members.
+        const std::int64_t* const region = vRegion.data();
+        const std::int32_t* const maxStart = vMaxStart.data();
+        const std::int32_t listAt = iListAt;
         for (std::int32_t q = s; q <= s + iM; ++q) {
             const std::int32_t code = pQueryCodes[q];
             if (code < 0) continue;
             const OtherGeneHits others = HitsBesides(wordIndex.Bucket(code), iQuery);
-            for (const WordHit& hit : JoinedHits(others)) {
-                const std::int32_t j = hit.iGene;
-                const std::int32_t delta = hit.iPosition - q;
-                const std::int32_t last = vMaxStart[static_cast<std::size_t>(j)] - 1;
-                if (last < 0 || delta > last - s + 3) continue;
-                std::uint8_t& x = Matches(j)[delta];
-                if ((x & kListedBit) == 0 && Around13(&x) >= iListAt) {
-                    x = static_cast<std::uint8_t>(x | kListedBit);
-                    vListed.push_back(Listed{j, delta});
+            std::uint8_t* const base = pMatches + (iShift - q);
+            for (const WordBucket& bucket : {others.before, others.after}) {
+                const WordHit* const hits = bucket.pBegin;
+                const std::size_t nHits = bucket.size();
+                for (std::size_t h = 0; h < nHits; ++h) {
+                    if (h + kPrefetchAhead < nHits)
+                        Prefetch(base + region[hits[h + kPrefetchAhead].iGene] + hits[h + kPrefetchAhead].iPosition);
+                    const WordHit hit = hits[h];
+                    const std::int32_t delta = hit.iPosition - q;
+                    const std::int32_t last = maxStart[hit.iGene] - 1;
+                    if (last < 0 || delta > last - s + 3) continue;
+                    std::uint8_t* x = base + region[hit.iGene] + hit.iPosition;
+                    if ((*x & kListedBit) == 0 && Around13(x) >= listAt) {
+                        *x = static_cast<std::uint8_t>(*x | kListedBit);
+                        vListed.push_back(Listed{hit.iGene, delta});
+                    }
                 }
             }
         }
@@ -426,6 +449,11 @@ void CSparseHitScores::ReadListed() {
     const std::int32_t s = CurrentStart();
     std::size_t end = vListed.size();
     for (std::size_t i = 0; i < end;) {
+        // The counts of a listed diagonal a few ahead are fetched while this one is read.
+        if (i + kPrefetchListed < end) {
+            const Listed& ahead = vListed[i + kPrefetchListed];
+            Prefetch(Matches(ahead.iGene) + ahead.iDiag);
+        }
         const Listed e = vListed[i];
         std::uint8_t* D = Matches(e.iGene);
         std::uint8_t& x = D[e.iDiag];
