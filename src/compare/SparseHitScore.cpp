@@ -176,7 +176,7 @@ void CSparseHitScores::EnterWord(std::int32_t q) {
             const std::int32_t around = Around13(x) + 1;
             const std::uint8_t v = static_cast<std::uint8_t>(*x + 1);
             *x = v;
-            if ((v & kListedBit) == 0 && around >= listAt) {
+            if ((v & kListedBit) == 0 && around >= listAt && ReachesFloor(x)) {
                 *x = static_cast<std::uint8_t>(v | kListedBit);
                 vListed.push_back(Listed{hit.iGene, hit.iPosition - q});
             }
@@ -249,6 +249,21 @@ void CSparseHitScores::AdvanceTo(std::int32_t s) {
         ++iPos;
     }
     bDirty = false;
+}
+
+// Whether a start within three diagonals of x could reach the floor: the score of its seven
+// diagonals with every match counted (at positive weights) reaches it. A diagonal is listed only
+// then; since such a bound rises only when a match enters one of the seven, the entry that lifts a
+// start to the floor lists a diagonal near it.
+bool CSparseHitScores::ReachesFloor(const std::uint8_t* x) const {
+    std::int32_t count[13];
+    for (int c = 0; c < 13; ++c) count[c] = x[c - 6] & kCountMask;
+    for (int c0 = 0; c0 < 7; ++c0) {
+        std::int32_t b = 0;
+        for (int k = 0; k < 7; ++k) b += iPositiveWeight[k] * count[c0 + k];
+        if (b >= iFloor) return true;
+    }
+    return false;
 }
 
 // Score at diagonal d of gene j: per neighbouring diagonal d + k, its matches less those whose
@@ -366,7 +381,7 @@ void CSparseHitScores::ListAll() {
                     const std::int32_t last = maxStart[hit.iGene] - 1;
                     if (last < 0 || delta > last - s + 3) continue;
                     std::uint8_t* x = base + region[hit.iGene] + hit.iPosition;
-                    if ((*x & kListedBit) == 0 && Around13(x) >= listAt) {
+                    if ((*x & kListedBit) == 0 && Around13(x) >= listAt && ReachesFloor(x)) {
                         *x = static_cast<std::uint8_t>(*x | kListedBit);
                         vListed.push_back(Listed{hit.iGene, delta});
                     }
@@ -389,7 +404,7 @@ void CSparseHitScores::ListAll() {
                 continue;
             }
             std::uint8_t& x = D[delta];
-            if ((x & kCountMask) != 0 && (x & kListedBit) == 0 && Around13(&x) >= iListAt) {
+            if ((x & kCountMask) != 0 && (x & kListedBit) == 0 && Around13(&x) >= iListAt && ReachesFloor(&x)) {
                 x = static_cast<std::uint8_t>(x | kListedBit);
                 vListed.push_back(Listed{j, delta});
             }
@@ -424,10 +439,9 @@ void CSparseHitScores::SetFloorFromScores(bool bRaiseOnly) {
     const double floor = std::min(kFloorShare * lowestPassing, static_cast<double>(ranked));
     const std::int32_t iNewFloor = floor < 1.0 ? 1 : static_cast<std::int32_t>(std::floor(floor));
     if (bRaiseOnly && iNewFloor <= iFloor) return;
+    const bool bLower = iNewFloor < iFloor;
     iFloor = iNewFloor;
-    const std::int32_t listAt = (iFloor + iL - 1) / iL;
-    const bool bLower = listAt < iListAt;
-    iListAt = listAt;
+    iListAt = (iFloor + iL - 1) / iL;
     if (bLower) ListAll();
 }
 
@@ -468,24 +482,31 @@ void CSparseHitScores::ReadListed() {
             vListed[i] = vListed[--end];
             continue;
         }
-        ++i;
         // Matches on the diagonals e.iDiag - 6 .. + 6, then per start near it the score its own
         // seven would give with every match counted (the ones at the window's ends only lower
         // it, as far as their weight is positive): only a start reaching the floor so is worked out.
         std::int32_t count[13];
         for (int c = 0; c < 13; ++c) count[c] = D[e.iDiag - 6 + c] & kCountMask;
-        const std::int32_t dFrom = std::max(e.iDiag - 3, -s);
-        const std::int32_t dTo = std::min(e.iDiag + 3, dLast);
-        if (dFrom > dTo) continue;
         std::int32_t bound[7];
-        std::int32_t dBest = dFrom;
-        for (std::int32_t d = dFrom; d <= dTo; ++d) {
-            const std::int32_t c0 = d - e.iDiag + 3;  // count[c0 .. c0 + 6]: diagonals d - 3 .. d + 3
+        std::int32_t iHighest = 0;
+        for (int c0 = 0; c0 < 7; ++c0) {  // bound[c0]: diagonal e.iDiag - 3 + c0
             std::int32_t b = 0;
             for (int k = 0; k < 7; ++k) b += iPositiveWeight[k] * count[c0 + k];
             bound[c0] = b;
-            if (b > bound[dBest - e.iDiag + 3]) dBest = d;
+            iHighest = std::max(iHighest, b);
         }
+        if (iHighest < iFloor) {  // no start near it reaches the floor: listed again when one does
+            x = static_cast<std::uint8_t>(x & kCountMask);
+            vListed[i] = vListed[--end];
+            continue;
+        }
+        ++i;
+        const std::int32_t dFrom = std::max(e.iDiag - 3, -s);
+        const std::int32_t dTo = std::min(e.iDiag + 3, dLast);
+        if (dFrom > dTo) continue;
+        std::int32_t dBest = dFrom;
+        for (std::int32_t d = dFrom; d <= dTo; ++d)
+            if (bound[d - e.iDiag + 3] > bound[dBest - e.iDiag + 3]) dBest = d;
         // The start of the highest bound first: on a gene near the probe it is most often the best,
         // and the starts whose bound cannot beat the gene's best so far are passed over.
         const std::size_t gene = static_cast<std::size_t>(e.iGene);
@@ -563,11 +584,8 @@ bool CSparseHitScores::LowerFloor(std::int32_t iWanted) {
     iWanted = std::max(iWanted, 1);
     if (iM < 0 || iFloor == INT_MAX || iWanted >= iFloor) return false;
     iFloor = iWanted;
-    const std::int32_t listAt = (iFloor + iL - 1) / iL;
-    if (listAt < iListAt) {
-        iListAt = listAt;
-        ListAll();
-    }
+    iListAt = (iFloor + iL - 1) / iL;
+    ListAll();
     return true;
 }
 

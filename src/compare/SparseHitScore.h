@@ -118,6 +118,7 @@ private:
     void ClearCounts();
     void Refill(std::int32_t s);
     std::int32_t ScoreAt(std::int32_t j, std::int32_t d) const;
+    bool ReachesFloor(const std::uint8_t* x) const;
     WordHitBest BestOfGene(std::int32_t j) const;
     void SetFloor(const HitRecord* pRow);
     void SetFloorFromScores(bool bRaiseOnly);
