@@ -152,8 +152,7 @@ void CSparseHitScores::SetQuery(std::int32_t iGene) {
 void CSparseHitScores::WantRanks(std::size_t nRanks) { nListedRanks = std::max(nListedRanks, nRanks); }
 
 // The word at query position q joins the window: one more match on the diagonal of each of its
-// hits in other genes, and the diagonal is listed when the matches around it reach the listing
-// count.
+// hits in other genes, and the diagonal is listed when a start near it now reaches the floor.
 void CSparseHitScores::EnterWord(std::int32_t q) {
     const std::int32_t code = pQueryCodes[q];
     if (code < 0) return;
@@ -350,8 +349,8 @@ WordHitBest CSparseHitScores::BestStart(std::int32_t j) const {
     return BestOfGene(j);
 }
 
-// Lists every diagonal holding a match whose 13 diagonals around reach the listing count: after
-// the count is lowered, every start at or above the floor lies near a listed diagonal again.
+// Lists every diagonal holding a match near which a start's bound reaches the floor: after the
+// floor is lowered, every start at or above it lies near a listed diagonal again.
 void CSparseHitScores::ListAll() {
     const std::int32_t s = CurrentStart();
     bDirty = true;

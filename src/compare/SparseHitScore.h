@@ -9,9 +9,12 @@
 // The score of target start t at probe start s (diagonal d = t - s) is the sum over k = -3..3 of
 // (L - 10|k|) times the number of word matches on diagonal d + k whose query offset o lies in
 // max(0, -k) .. (L - W) - max(0, k), so at most L times the matches on diagonals d - 3 .. d + 3.
-// A diagonal is listed when a match enters it and the matches on the 13 diagonals around it reach
-// ceil(H / L) for the floor score H; a listed diagonal is dropped when that sum falls below it, or
-// for good once its starts pass the last scanned start. Every start scoring H or more then lies
+// The bound of a start is that sum with every match counted (at the weights that are positive);
+// it rises only when a match enters one of its seven diagonals. A diagonal is listed when a match
+// enters it and the bound of a start within three diagonals of it reaches the floor score H (the
+// matches on the 13 diagonals around reaching ceil(H / L) is tested first, as a cheap necessary
+// condition); a listed diagonal is dropped when no start near it has that bound any more, or for
+// good once its starts pass the last scanned start. Every start scoring H or more then lies
 // within three diagonals of a listed one, so the best start of every gene whose best score reaches
 // H is found from the list alone.
 //
@@ -135,7 +138,7 @@ private:
     std::int32_t iM = 0;      // L - W (negative: no word in a window)
     std::int32_t iPos = -1;
     std::int32_t iFloor = INT_MAX;     // H; INT_MAX: none yet, nothing listed
-    std::int32_t iListAt = INT_MAX;    // ceil(H / L): matches around a diagonal that list it
+    std::int32_t iListAt = INT_MAX;    // ceil(H / L): matches around a diagonal that a listed one needs
     std::int32_t iWeight[7] = {};          // L - 10|k| for k = -3..3
     std::int32_t iPositiveWeight[7] = {};  // the same, 0 where negative
     // The counts of gene j live in a region of length(j) - W + E + M bytes: over an epoch of E
