@@ -415,8 +415,8 @@ void CSparseHitScores::ListAll() {
 
 // The floor for the rows to come, from the whole row at this start: a share of the lowest score
 // that passes the screen against this row's best, and no higher than the score of the gene at
-// rank kListedRanks. A lower listing count lists every diagonal that now reaches it; a higher one
-// lets the next read drop the listed diagonals below it.
+// rank kListedRanks. A lower floor lists every diagonal near which a start now reaches it; a
+// higher one lets the next read drop the listed diagonals no start near which reaches it.
 void CSparseHitScores::SetFloor(const HitRecord* pRow) {
     vScratch.clear();
     for (std::int32_t j = 0; j < nGenes; ++j)
@@ -454,8 +454,9 @@ void CSparseHitScores::FillHitRow(HitRecord* pRow) {
     if (iM >= 0) SetFloor(pRow);
 }
 
-// Walks the listed diagonals: drops those below the listing count or past the last scanned start,
-// and keeps per gene the best start at or above the floor near the others (vTopGenes, vTop).
+// Walks the listed diagonals: drops those near which no start's bound reaches the floor or past
+// the last scanned start, and keeps per gene the best start at or above the floor near the
+// others (vTopGenes, vTop).
 void CSparseHitScores::ReadListed() {
     ++iRound;
     vTopGenes.clear();
