@@ -172,6 +172,7 @@ struct Options {
     std::string strLabel = "after";
     std::string strCompareLabel = "before";
     int iThreads = 2;
+    int iWordLength = 0;  // 0: the design's default, no option given
     double dTimeout = 600;
     std::vector<std::string> vCases;
     std::string strMarkdown;
@@ -297,7 +298,7 @@ void StopChild(int iSignal) {
 // (so that a timeout also ends whatever the program started); a child still running after
 // dTimeout seconds is killed.
 RunResult RunProgram(const std::string& strProgram, const std::string& strGeneFile, const std::string& strReport,
-                     const std::string& strMessages, int iThreads, double dTimeout) {
+                     const std::string& strMessages, int iThreads, int iWordLength, double dTimeout) {
     RunResult r;
     r.strReport = strReport;
     std::fflush(nullptr);
@@ -317,8 +318,13 @@ RunResult RunProgram(const std::string& strProgram, const std::string& strGeneFi
         std::FILE* pErr = std::freopen(strMessages.c_str(), "w", stderr);
         if (!pIn || !pOut || !pErr) ::_exit(127);
         const std::string threads = std::to_string(iThreads);
+        const std::string words = std::to_string(iWordLength);
         const char* argv[] = {strProgram.c_str(), "design", strGeneFile.c_str(), "-o", strReport.c_str(),
-                              "--quiet", "--threads", threads.c_str(), nullptr};
+                              "--quiet", "--threads", threads.c_str(), nullptr, nullptr, nullptr};
+        if (iWordLength > 0) {
+            argv[8] = "--word-length";
+            argv[9] = words.c_str();
+        }
         ::execv(strProgram.c_str(), const_cast<char* const*>(argv));
         std::fprintf(stderr, "mirovel-shape-bench: cannot run %s: %s\n", strProgram.c_str(), std::strerror(errno));
         ::_exit(127);
@@ -629,6 +635,8 @@ int CShapeBench::Run() {
     for (const auto& [label, path] : programs) std::printf("  %s: %s\n", label.c_str(), path.c_str());
     std::printf("  --threads %d, timeout %.0f s, work folder %s%s\n", o.iThreads, o.dTimeout, strWork.c_str(),
                 bKeep ? "" : " (removed at the end)");
+    if (o.iWordLength > 0)
+        std::printf("  --word-length %d: the goals are stated for the default word length of 5\n", o.iWordLength);
     if (o.dScale != 1) std::printf("  scale %g: every shape shrunk; the goals are stated for scale 1\n", o.dScale);
     std::printf("\n%s\n", TableHead(programs.size() > 1, false).c_str());
 
@@ -650,7 +658,7 @@ int CShapeBench::Run() {
                 std::ofstream previous(strReport, std::ios::binary | std::ios::trunc);
                 previous << kPrevious;
             }
-            RunResult r = RunProgram(path, strGeneFile, strReport, strBase + ".err", o.iThreads, o.dTimeout);
+            RunResult r = RunProgram(path, strGeneFile, strReport, strBase + ".err", o.iThreads, o.iWordLength, o.dTimeout);
             if (iStopSignal != 0) break;
             r.strShape = shape.strName;
             r.strLabel = label;
@@ -767,6 +775,9 @@ int main(int argc, char** argv) {
     app.add_option("--label", o.strLabel, "name of --program in the tables (default: after)");
     app.add_option("--compare-label", o.strCompareLabel, "name of --compare-with in the tables (default: before)");
     app.add_option("--threads", o.iThreads, "--threads of every run (default: 2)")->check(CLI::PositiveNumber);
+    app.add_option("--word-length", o.iWordLength,
+                   "--word-length of every run (default: none given, the design's default of 5)")
+        ->check(CLI::Range(3, 11));
     app.add_option("--timeout", o.dTimeout, "kill a run after this many seconds (default: 600)")
         ->check(CLI::PositiveNumber);
     app.add_option("--cases", o.vCases, "cases to run, separated by commas (default: all): " + strCaseList)
