@@ -319,13 +319,11 @@ RunResult RunProgram(const std::string& strProgram, const std::string& strGeneFi
         if (!pIn || !pOut || !pErr) ::_exit(127);
         const std::string threads = std::to_string(iThreads);
         const std::string words = std::to_string(iWordLength);
-        const char* argv[] = {strProgram.c_str(), "design", strGeneFile.c_str(), "-o", strReport.c_str(),
-                              "--quiet", "--threads", threads.c_str(), nullptr, nullptr, nullptr};
-        if (iWordLength > 0) {
-            argv[8] = "--word-length";
-            argv[9] = words.c_str();
-        }
-        ::execv(strProgram.c_str(), const_cast<char* const*>(argv));
+        std::vector<const char*> argv = {strProgram.c_str(), "design", strGeneFile.c_str(), "-o", strReport.c_str(),
+                                         "--quiet", "--threads", threads.c_str()};
+        if (iWordLength > 0) argv.insert(argv.end(), {"--word-length", words.c_str()});
+        argv.push_back(nullptr);
+        ::execv(strProgram.c_str(), const_cast<char* const*>(argv.data()));
         std::fprintf(stderr, "mirovel-shape-bench: cannot run %s: %s\n", strProgram.c_str(), std::strerror(errno));
         ::_exit(127);
     }
