@@ -285,7 +285,7 @@ std::vector<ProbeCheck> CheckProbeSet(const std::vector<GeneRecord>& vGenes, con
         for (const char c : vProbes[i].strSequence) codes.push_back(EncodeBase(c));
         for (const std::int32_t g : check.vTargetGenes)
             check.vPositions.push_back(Occurrences(codes, vGenes[static_cast<std::size_t>(g)].vSequence));
-        check.dTm = ProbeTm(codes, 0, codes.size());
+        check.dTm = ProbeTm(codes, 0, codes.size(), ConditionsOf(params));
         const auto gc = std::count_if(codes.begin(), codes.end(), [](BaseCode b) { return b == kBaseG || b == kBaseC; });
         check.iGCPercent = static_cast<std::int32_t>(gc * 100 / check.iLength);
         vMeasured.push_back(i);

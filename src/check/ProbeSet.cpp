@@ -87,6 +87,19 @@ std::string SetTargets(const std::string& strTarget, std::vector<std::string> vN
     return std::string();
 }
 
+// '+' or '-' for a strand mark, 0 for anything else.
+char StrandMark(const std::string& text) {
+    const std::string mark = Trimmed(text);
+    return mark == "+" || mark == "-" ? mark[0] : 0;
+}
+
+// A 1-based position, 0 for anything that is not one.
+std::int32_t Position(const std::string& text) {
+    const std::string digits = Trimmed(text);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return static_cast<std::int32_t>(std::stol(digits));
+}
+
 struct Line {
     std::string text;  // without its line break
     std::int32_t iNumber = 0;
@@ -113,6 +126,9 @@ std::string ParseFasta(const std::vector<Line>& lines, const std::string& strNam
         while (words >> word) {
             if (word.compare(0, 7, "target=") == 0) target = word.substr(7);
             else if (word.compare(0, 8, "members=") == 0) members = word.substr(8);
+            else if (word.compare(0, 7, "strand=") == 0) probe->cStrand = StrandMark(word.substr(7));
+            else if (word.compare(0, 12, "probe_start=") == 0) probe->iProbeStart = Position(word.substr(12));
+            else if (word.compare(0, 10, "probe_end=") == 0) probe->iProbeEnd = Position(word.substr(10));
         }
         std::vector<std::string> names = NameList(members);
         if (names.empty()) names = NameList(target);
@@ -141,6 +157,10 @@ std::string ParseTable(const std::vector<Line>& lines, std::size_t iHeader, cons
     };
     const int id = column(names.szId), sequence = column(names.szSequence), target = column(names.szTarget),
               members = column(names.szMembers);
+    // The design's probe table also says the strand and where the probe part lies in the oligo.
+    const int strand = column(names.szMembers ? "strand" : nullptr),
+              probeStart = column(names.szMembers ? "probe_start" : nullptr),
+              probeEnd = column(names.szMembers ? "probe_end" : nullptr);
     for (const char* szRequired : {names.szSequence, names.szTarget})
         if (column(szRequired) < 0)
             return strName + " line " + std::to_string(lines[iHeader].iNumber) + ": the header has no " + szRequired +
@@ -167,6 +187,12 @@ std::string ParseTable(const std::vector<Line>& lines, std::size_t iHeader, cons
         if (targets.empty()) targets = NameList(strTarget);
         error = SetTargets(strTarget, std::move(targets), options, strName, probe);
         if (!error.empty()) return error;
+        const auto field = [&](int c) {
+            return c >= 0 && static_cast<std::size_t>(c) < fields.size() ? fields[static_cast<std::size_t>(c)] : std::string();
+        };
+        probe.cStrand = StrandMark(field(strand));
+        probe.iProbeStart = Position(field(probeStart));
+        probe.iProbeEnd = Position(field(probeEnd));
         set.vProbes.push_back(std::move(probe));
     }
     return std::string();

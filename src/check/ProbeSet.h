@@ -33,6 +33,12 @@ struct ProbeEntry {
     bool bTargetFromId = false;             // the target is to be taken from strId
     std::string strSequence;                // upper-case letters A, C, G, T, N
     std::int32_t iLine = 0;                 // 1-based line of its FASTA header or table row
+    // What a probe file of the design says of the oligo (design/ProbeOligo.h): its strand ('+' or
+    // '-'; 0 when the file does not say) and where the probe part lies in it (1-based, inclusive;
+    // 0 when the file does not say). From the table's strand, probe_start and probe_end columns, or
+    // a FASTA header's strand=, probe_start= and probe_end=.
+    char cStrand = 0;
+    std::int32_t iProbeStart = 0, iProbeEnd = 0;
 };
 
 struct ProbeSet {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 
 #include "core/Version.h"
 #include "frontend/CheckCommand.h"
@@ -71,6 +72,7 @@ int RunDesign(DesignOptions& o, const DesignFileOptions& outputs) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitUsage;
     }
+    std::fputs(DesignNotes(doc).c_str(), stderr);
     if (!doc.OnOpenDocument(o.strGeneFile) || !doc.OpenBackground(outputs.vBackground)) return kExitRunFailed;
     if (!doc.vGenes.empty()) {
         // The gene range is checked against the gene count once the file is read.
@@ -131,15 +133,28 @@ int RunDesign(DesignOptions& o, const DesignFileOptions& outputs) {
     return kExitOk;
 }
 
-int RunTm(const std::vector<std::string>& sequences) {
-    // The formula is meant for probes: sequences shorter than the shortest probe length get a note.
+int RunTm(const std::vector<std::string>& sequences, const std::map<std::string, std::string>& mapConditions) {
+    DesignParams params;
+    const std::string error = ApplyConditionOptions(mapConditions, params);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitUsage;
+    }
+    const HybConditions conditions = ConditionsOf(params);
+    // The formula is meant for probes: sequences shorter than the shortest probe length get a note,
+    // and so do sequences longer than the duplexes its values were measured on.
     const auto kMinTmBases = static_cast<std::size_t>(FindParamField("iProbeLength")->dMin);
     for (const std::string& text : sequences) {
         if (text.empty()) {
             std::fprintf(stderr, "tm: an empty sequence has no melting temperature.\n");
             return kExitUsage;
         }
-        std::printf("%.2f\n", SequenceTm(text));
+        std::printf("%.2f\n", SequenceTm(text, conditions));
+        if (text.size() > static_cast<std::size_t>(kLongestMeasuredDuplex))
+            std::fprintf(stderr,
+                         "tm: %s has %zu bases; the nearest-neighbour values are measured on duplexes of up to %d "
+                         "bases, so this value is extrapolated.\n",
+                         text.c_str(), text.size(), kLongestMeasuredDuplex);
         if (text.size() < kMinTmBases)
             std::fprintf(stderr,
                          "tm: %s has %zu base%s; the nearest-neighbour formula holds for %zu bases or more (the "
@@ -168,6 +183,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> tmSequences;
     CLI::App* tmCmd = app.add_subcommand("tm", "print the melting temperature of each sequence");
     tmCmd->add_option("sequences", tmSequences, "probe sequences")->required();
+    std::map<std::string, std::string> tmConditions;
+    AddConditionOptions(*tmCmd, tmConditions);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -182,5 +199,5 @@ int main(int argc, char** argv) {
     }
     if (designCmd->parsed()) return RunDesign(design, outputs);
     if (check.pCommand->parsed()) return RunCheck(check);
-    return RunTm(tmSequences);
+    return RunTm(tmSequences, tmConditions);
 }

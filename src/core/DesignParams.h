@@ -8,6 +8,9 @@
 
 namespace mirovel {
 
+// Most bases --probe-prefix and --probe-suffix take, each.
+constexpr int kMaxAddedBases = 200;
+
 struct DesignParams {
     // word length of the word-hit screening (screened variant)
     std::int32_t iWordLength = 5;
@@ -71,6 +74,23 @@ struct DesignParams {
     double dDistanceWeight = 1.0;
     std::uint8_t bScoreAverage = 1;
     double dScoreBest = 1.0;
+
+    // Hybridisation conditions of every melting temperature (thermo/MeltingTemp.h): monovalent
+    // cations and Mg2+ (mM), formamide (%), probe and target strand concentrations (nM). The
+    // defaults are the one fixed condition of earlier versions (1 M Na+, where the salt correction
+    // is zero; no formamide; 500 nM of each strand).
+    double dSodium = 1000.0;
+    double dMagnesium = 0.0;
+    double dFormamide = 0.0;
+    double dProbeConc = 500.0;
+    double dTargetConc = 500.0;
+    // 1: conditions were chosen (an option given, or set in the dialog): the report names them
+    std::uint8_t bHybConditions = 0;
+    // 1: every probe is the reverse complement of its target stretch (antisense); 0: the stretch
+    std::uint8_t bAntisense = 0;
+    // Bases written before and after every probe (A, C, G, T; NUL-terminated, empty by default)
+    char szProbePrefix[kMaxAddedBases + 1] = {};
+    char szProbeSuffix[kMaxAddedBases + 1] = {};
 };
 
 }  // namespace mirovel

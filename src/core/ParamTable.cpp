@@ -82,6 +82,22 @@ const std::vector<ParamField> kFields = {
     {"dGroupMaxMinFreeEnergy", "Maximum of Minimum &Free Energy:", "maximum-of-minimum-free-energy",
      ParamDialog::Settings, EditKind::Number, false, kNoMin, kNoMax, false, SHOW(p.dGroupMaxMinFreeEnergy),
      STORE(p.dGroupMaxMinFreeEnergy = v), "free-energy limit of the group design (kcal/mol)"},
+    // Hybridisation conditions of the melting temperature (Settings: "Hybridization Conditions").
+    {"dSodium", "Na+ (mM):", "sodium", ParamDialog::Settings, EditKind::Number, true, 0, 5000, false,
+     SHOW(p.dSodium), STORE(p.dSodium = v),
+     "monovalent cations (mM) of the hybridisation, for the melting temperature (salt correction of Owczarzy "
+     "2004, 2008 with Mg2+; 1000: none)"},
+    {"dMagnesium", "Mg2+ (mM):", "magnesium", ParamDialog::Settings, EditKind::Number, true, 0, 1000, false,
+     SHOW(p.dMagnesium), STORE(p.dMagnesium = v), "Mg2+ (mM) of the hybridisation, for the melting temperature"},
+    {"dFormamide", "Formamide (%):", "formamide", ParamDialog::Settings, EditKind::Number, true, 0, 100, false,
+     SHOW(p.dFormamide), STORE(p.dFormamide = v),
+     "formamide (%) of the hybridisation: the melting temperature is 0.65 degrees C lower per percent"},
+    {"dProbeConc", "Probe Concentrat&ion (nM):", "probe-concentration", ParamDialog::Settings, EditKind::Number, true,
+     0.001, 1000000, false, SHOW(p.dProbeConc), STORE(p.dProbeConc = v),
+     "probe strand concentration (nM), for the melting temperature"},
+    {"dTargetConc", "Target Concentration (nM):", "target-concentration", ParamDialog::Settings, EditKind::Number,
+     true, 0, 1000000, false, SHOW(p.dTargetConc), STORE(p.dTargetConc = v),
+     "target strand concentration (nM), for the melting temperature"},
 
     // Probe Score.
     {"dScoreFair", "Fair", "score-fair", ParamDialog::ProbeScore, EditKind::Number, true, 0, 1, false,

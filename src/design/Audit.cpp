@@ -10,6 +10,7 @@ const char* AuditStageName(AuditStage stage) {
         case AuditStage::kBaseRun: return "base_run";
         case AuditStage::kRepeatedWord: return "repeated_word";
         case AuditStage::kContiguousMatch: return "contiguous_match";
+        case AuditStage::kAddedSequence: return "added_sequence";
         case AuditStage::kSimilarity: return "similarity";
         case AuditStage::kFreeEnergy: return "free_energy";
         case AuditStage::kTmWindow: return "tm_window";

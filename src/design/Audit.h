@@ -16,13 +16,14 @@ enum class AuditStage : std::uint8_t {
     kBaseRun,          // a run of one base
     kRepeatedWord,     // a word occurring twice in the window
     kContiguousMatch,  // an exact stretch shared with another gene
+    kAddedSequence,    // the whole oligo with its added bases matches another gene or binds itself
     kSimilarity,       // too similar to a non-target (or no non-target to measure against)
     kFreeEnergy,       // duplex with the closest non-target too stable
     kTmWindow,         // outside the kept melting-temperature window or bounds
     kSpacing,          // too close to, or too similar to, a probe already picked
     kPerTargetCap,     // beyond the number of probes kept per gene
 };
-constexpr int kAuditStageCount = 11;  // including kNone
+constexpr int kAuditStageCount = 12;  // including kNone
 
 // The column name of a stage ("composition", "unknown_base", ...); "" for kNone.
 const char* AuditStageName(AuditStage stage);

@@ -5,6 +5,7 @@
 #include "compare/ContiguousMatch.h"
 #include "design/DesignContext.h"
 #include "design/DesignResult.h"
+#include "design/ProbeOligo.h"
 
 namespace mirovel {
 
@@ -154,6 +155,8 @@ void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<boo
             }
         }
     }
+    // The whole oligo with the bases added before and after the probe (design/ProbeOligo.h).
+    RunAddedSequenceFilter(ctx, iGene, vbLocalPass, vbCrossPass, pStages ? &pStages->vStage : nullptr);
 }
 
 GeneFilterBits FilterGene(const DesignContext& ctx, std::int32_t iGene) {

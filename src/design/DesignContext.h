@@ -63,10 +63,11 @@ struct DesignTables {
 DesignTables BuildDesignTables(const std::vector<GeneRecord>& vGenes, const DesignParams& params,
                                std::int32_t nTargetGenes = kAllGenesAreTargets);
 
-// Melting temperature of the probe of iProbeLength bases at iStart of gene iGene.
+// Melting temperature of the probe of iProbeLength bases at iStart of gene iGene, at the
+// hybridisation conditions of the parameters (the target stretch's: the same duplex on either strand).
 inline double ProbeTm(const DesignContext& ctx, std::int32_t iGene, std::int32_t iStart) {
     return ProbeTm(ctx.vGenes[static_cast<std::size_t>(iGene)].vSequence, static_cast<std::size_t>(iStart),
-                   static_cast<std::size_t>(ctx.params.iProbeLength));
+                   static_cast<std::size_t>(ctx.params.iProbeLength), ConditionsOf(ctx.params));
 }
 
 }  // namespace mirovel

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,11 +10,13 @@
 
 #include "check/ProbeCheck.h"
 #include "check/ProbeSet.h"
+#include "design/ProbeOligo.h"
 #include "doc/MirovelDoc.h"
 #include "frontend/ConsolePlatform.h"
 #include "frontend/RunOutputs.h"
 #include "input/GeneFile.h"
 #include "report/TextFile.h"
+#include "thermo/MeltingTemp.h"
 
 namespace mirovel {
 namespace {
@@ -34,6 +37,35 @@ std::string Tally(const std::vector<ProbeCheck>& vChecks) {
     return text;
 }
 
+// The probes as the check measures them. The probe part: where the file says it lies (the design's
+// probe_start and probe_end), else the sequence less --probe-prefix and --probe-suffix where it
+// begins and ends with them. The strand: --probe-strand when given, else the file's mark ('-':
+// antisense), else sense; an antisense probe is measured as its reverse complement, the target
+// stretch.
+std::vector<ProbeEntry> TargetStretches(const std::vector<ProbeEntry>& vProbes, const DesignOptions& o,
+                                        const DesignParams& params) {
+    const OligoForm form = OligoFormOf(params);
+    std::vector<ProbeEntry> vOut = vProbes;
+    for (ProbeEntry& probe : vOut) {
+        std::string& seq = probe.strSequence;
+        if (probe.iProbeStart >= 1 && probe.iProbeEnd >= probe.iProbeStart &&
+            static_cast<std::size_t>(probe.iProbeEnd) <= seq.size()) {
+            seq = seq.substr(static_cast<std::size_t>(probe.iProbeStart - 1),
+                             static_cast<std::size_t>(probe.iProbeEnd - probe.iProbeStart + 1));
+        } else {
+            if (!form.strPrefix.empty() && seq.size() > form.strPrefix.size() &&
+                seq.compare(0, form.strPrefix.size(), form.strPrefix) == 0)
+                seq.erase(0, form.strPrefix.size());
+            if (!form.strSuffix.empty() && seq.size() > form.strSuffix.size() &&
+                seq.compare(seq.size() - form.strSuffix.size(), form.strSuffix.size(), form.strSuffix) == 0)
+                seq.erase(seq.size() - form.strSuffix.size());
+        }
+        const bool bAntisense = o.strProbeStrand.empty() ? probe.cStrand == '-' : params.bAntisense != 0;
+        if (bAntisense) seq = ReverseComplement(seq);
+    }
+    return vOut;
+}
+
 }  // namespace
 
 void AddCheckCommand(CLI::App& app, CheckOptions& o) {
@@ -49,6 +81,14 @@ void AddCheckCommand(CLI::App& app, CheckOptions& o) {
     AddDesignOptions(*check, o.design);
     check->get_option("--output")->description("write the table to this file (default: standard output)");
     check->get_option("--quiet")->description("no count of the verdicts on standard error");
+    check->get_option("--probe-strand")
+        ->description("strand of the probes of PROBES: antisense probes (reverse complements of their targets, as "
+                      "`design --probe-strand antisense` writes them) are measured as their target stretch "
+                      "(default: the file's strand column or strand= mark, else sense)");
+    check->get_option("--probe-prefix")
+        ->description("bases before the probe part, removed where a probe begins with them (a probe table or "
+                      "FASTA file of the design says where the probe part lies by itself)");
+    check->get_option("--probe-suffix")->description("bases after the probe part, removed where a probe ends with them");
     check->add_flag("--target-from-id", o.bTargetFromId,
                     "take each probe's target from its id: the longest of the whole id and its parts before an "
                     "'_' that names a gene, else the text before the first '_'");
@@ -87,13 +127,21 @@ int RunCheck(const CheckOptions& options) {
         return kExitRunFailed;
     }
 
+    // The target stretch of each probe as the design measures it: the probe part of an oligo with
+    // added sequences, turned back to the target's strand.
+    const std::vector<ProbeEntry> vMeasured = TargetStretches(set.vProbes, o, doc);
+    std::int32_t iLongest = 0;
+    for (const ProbeEntry& probe : vMeasured)
+        iLongest = std::max(iLongest, static_cast<std::int32_t>(probe.strSequence.size()));
+    if (iLongest > kLongestMeasuredDuplex) std::fprintf(stderr, "%s\n", LongProbeNote(iLongest).c_str());
+
     CheckRunOptions run;
     run.iThreads = doc.runOptions.iThreads;
     run.eSimdKernel = doc.runOptions.kernels.eSimdKernel;
     std::string table;
     std::vector<ProbeCheck> vChecks;
     try {
-        vChecks = CheckProbeSet(vGenes, set.vProbes, doc, run, platform);
+        vChecks = CheckProbeSet(vGenes, vMeasured, doc, run, platform);
         table = FormatCheckTable(vGenes, set.vProbes, vChecks);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "The check ran out of memory.\n");

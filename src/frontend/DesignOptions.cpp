@@ -9,11 +9,13 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include <sys/stat.h>
 
 #include "doc/MirovelDoc.h"
 #include "core/ParamTable.h"
+#include "thermo/MeltingTemp.h"
 
 namespace mirovel {
 namespace {
@@ -44,7 +46,74 @@ int ParseSortOrder(const std::string& text) {
     return SortOrderOf(permutation);
 }
 
+// The refusal of conditions the salt correction has no value for: neither monovalent cations nor Mg2+.
+std::string CheckCations(const std::map<std::string, std::string>& mapRaw, const DesignParams& params) {
+    if (params.dSodium > 0 || params.dMagnesium > 0) return std::string();
+    const auto given = [&](const char* key) {
+        const auto it = mapRaw.find(key);
+        return it == mapRaw.end() ? std::string("0") : it->second;
+    };
+    std::string option = "--sodium " + given("dSodium");
+    if (mapRaw.count("dMagnesium")) option += " --magnesium " + given("dMagnesium");
+    return option +
+           ": give monovalent cations above 0 mM, or Mg2+ with --magnesium (the salt correction needs cations).";
+}
+
 }  // namespace
+
+const std::vector<std::string>& ConditionKeys() {
+    static const std::vector<std::string> keys = {"dSodium", "dMagnesium", "dFormamide", "dProbeConc", "dTargetConc"};
+    return keys;
+}
+
+std::string AddedBases(const char* szOption, const std::string& strGiven, std::string& strError) {
+    strError.clear();
+    std::string bases;
+    for (const char c : strGiven) {
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (upper != 'A' && upper != 'C' && upper != 'G' && upper != 'T') {
+            strError = std::string("--") + szOption + ": give the bases A, C, G and T only, from 0 to " +
+                       std::to_string(kMaxAddedBases) + " of them (\"" + strGiven + "\" holds '" + c + "').";
+            return std::string();
+        }
+        bases += upper;
+    }
+    if (bases.size() > static_cast<std::size_t>(kMaxAddedBases)) {
+        strError = std::string("--") + szOption + ": give the bases A, C, G and T only, from 0 to " +
+                   std::to_string(kMaxAddedBases) + " of them (" + std::to_string(bases.size()) + " given).";
+        return std::string();
+    }
+    return bases;
+}
+
+void AddConditionOptions(CLI::App& command, std::map<std::string, std::string>& mapRaw) {
+    const DesignParams defaults;
+    for (const std::string& key : ConditionKeys()) {
+        const ParamField& field = *FindParamField(key);
+        command.add_option_function<std::string>(
+            Dashed(field.szOption), [&mapRaw, key](const std::string& v) { mapRaw[key] = v; },
+            std::string(field.szHelp) + " (default: " + FormatShown(field, defaults) + ")")->type_name("VALUE");
+    }
+}
+
+std::string ApplyConditionOptions(const std::map<std::string, std::string>& mapRaw, DesignParams& params) {
+    for (const std::string& key : ConditionKeys()) {
+        const auto it = mapRaw.find(key);
+        if (it == mapRaw.end()) continue;
+        const ParamField& field = *FindParamField(key);
+        double value = 0;
+        std::string error;
+        if (!ParseShown(field, it->second, value, error)) return Dashed(field.szOption) + ": " + error;
+        field.pStore(params, value);
+        params.bHybConditions = 1;
+    }
+    return CheckCations(mapRaw, params);
+}
+
+std::string DesignNotes(const DesignParams& params) {
+    if (params.iProbeLength <= kLongestMeasuredDuplex) return std::string();
+    return LongProbeNote(params.iProbeLength) + "\n";
+}
 
 std::string ChosenValueRefusal(const DesignOptions& o, const DesignParams& params, int nGenes) {
     const std::optional<ChosenValueFault> fault = CheckChosenValues(params, nGenes);
@@ -113,6 +182,19 @@ void AddDesignOptions(CLI::App& design, DesignOptions& o) {
         ->type_name("ORDER");
     design.add_flag("--score-average", o.bAverage, "combine scores as a weighted mean (default)");
     design.add_flag("--score-minimum", o.bMinimum, "combine scores by their minimum");
+    design.add_option("--probe-strand", o.strProbeStrand,
+                      "strand of the probes: sense (the target stretch itself, default) or antisense (its reverse "
+                      "complement, for sense-labelled targets and FISH) in probe files")
+        ->type_name("STRAND");
+    design.add_option("--probe-prefix", o.strProbePrefix,
+                      "bases (A, C, G, T; up to " + std::to_string(kMaxAddedBases) +
+                          ") written before every probe in probe files: spacers, linkers, primers, readouts; "
+                          "candidates whose whole oligo matches a non-target or binds itself are removed")
+        ->type_name("SEQ");
+    design.add_option("--probe-suffix", o.strProbeSuffix,
+                      "bases (A, C, G, T; up to " + std::to_string(kMaxAddedBases) +
+                          ") written after every probe in probe files, checked as --probe-prefix")
+        ->type_name("SEQ");
 }
 
 std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc) {
@@ -181,6 +263,27 @@ std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc) {
     }
     if (o.bAverage) doc.bScoreAverage = 1;
     if (o.bMinimum) doc.bScoreAverage = 0;
+
+    // Hybridisation conditions: any of them given, the report names them all.
+    for (const std::string& key : ConditionKeys())
+        if (o.mapRaw.count(key)) doc.bHybConditions = 1;
+    if (doc.bHybConditions) {
+        const std::string error = CheckCations(o.mapRaw, doc);
+        if (!error.empty()) return error;
+    }
+    if (!o.strProbeStrand.empty()) {
+        if (o.strProbeStrand != "sense" && o.strProbeStrand != "antisense")
+            return "--probe-strand: give sense or antisense (not \"" + o.strProbeStrand + "\").";
+        doc.bAntisense = o.strProbeStrand == "antisense" ? 1 : 0;
+    }
+    for (const auto& [szOption, pGiven, pStored] :
+         {std::tuple<const char*, const std::string*, char*>{"probe-prefix", &o.strProbePrefix, doc.szProbePrefix},
+          {"probe-suffix", &o.strProbeSuffix, doc.szProbeSuffix}}) {
+        std::string error;
+        const std::string bases = AddedBases(szOption, *pGiven, error);
+        if (!error.empty()) return error;
+        if (!pGiven->empty()) std::snprintf(pStored, kMaxAddedBases + 1, "%s", bases.c_str());
+    }
 
     if (o.vGC.size() == 2 && std::lround(doc.dMinGC * 100) > std::lround(doc.dMaxGC * 100))
         return "--gc-content " + o.vGC[0] + " " + o.vGC[1] + ": give FROM not above TO, both from 0 to 100.";

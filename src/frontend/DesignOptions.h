@@ -36,6 +36,8 @@ struct DesignOptions {
     bool bAllSequences = false;
     bool bCombined = false;
     bool bAverage = false, bMinimum = false;
+    // --probe-strand sense|antisense, --probe-prefix SEQ, --probe-suffix SEQ, as given
+    std::string strProbeStrand, strProbePrefix, strProbeSuffix;
 };
 
 // Most worker threads --threads accepts.
@@ -60,6 +62,24 @@ std::string CheckSequenceRange(const DesignOptions& o, const CMirovelDoc& doc);
 // report path chosen with --output, and the aligner kernel forced by MIROVEL_SIMD. Returns the
 // failure message, or empty.
 std::string ApplyRunSettings(const DesignOptions& o, CMirovelDoc& doc);
+
+// The keys of the hybridisation-condition fields (--sodium, --magnesium, --formamide,
+// --probe-concentration, --target-concentration).
+const std::vector<std::string>& ConditionKeys();
+
+// The condition options alone, for commands without the other design options (`mirovel tm`):
+// adds them storing the text given by field key, and applies them to params (every value in its
+// range, and some cation; the first failure as "--option: message", or empty).
+void AddConditionOptions(CLI::App& command, std::map<std::string, std::string>& mapRaw);
+std::string ApplyConditionOptions(const std::map<std::string, std::string>& mapRaw, DesignParams& params);
+
+// The bases of --probe-prefix or --probe-suffix in upper case, or the refusal naming the option,
+// the letters allowed and the longest sequence taken (strError set, the result empty).
+std::string AddedBases(const char* szOption, const std::string& strGiven, std::string& strError);
+
+// Notes for stderr on what the parameters imply (probes longer than the nearest-neighbour values
+// are measured on), one per line; empty when none.
+std::string DesignNotes(const DesignParams& params);
 
 // The design's report needs a place: a gene file read from standard input ("-") or from another
 // file that is not a regular one (a pipe, a device) needs -o. The refusal, or empty.

@@ -78,6 +78,7 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
         cluster.Quit(kExitUsage);
         return kExitUsage;
     }
+    std::fputs(DesignNotes(doc).c_str(), stderr);
     CReportGuard guard(report);
     if (!doc.OnOpenDocument(o.strGeneFile) || !doc.OpenBackground(outputs.vBackground)) {
         cluster.Quit(kExitRunFailed);

@@ -51,6 +51,15 @@ std::string Fixed2(double value) {
     return std::string(buffer, r.ptr);
 }
 
+// The shortest decimal that reads back as the value, without an exponent, with a point whatever
+// the process locale ("50", "0.5", "1000000").
+std::string Shortest(double value) {
+    char buffer[400];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (r.ec != std::errc()) return std::string();
+    return std::string(buffer, r.ptr);
+}
+
 int RoundPercent(double fraction) { return static_cast<int>(std::lround(fraction * 100.0)); }
 
 // Letters and GC% of the L bases of seq from iStart.
@@ -274,6 +283,10 @@ void COutputFile::WriteHeader(const DesignParams& d, const std::string& strInput
     AppendF(s, "Percentage of GC content\tfrom\t%d\tto\t%d\r\n", RoundPercent(d.dMinGC), RoundPercent(d.dMaxGC));
     s += std::string("Group Probes\t") + (d.bClusterGroups ? "Yes\r\n" : "No\r\n");
     AppendF(s, "Minimum Sequence Similarity Within Group(%%)\t%d\r\n", d.iMinGroupSimilarity);
+    if (d.bHybConditions)
+        s += "Hybridization conditions\tNa+ " + Shortest(d.dSodium) + " mM, Mg2+ " + Shortest(d.dMagnesium) +
+             " mM, formamide " + Shortest(d.dFormamide) + " %, probe " + Shortest(d.dProbeConc) + " nM, target " +
+             Shortest(d.dTargetConc) + " nM\r\n";
     s += "End Parameters\r\n";
     Write(s);
 }

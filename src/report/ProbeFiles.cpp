@@ -108,11 +108,12 @@ ProbeFileRow MakeRow(const ProbeRef& ref, const std::vector<GeneRecord>& vGenes,
     return row;
 }
 
-const char* Header(ProbeFileFormat format) {
+std::string Header(ProbeFileFormat format, const OligoForm& form) {
     switch (format) {
         case ProbeFileFormat::Tsv:
-            return "probe_id\tkind\ttarget\tmembers\tgene\tstart\tend\tlength\tstrand\ttm\tgc_percent\tfree_energy"
-                   "\tmax_similarity\tmax_contiguous_match\tsequence\n";
+            return std::string("probe_id\tkind\ttarget\tmembers\tgene\tstart\tend\tlength\tstrand\ttm\tgc_percent"
+                               "\tfree_energy\tmax_similarity\tmax_contiguous_match\tsequence") +
+                   (form.HasAddedBases() ? "\tprobe_start\tprobe_end\n" : "\n");
         case ProbeFileFormat::Agilent:
             return "ProbeID\tSequence\tTargetID\tAccessions\tGeneSymbols\tDescription\tChromosomalLocation\n";
         default:
@@ -120,7 +121,10 @@ const char* Header(ProbeFileFormat format) {
     }
 }
 
-void AppendRow(std::string& out, ProbeFileFormat format, const std::string& strId, const ProbeFileRow& row, int L) {
+void AppendRow(std::string& out, ProbeFileFormat format, const std::string& strId, const ProbeFileRow& row, int L,
+               const OligoForm& form) {
+    // The oligo: the target stretch, or its reverse complement, between the added sequences.
+    const std::string oligo = form.IsPlain() ? std::string() : OligoText(row.strSequence, form);
     // The names the formats use, as in a pointer-free row.
     struct {
         const std::string& strId;
@@ -134,22 +138,32 @@ void AppendRow(std::string& out, ProbeFileFormat format, const std::string& strI
         int iMaxContMatch;
         const std::string& strSequence;
     } r{strId, row.bGroup ? "group" : "unique", row.strTarget, row.strMembers, &row.strGene, row.iStart, row.iTm,
-        row.iGcPercent, row.strFreeEnergy, row.strMaxSimilarity, row.iMaxContMatch, row.strSequence};
+        row.iGcPercent, row.strFreeEnergy, row.strMaxSimilarity, row.iMaxContMatch,
+        form.IsPlain() ? row.strSequence : oligo};
     const std::string start1 = std::to_string(r.iStart + 1);
     const std::string end = std::to_string(r.iStart + L);
+    const char strand = form.bAntisense ? '-' : '+';
+    const std::string probeStart = std::to_string(form.strPrefix.size() + 1);
+    const std::string probeEnd = std::to_string(form.strPrefix.size() + static_cast<std::size_t>(L));
     switch (format) {
         case ProbeFileFormat::Tsv:
             out += r.strId + '\t' + r.szKind + '\t' + r.strTarget + '\t' + r.strMembers + '\t' + *r.pGene + '\t' +
-                   start1 + '\t' + end + '\t' + std::to_string(L) + "\t+\t" + std::to_string(r.iTm) + '\t' +
-                   std::to_string(r.iGcPercent) + '\t' + r.strFreeEnergy + '\t' + r.strMaxSimilarity + '\t' +
-                   std::to_string(r.iMaxContMatch) + '\t' + r.strSequence + '\n';
+                   start1 + '\t' + end + '\t' + std::to_string(static_cast<std::size_t>(L) + form.AddedLength()) +
+                   '\t' + strand + '\t' + std::to_string(r.iTm) + '\t' + std::to_string(r.iGcPercent) + '\t' +
+                   r.strFreeEnergy + '\t' + r.strMaxSimilarity + '\t' + std::to_string(r.iMaxContMatch) + '\t' +
+                   r.strSequence;
+            if (form.HasAddedBases()) out += '\t' + probeStart + '\t' + probeEnd;
+            out += '\n';
             break;
         case ProbeFileFormat::Fasta:
             out += '>' + r.strId + " target=" + r.strTarget + " start=" + start1 + " kind=" + r.szKind +
-                   " gene=" + *r.pGene + '\n' + r.strSequence + '\n';
+                   " gene=" + *r.pGene;
+            if (form.bAntisense) out += " strand=-";
+            if (form.HasAddedBases()) out += " probe_start=" + probeStart + " probe_end=" + probeEnd;
+            out += '\n' + r.strSequence + '\n';
             break;
         case ProbeFileFormat::Bed:
-            out += *r.pGene + '\t' + std::to_string(r.iStart) + '\t' + end + '\t' + r.strId + "\t0\t+\n";
+            out += *r.pGene + '\t' + std::to_string(r.iStart) + '\t' + end + '\t' + r.strId + "\t0\t" + strand + '\n';
             break;
         case ProbeFileFormat::Agilent:
             out += r.strId + '\t' + r.strSequence + '\t' + r.strTarget + "\t\t\t\t\n";
@@ -208,12 +222,12 @@ std::string WriteProbeFile(const std::string& strPath, ProbeFileFormat format, c
     std::vector<ProbeFileRow> rows;
     rows.reserve(refs.size());
     for (const ProbeRef& ref : refs) rows.push_back(MakeRow(ref, vGenes, L));
-    return WriteProbeRows(strPath, format, L, rows, pvWritten, nProbesPerFile);
+    return WriteProbeRows(strPath, format, L, rows, pvWritten, nProbesPerFile, OligoFormOf(params));
 }
 
 std::string WriteProbeRows(const std::string& strPath, ProbeFileFormat format, int L,
                            const std::vector<ProbeFileRow>& rows, std::vector<std::string>* pvWritten,
-                           std::size_t nProbesPerFile) {
+                           std::size_t nProbesPerFile, const OligoForm& form) {
     if (pvWritten) pvWritten->clear();
     if (strPath.empty()) return "No probe file name was given.";
     if (L <= 0) return "The probe file " + strPath + " was not written: the probe length is not positive.";
@@ -251,11 +265,11 @@ std::string WriteProbeRows(const std::string& strPath, ProbeFileFormat format, i
         const int width = IdWidth(rows.size());
         std::string chunk;
         for (; f < files.size(); ++f) {
-            chunk = Header(format);
+            chunk = Header(format, form);
             const std::size_t first = f * perFile;
             const std::size_t last = std::min(rows.size(), first + perFile);
             for (std::size_t k = first; k < last; ++k) {
-                AppendRow(chunk, format, ProbeId(k + 1, width), rows[k], L);
+                AppendRow(chunk, format, ProbeId(k + 1, width), rows[k], L, form);
                 if (chunk.size() >= (1u << 16)) {
                     files[f]->WriteText(chunk);
                     chunk.clear();

@@ -7,6 +7,14 @@
 // the same ids in every format, and every id is a valid Agilent ProbeID (at most 15 characters of
 // [A-Za-z0-9_]). The tab-separated table maps each id to its gene and start.
 //
+// The strand and the added sequences of the parameters (design/ProbeOligo.h) shape the oligo every
+// format writes: the reverse complement of the target stretch on the antisense strand (strand "-"
+// in the table, BED strand "-", "strand=-" in a FASTA header), with the prefix and suffix around
+// it; the table's length is then the whole oligo's and two more columns, probe_start and probe_end
+// (1-based, in the oligo), give the probe part, as "probe_start=" and "probe_end=" in a FASTA
+// header. start, end and the BED interval stay the target stretch on its gene; Tm and GC% are the
+// probe part's. Without them the files are as before.
+//
 // Numbers appear as the report shows them (GC% and Tm truncated to whole numbers, similarity and
 // free energy with two decimals), with a decimal point whatever the process locale. For a group
 // probe, free energy, similarity and contiguous match are the report's "Max O" figures (towards
@@ -21,6 +29,7 @@
 
 #include "core/DesignParams.h"
 #include "design/DesignResult.h"
+#include "design/ProbeOligo.h"
 #include "input/GeneRecord.h"
 
 namespace mirovel {
@@ -76,8 +85,9 @@ struct ProbeFileRow {
 
 // The same files from rows of probes of length L (ids by their order), for probes known only from a
 // report.
+// The oligos take the form given (the plain target stretch by default).
 std::string WriteProbeRows(const std::string& strPath, ProbeFileFormat format, int L,
                            const std::vector<ProbeFileRow>& rows, std::vector<std::string>* pvWritten = nullptr,
-                           std::size_t nProbesPerFile = kAgilentProbesPerFile);
+                           std::size_t nProbesPerFile = kAgilentProbesPerFile, const OligoForm& form = OligoForm());
 
 }  // namespace mirovel

@@ -72,7 +72,8 @@ std::string GenesItem(const std::vector<GeneRecord>& vGenes) {
 }
 
 // Every design parameter by its member name; a new member must be added here.
-static_assert(sizeof(DesignParams) == 256, "DesignParams changed: add the new member to the journal's fingerprint");
+static_assert(sizeof(DesignParams) == 256 + 5 * 8 + 2 + 2 * (kMaxAddedBases + 1) + 4,
+              "DesignParams changed: add the new member to the journal's fingerprint");
 #define MIROVEL_PARAMS(X)                                                                                            \
     X(iWordLength) X(iContMatchLimit) X(iMinGroupSimilarity) X(dMaxSimilarity) X(iSelfContMatchCopy)                  \
     X(dMinFreeEnergy) X(dGroupMaxMinFreeEnergy) X(bOptimal) X(bClusterGroups) X(iGroupMinMaxContMatch)                \
@@ -143,6 +144,17 @@ JournalFingerprint MakeJournalFingerprint(const std::vector<GeneRecord>& vGenes,
 #define MIROVEL_PARAM_ITEM(member) fp.vItems.push_back(ParamItem(#member, static_cast<double>(params.member), params));
     MIROVEL_PARAMS(MIROVEL_PARAM_ITEM)
 #undef MIROVEL_PARAM_ITEM
+    // The conditions, strand and added sequences, named only when chosen: a journal of a run
+    // without them fits a run without them whatever version wrote it.
+    if (params.bHybConditions) {
+#define MIROVEL_PARAM_ITEM(member) fp.vItems.push_back(ParamItem(#member, static_cast<double>(params.member), params));
+        MIROVEL_PARAM_ITEM(dSodium) MIROVEL_PARAM_ITEM(dMagnesium) MIROVEL_PARAM_ITEM(dFormamide)
+        MIROVEL_PARAM_ITEM(dProbeConc) MIROVEL_PARAM_ITEM(dTargetConc)
+#undef MIROVEL_PARAM_ITEM
+    }
+    if (params.bAntisense) fp.vItems.emplace_back("--probe-strand", "antisense");
+    if (params.szProbePrefix[0] != '\0') fp.vItems.emplace_back("--probe-prefix", params.szProbePrefix);
+    if (params.szProbeSuffix[0] != '\0') fp.vItems.emplace_back("--probe-suffix", params.szProbeSuffix);
     fp.vItems.emplace_back("--audit", bAudit ? "yes" : "no");
     return fp;
 }

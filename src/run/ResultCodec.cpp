@@ -46,7 +46,7 @@ void OligoFields(O& o, F&& f) {
 
 constexpr std::uint32_t kSetupTag = 0x4d525332;  // "MRS2": with the number of target genes
 constexpr std::uint32_t kPassTag = 0x4d525031;   // "MRP1"
-constexpr std::uint32_t kResultTag = 0x4d525233; // "MRR3": records field by field, 31-byte probes
+constexpr std::uint32_t kResultTag = 0x4d525234; // "MRR4": records field by field, 31-byte probes, 12 audit stages
 
 class CWriter {
 public:

@@ -38,7 +38,10 @@ QVariant CProbeTableModel::data(const QModelIndex& index, int role) const {
         case kFreeEnergy: return QString::number(p.dFreeEnergy, 'f', 2);
         case kSimilarity: return QString::number(p.dSimilarity, 'f', 2);
         case kContMatch: return p.iContMatch;
-        case kSequence: return QString::fromStdString(p.strSequence);
+        case kSequence:
+            // The oligo as the probe files write it: antisense, with the added sequences.
+            return QString::fromStdString(results->oligoForm.IsPlain() ? p.strSequence
+                                                                       : OligoText(p.strSequence, results->oligoForm));
         default: return QVariant();
     }
 }

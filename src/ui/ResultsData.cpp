@@ -55,6 +55,7 @@ ResultsPtr ResultsOfRun(const CMirovelDoc& doc, QString& strError) {
         return nullptr;
     }
     data->bFromRun = true;
+    data->oligoForm = OligoFormOf(doc);
     data->geneLengths = GeneLengths(doc);
     ReadGcBounds(*data);
     if (!doc.result.vAudit.empty()) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "design/ProbeOligo.h"
 #include "doc/ReportReader.h"
 
 namespace mirovel {
@@ -31,6 +32,9 @@ struct ResultsData {
     QString strTmWindow;
     double dGcLow = 0, dGcHigh = 0;  // GC bounds of the report's parameters (percent)
     bool bGcBounds = false;
+    // The oligo form of the run's probes (strand and added sequences; plain for an opened report,
+    // which keeps the target stretches): the probe table shows the oligos in it.
+    OligoForm oligoForm;
 
     // The length of a gene; 0 when not known.
     std::uint64_t GeneLength(const std::string& strGene) const;

@@ -17,6 +17,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "core/ParamTable.h"
 #include "ui/ScoreDlg.h"
 
@@ -123,6 +127,31 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : QDialog(parent) {
         form->addRow(NewLabel("% of &GC Content:", minGC), Row({minGC, NewLabel("to", nullptr), NewEdit("dMaxGC")}));
         left->addWidget(group);
     }
+    {
+        // The oligo written for each probe: its strand and the bases added before and after it.
+        auto* group = new QGroupBox(QStringLiteral("Probe Oligo"), this);
+        group->setObjectName(QStringLiteral("groupProbeOligo"));
+        auto* form = new QFormLayout(group);
+        radioSense = NewRadio("Sense", "radioSense");
+        radioAntisense = NewRadio("Antisense", "radioAntisense");
+        auto* strands = new QButtonGroup(this);
+        strands->addButton(radioSense);
+        strands->addButton(radioAntisense);
+        form->addRow(NewLabel("Probe Strand:", radioSense), Row({radioSense, radioAntisense}));
+        const auto newBases = [this](const char* szName) {
+            auto* edit = new QLineEdit(this);
+            edit->setObjectName(QString::fromLatin1(szName));
+            edit->setMaxLength(kMaxAddedBases);
+            edit->setPlaceholderText(QStringLiteral("none (A, C, G, T)"));
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ACGTacgt]*")), edit));
+            return edit;
+        };
+        editPrefix = newBases("probePrefix");
+        editSuffix = newBases("probeSuffix");
+        form->addRow(NewLabel("Added Before Probe:", editPrefix), editPrefix);
+        form->addRow(NewLabel("Added After Probe:", editSuffix), editSuffix);
+        left->addWidget(group);
+    }
     left->addStretch();
 
     // Right column.
@@ -133,6 +162,29 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : QDialog(parent) {
         box->addLayout(Row({radioBestRange, NewEdit("dTmRange"), NewLabel(kDegrees.toUtf8().constData(), nullptr)}));
         box->addLayout(Row({radioAbsolute, NewEdit("dMinTm"), NewLabel("to", nullptr), NewEdit("dMaxTm"),
                             NewLabel(kDegrees.toUtf8().constData(), nullptr)}));
+        right->addWidget(group);
+    }
+    {
+        // The conditions every melting temperature is computed at (1 M Na+ and 500 nM: no correction).
+        auto* group = new QGroupBox(QStringLiteral("Hybridization Conditions"), this);
+        group->setObjectName(QStringLiteral("groupHybridization"));
+        auto* grid = new QGridLayout(group);
+        QLineEdit* sodium = NewEdit("dSodium");
+        QLineEdit* magnesium = NewEdit("dMagnesium");
+        QLineEdit* formamide = NewEdit("dFormamide");
+        QLineEdit* probe = NewEdit("dProbeConc");
+        QLineEdit* target = NewEdit("dTargetConc");
+        grid->addWidget(NewLabel("Na+ (mM):", sodium), 0, 0);
+        grid->addWidget(sodium, 0, 1);
+        grid->addWidget(NewLabel("Mg2+ (mM):", magnesium), 0, 2);
+        grid->addWidget(magnesium, 0, 3);
+        grid->addWidget(NewLabel("Formamide (%):", formamide), 0, 4);
+        grid->addWidget(formamide, 0, 5);
+        grid->addWidget(NewLabel("Probe Concentrat&ion (nM):", probe), 1, 0, 1, 3);
+        grid->addWidget(probe, 1, 3);
+        grid->addWidget(NewLabel("Target (nM):", target), 1, 4);
+        grid->addWidget(target, 1, 5);
+        grid->setColumnStretch(6, 1);
         right->addWidget(group);
     }
     {
@@ -261,6 +313,12 @@ void CSettingsDlg::SetParams(const DesignParams& p) {
     (p.bTmBestRange ? radioBestRange : radioAbsolute)->setChecked(true);
     (p.bCombinedScore ? radioCombined : radioSorting)->setChecked(true);
     checkCluster->setChecked(p.bClusterGroups != 0);
+    (p.bAntisense ? radioAntisense : radioSense)->setChecked(true);
+    editPrefix->setText(QString::fromLatin1(p.szProbePrefix, static_cast<int>(strnlen(p.szProbePrefix, sizeof p.szProbePrefix))));
+    editSuffix->setText(QString::fromLatin1(p.szProbeSuffix, static_cast<int>(strnlen(p.szProbeSuffix, sizeof p.szProbeSuffix))));
+    bConditionsIn = p.bHybConditions != 0;
+    const double conditions[5] = {p.dSodium, p.dMagnesium, p.dFormamide, p.dProbeConc, p.dTargetConc};
+    std::copy(conditions, conditions + 5, vConditionsIn);
     ApplyEnableRules();
     buttonUp->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     buttonDown->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
@@ -315,6 +373,28 @@ bool CSettingsDlg::ReadControls() {
         field.pStore(params, value);
         ReadPairsAfter(field.szKey);
     }
+    // Monovalent cations or Mg2+: the salt correction has no value without either.
+    if (params.dSodium <= 0 && params.dMagnesium <= 0) {
+        ShowMessage(messageHook, this,
+                    QStringLiteral("Please enter a Na+ or Mg2+ concentration above 0 (the salt correction needs cations)."));
+        mapEdits.at("dSodium")->setFocus();
+        mapEdits.at("dSodium")->selectAll();
+        return false;
+    }
+    // The report names the conditions once they differ from the defaults (or came named).
+    const DesignParams defaults;
+    const double conditions[5] = {params.dSodium, params.dMagnesium, params.dFormamide, params.dProbeConc,
+                                  params.dTargetConc};
+    const double defaultConditions[5] = {defaults.dSodium, defaults.dMagnesium, defaults.dFormamide,
+                                         defaults.dProbeConc, defaults.dTargetConc};
+    const bool bDefault = std::equal(conditions, conditions + 5, defaultConditions);
+    const bool bAsHandedIn = std::equal(conditions, conditions + 5, vConditionsIn);
+    params.bHybConditions = !bDefault || (bConditionsIn && bAsHandedIn) ? 1 : 0;
+    params.bAntisense = radioAntisense->isChecked() ? 1 : 0;
+    const std::string prefix = editPrefix->text().toUpper().toStdString();
+    const std::string suffix = editSuffix->text().toUpper().toStdString();
+    std::snprintf(params.szProbePrefix, sizeof params.szProbePrefix, "%s", prefix.c_str());
+    std::snprintf(params.szProbeSuffix, sizeof params.szProbeSuffix, "%s", suffix.c_str());
     return true;
 }
 

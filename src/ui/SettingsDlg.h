@@ -63,6 +63,11 @@ private:
     QRadioButton *radioBestRange = nullptr, *radioAbsolute = nullptr;
     QRadioButton *radioCombined = nullptr, *radioSorting = nullptr;
     QCheckBox* checkCluster = nullptr;
+    QRadioButton *radioSense = nullptr, *radioAntisense = nullptr;
+    QLineEdit *editPrefix = nullptr, *editSuffix = nullptr;
+    // The conditions flag as handed in, and the conditions it came with.
+    bool bConditionsIn = false;
+    double vConditionsIn[5] = {};
     QLineEdit* editBackground = nullptr;
     QLabel* labelSequenceTo = nullptr;
     QListWidget* listSort = nullptr;
