@@ -12,9 +12,12 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include <cstdio>
+
 #include "GeneSet.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
+#include "design/ProbeOligo.h"
 #include "doc/MirovelDoc.h"
 #include "report/ProbeFiles.h"
 #include "ui/ChartWidgets.h"
@@ -391,6 +394,30 @@ void CResultsViewTest::exportFormats() {
         const QString written = QStringLiteral("r_") + f.szWritten;
         QCOMPARE(ReadFile(dir.filePath(written)), ReadFile(dir.filePath(f.szWritten)));
     }
+}
+
+// A run with antisense probes and an added prefix: the table shows each oligo as the probe files
+// write it (the prefix, then the reverse complement of the report's target stretch).
+void CResultsViewTest::antisenseRunShowsTheOligo() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("genes.fa"));
+    QVERIFY(QFile::copy(QStringLiteral(MIROVEL_SOURCE_DIR "/examples/genes.fa"), path));
+    CMirovelDoc doc;
+    doc.bAntisense = 1;
+    std::snprintf(doc.szProbePrefix, sizeof doc.szProbePrefix, "%s", "GCGCAA");
+    CMainFrame frame(doc);
+    CMessageLog log;
+    frame.SetMessageHook(log.Hook());
+    frame.show();
+    QVERIFY(frame.OpenDocumentFile(path));
+    DesignAndWait(frame);
+    QCOMPARE(log.vMessages, QStringList{"Probes designed."});
+    const CResultsView* view = frame.Results();
+    const ReportCounts counts = CountReport(path + ".out");
+    QVERIFY(counts.nUnique > 0);
+    const std::string stretch = counts.vUniqueFields.front()[9].toStdString();
+    QCOMPARE(Cell(view, 0, CProbeTableModel::kSequence).toString(),
+             QString::fromStdString("GCGCAA" + ReverseComplement(stretch)));
 }
 
 }  // namespace mirovel::ui::test

@@ -7,6 +7,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cstdint>
+#include <cstring>
+
 #include "UiTestSupport.h"
 #include "UiTests.h"
 #include "core/ParamTable.h"
@@ -68,13 +71,16 @@ void CSettingsDlgTest::defaultsShown() {
         {"iMaxProbesPerTarget", "20"}, {"iMaxProbeSimilarity", "85"}, {"iWordLength", "5"},
         {"iMinGroupSimilarity", "96"}, {"iGroupMinMaxContMatch", "35"}, {"dGroupMaxMinFreeEnergy", "-30"},
         {"dMinTm", "85"},         {"dMaxTm", "95"},              {"iFirstSequence", "0"},
-        {"iLastSequence", "0"}};
+        {"iLastSequence", "0"},   {"dSodium", "1000"},           {"dMagnesium", "0"},
+        {"dFormamide", "0"},      {"dProbeConc", "500"},         {"dTargetConc", "500"},
+        {"probePrefix", ""},      {"probeSuffix", ""}};
     for (const auto& [name, text] : shown) QCOMPARE(Child(&f.dlg, name)->text(), QString::fromLatin1(text));
     QVERIFY(Child<QRadioButton>(&f.dlg, "radioAllSequences")->isChecked());
     QVERIFY(Child<QRadioButton>(&f.dlg, "radioSuboptimal")->isChecked());
     QVERIFY(Child<QRadioButton>(&f.dlg, "radioBestRange")->isChecked());
     QVERIFY(Child<QRadioButton>(&f.dlg, "radioCombinedScore")->isChecked());
     QVERIFY(Child<QCheckBox>(&f.dlg, "checkClusterGroups")->isChecked());
+    QVERIFY(Child<QRadioButton>(&f.dlg, "radioSense")->isChecked());
     QCOMPARE(ListRows(&f.dlg), (QStringList{"Similarity", "Free Energy", "Contiguous Match"}));
     QVERIFY(Child<QListWidget>(&f.dlg, "listSortOrder")->selectedItems().isEmpty());
     QCOMPARE(f.dlg.windowTitle(), QStringLiteral("Settings"));
@@ -103,6 +109,15 @@ void CSettingsDlgTest::okWithoutChangesKeepsEveryParameter() {
         params.dMinFreeEnergy = -12.5;
         params.bScoreAverage = 0;
         params.iContMatchGood = 13;
+        params.dSodium = 75;
+        params.dMagnesium = 1.5;
+        params.dFormamide = 30;
+        params.dProbeConc = 250;
+        params.dTargetConc = 0;
+        params.bHybConditions = 1;
+        params.bAntisense = 1;
+        std::strcpy(params.szProbePrefix, "TTTTTACGT");
+        std::strcpy(params.szProbeSuffix, "GGATCC");
     }
     CSettingsFixture f(params);
     if (variant == 1) QCOMPARE(ListRows(&f.dlg), (QStringList{"Contiguous Match", "Similarity", "Free Energy"}));
@@ -154,6 +169,61 @@ void CSettingsDlgTest::reversedRangesRefused() {
     // Equal bounds are accepted.
     f.Type(second.toLatin1().constData(), firstText);
     QVERIFY(f.Ok());
+}
+
+// The Hybridization Conditions and Probe Oligo boxes: values stored on OK with the report's flag,
+// their ranges refused with the command line's messages, the strand and the added bases (letters
+// other than A, C, G, T not taken, lower case stored upper).
+void CSettingsDlgTest::hybridizationConditionsAndProbeOligo() {
+    {
+        CSettingsFixture f;
+        QVERIFY(f.Ok());
+        QCOMPARE(f.dlg.Params().bHybConditions, std::uint8_t{0});  // the defaults: no line in the report
+    }
+    {
+        CSettingsFixture f;
+        f.Type("dSodium", "50");
+        f.Type("dMagnesium", "2.5");
+        f.Type("dFormamide", "30");
+        f.Type("dProbeConc", "1000");
+        f.Type("dTargetConc", "10");
+        Click(&f.dlg, "radioAntisense");
+        QTest::keyClicks(Child(&f.dlg, "probePrefix"), QStringLiteral("ttttNNacgU"));
+        f.Type("probeSuffix", QStringLiteral("GATC"));
+        QVERIFY(f.Ok());
+        const DesignParams& p = f.dlg.Params();
+        QCOMPARE(p.dSodium, 50.0);
+        QCOMPARE(p.dMagnesium, 2.5);
+        QCOMPARE(p.dFormamide, 30.0);
+        QCOMPARE(p.dProbeConc, 1000.0);
+        QCOMPARE(p.dTargetConc, 10.0);
+        QCOMPARE(p.bHybConditions, std::uint8_t{1});
+        QCOMPARE(p.bAntisense, std::uint8_t{1});
+        QCOMPARE(QString::fromLatin1(p.szProbePrefix), QStringLiteral("TTTTACG"));
+        QCOMPARE(QString::fromLatin1(p.szProbeSuffix), QStringLiteral("GATC"));
+        // Shown again as stored.
+        CSettingsFixture again(p);
+        QCOMPARE(Child(&again.dlg, "dMagnesium")->text(), QStringLiteral("2.5"));
+        QVERIFY(Child<QRadioButton>(&again.dlg, "radioAntisense")->isChecked());
+        QCOMPARE(Child(&again.dlg, "probePrefix")->text(), QStringLiteral("TTTTACG"));
+        QVERIFY(again.Ok());
+        QCOMPARE(DiffParams(again.dlg.Params(), p), QStringList());
+    }
+    const QList<QPair<QString, QString>> refusals = {
+        {"dSodium=-1", "Please enter a number between 0 and 5000."},
+        {"dMagnesium=1001", "Please enter a number between 0 and 1000."},
+        {"dFormamide=101", "Please enter a number between 0 and 100."},
+        {"dProbeConc=0", "Please enter a number between 0.001 and 1000000."},
+        {"dTargetConc=abc", "Please enter a number."},
+        {"dSodium=0", "Please enter a Na+ or Mg2+ concentration above 0 (the salt correction needs cations)."},
+    };
+    for (const auto& [entry, message] : refusals) {
+        CSettingsFixture f;
+        f.Type(entry.section('=', 0, 0).toLatin1().constData(), entry.section('=', 1));
+        QVERIFY(!f.Ok());
+        QCOMPARE(f.log.vMessages, QStringList{message});
+        QCOMPARE(f.dlg.focusWidget() ? f.dlg.focusWidget()->objectName() : QString(), entry.section('=', 0, 0));
+    }
 }
 
 void CSettingsDlgTest::fieldMessages_data() {

@@ -2,6 +2,8 @@
 // a way to act on the next modal dialog from inside its event loop.
 #pragma once
 
+#include <cstring>
+
 #include <QApplication>
 #include <QStringList>
 #include <QTimer>
@@ -65,7 +67,11 @@ inline QStringList DiffParams(const DesignParams& a, const DesignParams& b) {
     MIROVEL_CMP(dFreeEnergyGood) MIROVEL_CMP(iFreeEnergyBest) MIROVEL_CMP(iDistanceGood) MIROVEL_CMP(iDistanceBest)
     MIROVEL_CMP(dFreeEnergyWeight) MIROVEL_CMP(dContMatchWeight) MIROVEL_CMP(dSimilarityWeight)
     MIROVEL_CMP(dDistanceWeight) MIROVEL_CMP(bScoreAverage) MIROVEL_CMP(dScoreBest)
+    MIROVEL_CMP(dSodium) MIROVEL_CMP(dMagnesium) MIROVEL_CMP(dFormamide) MIROVEL_CMP(dProbeConc)
+    MIROVEL_CMP(dTargetConc) MIROVEL_CMP(bHybConditions) MIROVEL_CMP(bAntisense)
 #undef MIROVEL_CMP
+    if (std::strcmp(a.szProbePrefix, b.szProbePrefix) != 0) diff << QStringLiteral("szProbePrefix");
+    if (std::strcmp(a.szProbeSuffix, b.szProbeSuffix) != 0) diff << QStringLiteral("szProbeSuffix");
     return diff;
 }
 

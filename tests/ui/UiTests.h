@@ -35,6 +35,7 @@ private slots:
     void sortList();
     void scoreDialogFedWithLastReadValues();
     void backgroundFilesRoundTrip();
+    void hybridizationConditionsAndProbeOligo();
 };
 
 class CMainFrameTest : public QObject {
@@ -62,6 +63,7 @@ private slots:
     void filterAndSort();
     void largeTable();
     void exportFormats();
+    void antisenseRunShowsTheOligo();
 };
 
 }  // namespace mirovel::ui::test
