@@ -1,4 +1,4 @@
-// Hybridisation conditions, probe strand and added sequences (issue 29): the conditions moving a
+// Hybridisation conditions, probe strand and added sequences: the conditions moving a
 // design's melting-temperature window, the report line naming them, antisense probes in every probe
 // file format and read back by `mirovel check`, the added-sequence stage, and the refusals.
 #include <gtest/gtest.h>
