@@ -156,7 +156,7 @@ void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<boo
         }
     }
     // The whole oligo with the bases added before and after the probe (design/ProbeOligo.h).
-    RunAddedSequenceFilter(ctx, iGene, vbLocalPass, vbCrossPass, pStages ? &pStages->vStage : nullptr);
+    RunAddedSequenceFilter(ctx, iGene, vbLocalPass, pStages ? &pStages->vStage : nullptr);
 }
 
 GeneFilterBits FilterGene(const DesignContext& ctx, std::int32_t iGene) {

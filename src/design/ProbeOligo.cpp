@@ -72,8 +72,7 @@ std::string StretchOfOligo(const std::string& strOligo, std::size_t nPrefix, std
 }
 
 void RunAddedSequenceFilter(const DesignContext& ctx, std::int32_t iGene, std::vector<bool>& vbLocalPass,
-                            const std::vector<bool>& vbCrossPass, std::vector<std::uint8_t>* pvStage) {
-    (void)vbCrossPass;
+                            std::vector<std::uint8_t>* pvStage) {
     const OligoForm form = OligoFormOf(ctx.params);
     if (!form.HasAddedBases()) return;
     const std::vector<BaseCode>& gene = ctx.vGenes[static_cast<std::size_t>(iGene)].vSequence;

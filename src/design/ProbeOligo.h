@@ -51,6 +51,6 @@ std::string StretchOfOligo(const std::string& strOligo, std::size_t nPrefix, std
 // earlier stage removed them (a stage code of 0, or one above kAddedSequence). Positions already
 // failing the local filters are not examined; with no added bases nothing changes.
 void RunAddedSequenceFilter(const DesignContext& ctx, std::int32_t iGene, std::vector<bool>& vbLocalPass,
-                            const std::vector<bool>& vbCrossPass, std::vector<std::uint8_t>* pvStage);
+                            std::vector<std::uint8_t>* pvStage);
 
 }  // namespace mirovel
