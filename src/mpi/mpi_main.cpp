@@ -83,6 +83,13 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
         cluster.Quit(kExitRunFailed);
         return kExitRunFailed;
     }
+    // Transcripts become genes before anything counts genes.
+    error = ApplyGeneMapOptions(outputs, doc);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        cluster.Quit(kExitUsage);
+        return kExitUsage;
+    }
     if (!doc.vGenes.empty()) {
         // The gene range is checked against the gene count once the file is read.
         error = CheckSequenceRange(o, doc);
