@@ -97,7 +97,8 @@ TranscriptSet MakeTranscriptSet(const TranscriptSetShape& shape) {
             bool bAltEnd = false;
             int iRetained = -1;
         };
-        const int nTranscripts = rng.Between(1, 6);
+        // 1 to 6, the smaller counts more often (about 2.5 on average, as in annotated genomes).
+        const int nTranscripts = 1 + std::min(rng.Between(0, 5), rng.Between(0, 5));
         std::vector<Plan> vPlans;
         for (int t = 0; t < nTranscripts; ++t) {
             Plan plan;
