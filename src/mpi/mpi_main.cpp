@@ -121,7 +121,9 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
         // A fault of the cluster ends the run with an exception; leaving OnDesign drops the
         // unfinished report before the job is stopped.
         if (channel.Size() > 1 && !doc.vGenes.empty()) {
-            cluster.Setup(doc, doc.vGenes, doc.vBackground, doc.runOptions, o.iThreads);
+            RunOptions setupOptions = doc.runOptions;
+            setupOptions.pLayout = doc.Layout();
+            cluster.Setup(doc, doc.vGenes, doc.vBackground, setupOptions, o.iThreads);
             outcome = doc.OnDesign(&cluster);
         } else {
             outcome = doc.OnDesign();
