@@ -74,6 +74,12 @@ int RunDesign(DesignOptions& o, const DesignFileOptions& outputs) {
     }
     std::fputs(DesignNotes(doc).c_str(), stderr);
     if (!doc.OnOpenDocument(o.strGeneFile) || !doc.OpenBackground(outputs.vBackground)) return kExitRunFailed;
+    // Transcripts become genes before anything counts genes.
+    error = ApplyGeneMapOptions(outputs, doc);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitUsage;
+    }
     if (!doc.vGenes.empty()) {
         // The gene range is checked against the gene count once the file is read.
         error = CheckSequenceRange(o, doc);

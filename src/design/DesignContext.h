@@ -17,6 +17,7 @@
 #include "core/DesignParams.h"
 #include "core/RunLimits.h"
 #include "core/StopFlag.h"
+#include "core/TranscriptLayout.h"
 #include "input/GeneRecord.h"
 #include "thermo/MeltingTemp.h"
 
@@ -48,6 +49,9 @@ struct DesignContext {
     // The genes with the same bases (FindGeneCopies), which lets the screened group pass hand one
     // copy's candidates to the other copies a worker designs; null: every copy searches for itself.
     const GeneCopies* pCopies = nullptr;
+    // Genes made of several transcripts (a gene map): where each transcript lies in its gene's
+    // record; null when every record is one gene's sequence.
+    const TranscriptLayout* pLayout = nullptr;
 };
 
 // Gene iGene is background: a non-target of every check, never designed, never a group member.

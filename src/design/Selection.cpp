@@ -10,6 +10,7 @@
 #include "design/DesignResult.h"
 #include "core/Platform.h"
 #include "design/ProbeScore.h"
+#include "design/TranscriptStarts.h"
 
 namespace mirovel {
 
@@ -219,13 +220,19 @@ constexpr SortKey kSortOrders[6][3] = {
     {kByContMatch, kBySimilarity, kByFreeEnergy}, {kByContMatch, kByFreeEnergy, kBySimilarity},
 };
 
-// A record of the run being picked, with the scores the picking works out for it.
+// A record of the run being picked, with the scores the picking works out for it, and the number
+// of its gene's transcripts holding it (0 for a gene of one sequence).
 struct ScoredProbe {
     ProbeRecord record;
     PickScore score;
+    std::int32_t nTranscripts = 0;
 };
 
-bool ScoreFirst(const ScoredProbe& a, const ScoredProbe& b) { return ScoreAbove(a.score.dScore, b.score.dScore); }
+// Probes held by more of the gene's transcripts go first, then the better score.
+bool ScoreFirst(const ScoredProbe& a, const ScoredProbe& b) {
+    if (a.nTranscripts != b.nTranscripts) return a.nTranscripts > b.nTranscripts;
+    return ScoreAbove(a.score.dScore, b.score.dScore);
+}
 
 }  // namespace
 
@@ -239,8 +246,14 @@ void PickProbes(const DesignContext& ctx, DesignResult& result, int iFirst, int 
     // The run and its scores, ordered and picked here, then written back in their final order.
     std::vector<ScoredProbe> vRun;
     vRun.reserve(static_cast<std::size_t>(iEnd - iFirst));
-    for (int i = iFirst; i < iEnd; ++i) vRun.push_back(ScoredProbe{result.vProbes[static_cast<std::size_t>(i)], {}});
+    for (int i = iFirst; i < iEnd; ++i) vRun.push_back(ScoredProbe{result.vProbes[static_cast<std::size_t>(i)], {}, 0});
     const auto first = vRun.begin(), end = vRun.end();
+    TranscriptStarts starts;
+    FindTranscriptStarts(ctx, iGene, starts);
+    if (starts.bLaidOut)
+        for (ScoredProbe& p : vRun)
+            if (p.record.iStart >= 0 && static_cast<std::size_t>(p.record.iStart) < starts.vCount.size())
+                p.nTranscripts = starts.vCount[static_cast<std::size_t>(p.record.iStart)];
 
     // 1. Order the run.
     if (ctx.params.bCombinedScore) {
@@ -257,6 +270,7 @@ void PickProbes(const DesignContext& ctx, DesignResult& result, int iFirst, int 
     } else if (ctx.params.iSortOrder >= 0 && ctx.params.iSortOrder <= 5) {
         const SortKey* keys = kSortOrders[ctx.params.iSortOrder];
         std::stable_sort(first, end, [keys](const ScoredProbe& a, const ScoredProbe& b) {
+            if (a.nTranscripts != b.nTranscripts) return a.nTranscripts > b.nTranscripts;
             for (int c = 0; c < 3; ++c) {
                 const int r = CompareBy(keys[c], a.record, b.record);
                 if (r != 0) return r < 0;

@@ -5,6 +5,7 @@
 
 #include "core/RunLimits.h"
 #include "input/GeneFile.h"
+#include "input/GeneMap.h"
 #include "report/OutputFile.h"
 #include "run/PerGeneDesign.h"
 #include "run/TimeLeft.h"
@@ -38,6 +39,7 @@ void CMirovelDoc::SetPlatform(CPlatform* platform) {
 }
 
 bool CMirovelDoc::OnOpenDocument(const std::string& strPath) {
+    DropGeneMap();
     strInputPath = strPath;
     const GeneFileRead read = LoadGeneFile(strPath, vGenes);
     if (!read.bOpened) {
@@ -57,6 +59,7 @@ bool CMirovelDoc::OnOpenDocument(const std::string& strPath) {
 }
 
 bool CMirovelDoc::OpenBackground(const std::vector<std::string>& vPaths) {
+    DropGeneMap();
     std::vector<GeneRecord> vAll;
     for (const std::string& path : vPaths) {
         std::vector<GeneRecord> vGenesOfFile;
@@ -87,7 +90,66 @@ std::string CMirovelDoc::OutputPath() const {
     return strOutputOverride.empty() ? strInputPath + ".out" : strOutputOverride;
 }
 
+void CMirovelDoc::DropGeneMap() {
+    if (!layout) return;
+    vGenes = std::move(vTranscripts);
+    vBackground = std::move(vBackgroundTranscripts);
+    vTranscripts.clear();
+    vBackgroundTranscripts.clear();
+    layout.reset();
+    strAppliedMap.clear();
+}
+
+std::string CMirovelDoc::ApplyGeneMap() {
+    const std::string strSettings = strGeneMapPath + "\n" + strGeneFromHeader + "\n" + std::to_string(iProbeLength);
+    if (layout && strSettings == strAppliedMap) return std::string();
+    DropGeneMap();
+    if (strGeneMapPath.empty() && strGeneFromHeader.empty()) return std::string();
+    if (!strGeneMapPath.empty() && !strGeneFromHeader.empty())
+        return "--gene-map and --gene-from-header name the genes in two ways: give one of them";
+    TranscriptGeneNames targets;
+    TranscriptGeneNames background;
+    if (!strGeneMapPath.empty()) {
+        const GeneMapRead read = LoadGeneMap(strGeneMapPath);
+        if (!read.bOk) return read.strError;
+        targets = NameGenesByMap(read.map, vGenes);
+        background = NameGenesByMap(read.map, vBackground);
+    } else {
+        HeaderGeneRule rule;
+        std::string strError;
+        if (!ParseHeaderGeneRule(strGeneFromHeader, rule, strError)) return strError;
+        targets = NameGenesByHeader(rule, vGenes);
+        background = NameGenesByHeader(rule, vBackground);
+    }
+    if (!targets.strError.empty()) return targets.strError;
+    if (!background.strError.empty()) return background.strError;
+    // One warning for the transcripts of both the gene file and the background.
+    TranscriptGeneNames unmapped;
+    unmapped.nUnmapped = targets.nUnmapped + background.nUnmapped;
+    unmapped.strFirstUnmapped = targets.nUnmapped > 0 ? targets.strFirstUnmapped : background.strFirstUnmapped;
+    unmapped.bByHeader = targets.bByHeader;
+    const std::string strWarning = UnmappedWarning(unmapped);
+    if (!strWarning.empty()) Platform().MessageBox(strWarning);
+
+    GeneTableOfTranscripts table =
+        BuildGeneTableOfTranscripts(vGenes, targets.vGeneOf, vBackground, background.vGeneOf, iProbeLength);
+    vTranscripts = std::move(vGenes);
+    vBackgroundTranscripts = std::move(vBackground);
+    vGenes = std::move(table.vGenes);
+    vBackground = std::move(table.vBackground);
+    layout = std::move(table.layout);
+    strAppliedMap = strSettings;
+    return std::string();
+}
+
 DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
+    if (!strGeneMapPath.empty() || !strGeneFromHeader.empty() || layout) {
+        const std::string strError = ApplyGeneMap();
+        if (!strError.empty()) {
+            Platform().MessageBox(strError);
+            return DesignOutcome::BadGeneMap;
+        }
+    }
     if (vGenes.empty()) {
         Platform().MessageBox(strNoGenesReason.empty() ? std::string("No Valid Gene File Loaded.")
                                                        : "No Valid Gene File Loaded.: " + strNoGenesReason);
@@ -111,16 +173,18 @@ DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
         const RunLimits limits = DeriveRunLimits(*this, N, 0);
         Platform().RunStarting(CTimeLeft::Lengths(vGenes, limits.iFirstGeneIndex, limits.iEndGeneIndex));
         CProgressPlatform progress(*this);
+        RunOptions options = runOptions;
+        options.pLayout = Layout();
         if (pRunner != nullptr)
-            result = RunDesign(vGenes, vBackground, *this, runOptions, progress, *pRunner);
+            result = RunDesign(vGenes, vBackground, *this, options, progress, *pRunner);
         else
-            result = RunDesign(vGenes, vBackground, *this, runOptions, progress);
+            result = RunDesign(vGenes, vBackground, *this, options, progress);
 
         clock = std::chrono::steady_clock::now();
         outputFile.WriteUniqueProbesHead();
-        outputFile.WriteUniqueProbes(vGenes, *this, result);
+        outputFile.WriteUniqueProbes(vGenes, *this, result, Layout());
         outputFile.WriteUniqueProbesEnd();
-        if (bClusterGroups) outputFile.WriteGroups(vGenes, *this, result, Platform());
+        if (bClusterGroups) outputFile.WriteGroups(vGenes, *this, result, Platform(), Layout());
         outputFile.WriteSummary(result);
         outputFile.WriteGenesWithoutProbes(vGenes, result);
         outputFile.Close();

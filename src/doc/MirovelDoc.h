@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/DesignParams.h"
 #include "core/Platform.h"
+#include "core/TranscriptLayout.h"
 #include "design/DesignResult.h"
 #include "input/GeneRecord.h"
 #include "run/DesignRun.h"
@@ -26,6 +28,7 @@ enum class DesignOutcome {
     WriteFailed,        // a write to the report failed; the previous report is untouched
     Stopped,            // the stop flag of runOptions.pStop was set: no report, the previous one untouched
     OutOfMemory,        // the design could not get its memory: message shown, the previous report untouched
+    BadGeneMap,         // the gene map could not be used: message shown, no report written
 };
 
 class CMirovelDoc : public DesignParams {
@@ -59,6 +62,18 @@ public:
     // The report path of the current gene file (its name with ".out" appended), or the override.
     std::string OutputPath() const;
 
+    // Genes of several transcripts. With strGeneMapPath or strGeneFromHeader set, makes vGenes and
+    // vBackground the genes those name (one record per gene, its transcripts kept apart by runs of
+    // N; core/TranscriptLayout.h), keeping the records as read in vTranscripts and
+    // vBackgroundTranscripts, and sets layout. Transcripts the map does not name are genes of their
+    // own (one warning). Returns "" when done (or when neither is set: nothing changes), else why
+    // the map cannot be used, naming the file or option, with the genes as they were. Applying it
+    // again with the same settings does nothing; with other settings it starts from the records as
+    // read. A gene file or background opened later replaces the records and drops the layout.
+    std::string ApplyGeneMap();
+    // The layout of the genes of a gene map, or null.
+    const TranscriptLayout* Layout() const { return layout ? &*layout : nullptr; }
+
     // The gene table of the gene file opened last.
     std::vector<GeneRecord> vGenes;
     std::string strInputPath;
@@ -74,11 +89,22 @@ public:
     // Probes, groups, probe flags, summary and times of the last Design run.
     DesignResult result;
 
+    // The gene map: a file (two-column TSV, GTF or GFF3) or a header rule ("KEY" or "field:N").
+    std::string strGeneMapPath;
+    std::string strGeneFromHeader;
+    // The records as read, while a gene map is applied (vGenes and vBackground then hold genes).
+    std::vector<GeneRecord> vTranscripts;
+    std::vector<GeneRecord> vBackgroundTranscripts;
+
     // Settings of this program beyond the design parameters.
     std::string strOutputOverride;  // report path chosen by the user; empty: next to the gene file
     RunOptions runOptions;          // worker threads and kernels of the per-gene passes
 
 private:
+    void DropGeneMap();  // back to the records as read
+
+    std::optional<TranscriptLayout> layout;
+    std::string strAppliedMap;  // the settings the layout was made with
     CSilentPlatform silentPlatform;
     CPlatform* pPlatform = &silentPlatform;
 };

@@ -14,7 +14,10 @@
 #include "doc/MirovelDoc.h"
 #include "frontend/ConsolePlatform.h"
 #include "frontend/RunOutputs.h"
+#include "core/ParamTable.h"
+#include "core/TranscriptLayout.h"
 #include "input/GeneFile.h"
+#include "input/GeneMap.h"
 #include "report/TextFile.h"
 #include "thermo/MeltingTemp.h"
 
@@ -92,8 +95,45 @@ void AddCheckCommand(CLI::App& app, CheckOptions& o) {
     check->add_flag("--target-from-id", o.bTargetFromId,
                     "take each probe's target from its id: the longest of the whole id and its parts before an "
                     "'_' that names a gene, else the text before the first '_'");
+    check->add_option("--gene-map", o.strGeneMap,
+                      "the transcripts of each gene (TSV, GTF or GFF3): a probe's target is a gene, and every "
+                      "transcript of it is on target")
+        ->type_name("FILE");
+    check->add_option("--gene-from-header", o.strGeneFromHeader,
+                      "the gene of each transcript from its header: KEY (KEY:VALUE or KEY=VALUE) or field:N")
+        ->type_name("KEY");
     o.pCommand = check;
 }
+
+namespace {
+
+// The genes of a gene map over the transcripts vGenes, which it replaces (one record per gene,
+// the transcripts apart by runs of N as long as the longest probe can be); the refusal, or empty.
+std::string GenesOfMap(const CheckOptions& options, std::vector<GeneRecord>& vGenes) {
+    if (options.strGeneMap.empty() && options.strGeneFromHeader.empty()) return std::string();
+    if (!options.strGeneMap.empty() && !options.strGeneFromHeader.empty())
+        return "--gene-map and --gene-from-header name the genes in two ways: give one of them";
+    TranscriptGeneNames names;
+    if (!options.strGeneMap.empty()) {
+        const GeneMapRead read = LoadGeneMap(options.strGeneMap);
+        if (!read.bOk) return read.strError;
+        names = NameGenesByMap(read.map, vGenes);
+    } else {
+        HeaderGeneRule rule;
+        std::string strError;
+        if (!ParseHeaderGeneRule(options.strGeneFromHeader, rule, strError)) return strError;
+        names = NameGenesByHeader(rule, vGenes);
+    }
+    if (!names.strError.empty()) return names.strError;
+    const std::string strWarning = UnmappedWarning(names);
+    if (!strWarning.empty() && !options.design.bQuiet) std::fprintf(stderr, "%s\n", strWarning.c_str());
+    const auto iSpacer = static_cast<std::int32_t>(FindParamField("iProbeLength")->dMax);
+    GeneTableOfTranscripts table = BuildGeneTableOfTranscripts(vGenes, names.vGeneOf, {}, {}, iSpacer);
+    vGenes = std::move(table.vGenes);
+    return std::string();
+}
+
+}  // namespace
 
 int RunCheck(const CheckOptions& options) {
     DesignOptions o = options.design;  // ApplyOptions completes its copy of the raw values
@@ -118,6 +158,11 @@ int RunCheck(const CheckOptions& options) {
     }
     for (const GeneFileWarning& warning : read.vWarnings)
         if (warning.bAlways || o.bVerbose) std::fprintf(stderr, "%s\n", warning.strText.c_str());
+    error = GenesOfMap(options, vGenes);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitUsage;
+    }
     ProbeSet set;
     ProbeReadOptions readOptions;
     readOptions.bTargetFromId = options.bTargetFromId;

@@ -16,6 +16,8 @@ namespace mirovel {
 struct CheckOptions {
     std::string strProbeFile;
     bool bTargetFromId = false;    // take each probe's target from its id
+    std::string strGeneMap;        // --gene-map FILE: the transcripts of each gene
+    std::string strGeneFromHeader; // --gene-from-header KEY | field:N
     DesignOptions design;          // gene file, -o, --threads, --quiet, --verbose and the design thresholds
     CLI::App* pCommand = nullptr;  // the "check" subcommand, set by AddCheckCommand (parsed() tells it was given)
 };

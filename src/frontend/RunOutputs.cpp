@@ -52,6 +52,7 @@ std::string CheckOutputsAreNotInputs(const std::vector<RunFile>& vInputs, const 
 std::vector<RunFile> DesignInputs(const std::string& strGeneFile, const DesignFileOptions& o) {
     std::vector<RunFile> vInputs = {{"the gene file", strGeneFile}};
     for (const std::string& path : o.vBackground) vInputs.push_back({"the background file", path});
+    if (!o.strGeneMap.empty()) vInputs.push_back({"the gene map", o.strGeneMap});
     return vInputs;
 }
 
@@ -89,6 +90,20 @@ void AddDesignFileOptions(CLI::App& design, DesignFileOptions& o) {
                       "write the journal at least every SECONDS seconds; 0: after every gene (default: 30)")
         ->type_name("SECONDS")
         ->check(CLI::NonNegativeNumber);
+    design.add_option("--gene-map", o.strGeneMap,
+                      "the transcripts of each gene: a two-column TSV (transcript, gene), a GTF or a GFF3 (plain or "
+                      "compressed); probes are designed per gene, specific against other genes only")
+        ->type_name("FILE");
+    design.add_option("--gene-from-header", o.strGeneFromHeader,
+                      "the gene of each transcript from its header: the value of a KEY:VALUE or KEY=VALUE token "
+                      "(Ensembl: gene), or field:N, the N-th '|'-separated field of the name (GENCODE: field:2)")
+        ->type_name("KEY");
+}
+
+std::string ApplyGeneMapOptions(const DesignFileOptions& o, CMirovelDoc& doc) {
+    doc.strGeneMapPath = o.strGeneMap;
+    doc.strGeneFromHeader = o.strGeneFromHeader;
+    return doc.ApplyGeneMap();
 }
 
 std::string CheckDesignFileOptions(const DesignFileOptions& o) {
@@ -144,11 +159,12 @@ std::string ResumeNote(const CCheckpointJournal& journal) {
 
 std::string WriteOutputs(const DesignFileOptions& o, const CMirovelDoc& doc) {
     if (!o.strAudit.empty()) {
-        const std::string error = WriteWholeFile(o.strAudit, AuditTable(doc.vGenes, doc, doc.result, doc.vBackground));
+        const std::string error = WriteWholeFile(o.strAudit, AuditTable(doc.vGenes, doc, doc.result, doc.vBackground, doc.Layout()));
         if (!error.empty()) return "The audit could not be written: " + error;
     }
     for (const std::string& path : o.vProbeFiles) {
-        const std::string error = WriteProbeFile(path, *FormatOf(o, path), doc.vGenes, doc, doc.result);
+        const std::string error = WriteProbeFile(path, *FormatOf(o, path), doc.vGenes, doc, doc.result, nullptr,
+                                                   kAgilentProbesPerFile, doc.Layout());
         if (!error.empty()) return error;
     }
     return std::string();

@@ -23,6 +23,8 @@ struct DesignFileOptions {
     std::string strProbesFormat;          // --probes-format tsv|fasta|bed|agilent
     std::string strCheckpoint;            // --checkpoint DIR
     double dCheckpointSeconds = 30;       // --checkpoint-interval SECONDS
+    std::string strGeneMap;               // --gene-map FILE
+    std::string strGeneFromHeader;        // --gene-from-header KEY | field:N
 };
 
 // A file of a run and what it is to the run ("the gene file", "the report", ...), for messages.
@@ -42,9 +44,14 @@ std::string CheckOutputsAreNotInputs(const std::vector<RunFile>& vInputs, const 
 std::vector<RunFile> DesignInputs(const std::string& strGeneFile, const DesignFileOptions& o);
 std::vector<RunFile> DesignOutputs(const std::string& strReport, const DesignFileOptions& o);
 
-// Adds --background, --audit, --probes, --probes-format, --checkpoint and --checkpoint-interval
-// to the design command.
+// Adds --background, --audit, --probes, --probes-format, --checkpoint, --checkpoint-interval,
+// --gene-map and --gene-from-header to the design command.
 void AddDesignFileOptions(CLI::App& design, DesignFileOptions& o);
+
+// Makes the document's genes those of --gene-map or --gene-from-header (nothing without them):
+// the refusal (a map that cannot be read, a transcript mapped to two genes, a bad rule), a usage
+// error, or empty. Call after the gene file and background are read.
+std::string ApplyGeneMapOptions(const DesignFileOptions& o, CMirovelDoc& doc);
 
 // Checks the options (a known format for every probe file): the first failure as a message, or
 // empty. A failure is a usage error.

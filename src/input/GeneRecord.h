@@ -18,6 +18,9 @@ constexpr std::uint8_t kHasGroupProbe = 2;
 struct GeneRecord {
     std::string strName;              // first word of the header line after '>'
     std::vector<BaseCode> vSequence;  // one code per base
+    // The rest of the header line after the name, without the blanks around it; control bytes
+    // written as '?'. Last, so that {name, bases} initialisations keep their meaning.
+    std::string strDescription;
 };
 
 }  // namespace mirovel

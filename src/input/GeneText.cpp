@@ -66,6 +66,13 @@ void CGeneTextParser::Feed(const char* p, std::size_t n) {
                 }
                 break;
             case State::Description:
+                if (IsControlByte(c)) {
+                    NoteControl(nBytes + i);
+                    vGenes.back().strDescription += '?';
+                } else if (!IsBlank(c) || !vGenes.back().strDescription.empty()) {
+                    vGenes.back().strDescription += static_cast<char>(c);
+                }
+                break;
             case State::Ignored:
                 if (IsControlByte(c)) NoteControl(nBytes + i);
                 break;
@@ -100,7 +107,9 @@ void CGeneTextParser::StartGene() {
 }
 
 void CGeneTextParser::EndGene() {
-    const GeneRecord& gene = vGenes.back();
+    GeneRecord& gene = vGenes.back();
+    std::string& description = gene.strDescription;
+    while (!description.empty() && IsBlank(static_cast<unsigned char>(description.back()))) description.pop_back();
     // A gene with U and no T is RNA written with U; elsewhere a U is just another stray letter.
     const bool bRna = nGeneU > 0 && nGeneT == 0;
     if (bRna) rna.Add(nGeneU, gene.strName, iGeneLine);

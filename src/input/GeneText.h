@@ -3,7 +3,8 @@
 //
 // The text is a series of lines; LF, CR and CR LF all end a line. Blanks are space, tab, vertical
 // tab and form feed. A line whose first non-blank character is '>' is a header: it starts a gene
-// whose name is the first word after '>' (the rest of the line is a description and is ignored).
+// whose name is the first word after '>'; the rest of the line, without the blanks around it, is
+// its description (control bytes in it written as '?').
 // Every other non-blank line is sequence: each non-blank character of it, in every word, is one
 // base of the latest gene (A C G T in either case; anything else reads as N). Blank lines and
 // sequence lines before the first header give no gene.

@@ -166,6 +166,7 @@ void CClusterCoordinator::Setup(const DesignParams& params, const std::vector<Ge
     setup.iThreads = iThreadsOption;
     setup.eHitScoreMethod = options.kernels.eHitScoreMethod;
     setup.bAudit = options.bAudit;
+    setup.pLayout = options.pLayout;
     const ByteBuffer bytes = EncodeSetup(params, vGenes, vBackground, setup);
     for (int rank = 1; rank < channel.Size(); ++rank) channel.Send(rank, kTagSetup, bytes);
 }
@@ -201,6 +202,7 @@ int RunWorker(CMpiChannel& channel) {
     KernelOptions kernels;
     bool bAudit = false;
     std::int32_t nTargetGenes = 0;  // the first genes of the table; the rest is background
+    std::optional<TranscriptLayout> layout;  // genes of several transcripts
     MpiMessage message = channel.WaitFor(0, kTagSetup, kTagQuit);
     if (message.iTag == kTagQuit) return IntOf(message);
 
@@ -213,6 +215,7 @@ int RunWorker(CMpiChannel& channel) {
         kernels.eHitScoreMethod = setup.eHitScoreMethod;
         bAudit = setup.bAudit;
         nTargetGenes = setup.nTargetGenes;
+        if (setup.bLayout) layout = setup.layout;
         tables = BuildDesignTables(vGenes, params, nTargetGenes);
         copies = FindGeneCopies(vGenes);
     } catch (const std::exception& e) {
@@ -238,6 +241,7 @@ int RunWorker(CMpiChannel& channel) {
                 throw MessageFormatError("a pass of a cluster run names another number of genes");
             DesignContext ctx{vGenes, tables.index, params, tables.limits, kernels, bAudit, nTargetGenes};
             ctx.pCopies = &copies;
+            ctx.pLayout = layout ? &*layout : nullptr;
             CDesignPool pool(ctx, pass.vbyProbeFlags, pass.pass, nThreads);
             bool bClosed = false;
             std::vector<FinishedGene> vFinished;

@@ -84,6 +84,13 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
         cluster.Quit(kExitRunFailed);
         return kExitRunFailed;
     }
+    // Transcripts become genes before anything counts genes.
+    error = ApplyGeneMapOptions(outputs, doc);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        cluster.Quit(kExitUsage);
+        return kExitUsage;
+    }
     if (!doc.vGenes.empty()) {
         // The gene range is checked against the gene count once the file is read.
         error = CheckSequenceRange(o, doc);
@@ -115,7 +122,9 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
         // A fault of the cluster ends the run with an exception; leaving OnDesign drops the
         // unfinished report before the job is stopped.
         if (channel.Size() > 1 && !doc.vGenes.empty()) {
-            cluster.Setup(doc, doc.vGenes, doc.vBackground, doc.runOptions, o.iThreads);
+            RunOptions setupOptions = doc.runOptions;
+            setupOptions.pLayout = doc.Layout();
+            cluster.Setup(doc, doc.vGenes, doc.vBackground, setupOptions, o.iThreads);
             outcome = doc.OnDesign(&cluster);
         } else {
             outcome = doc.OnDesign();

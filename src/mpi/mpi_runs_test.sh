@@ -6,6 +6,8 @@
 #              ranks and several thread counts, in configuration N: 1 screened variant with groups,
 #              2 screened without, 3 exhaustive with groups, 4 exhaustive without, on a range, 5 screened
 #              with groups under hybridisation conditions, antisense, with added sequences.
+# gene-map:    with a gene map (each two neighbouring genes the transcripts of one gene) the
+#              report, audit and probe file equal mirovel's on 2 ranks.
 # dying-rank:  a rank that dies mid-pass ends the run with a non-zero status, a message (rank 0's
 #              or the launcher's), and the previous report untouched (no temporary report left
 #              behind).
@@ -57,6 +59,19 @@ same-report-[1-5])
             echo "ok: -np $np --threads $t $flags ($(grep -c . mpi.out) lines)"
         done
     done
+    ;;
+gene-map)
+    grep '^>' genes.fa | cut -c2- | awk '{ print $1 "\tGENE" int((NR - 1) / 2) }' > map.tsv
+    "$mirovel" design genes.fa -o ref.out --audit ref.audit --probes ref.tsv --threads 1 --quiet --gene-map map.tsv || fail "mirovel --gene-map"
+    if run_mpi 2 design genes.fa -o mpi.out --audit mpi.audit --probes mpi.tsv --threads 1 --quiet --gene-map map.tsv; then
+        cmp -s <(report_body ref.out) <(report_body mpi.out) || { fail "report differs with a gene map"; diff <(report_body ref.out) <(report_body mpi.out) | head -20; }
+        cmp -s ref.audit mpi.audit || fail "audit differs with a gene map"
+        cmp -s ref.tsv mpi.tsv || fail "probe file differs with a gene map"
+        grep -q '^GENE0	' ref.out || fail "the report lists no gene of the map"
+        echo "ok: -np 2 --gene-map ($(grep -c . mpi.out) lines)"
+    else
+        fail "mirovel-mpi -np 2 --gene-map exited with $?"
+    fi
     ;;
 dying-rank | bad-message)
     printf 'previous report\n' > genes.fa.out

@@ -66,22 +66,32 @@ std::vector<GeneVerdict> GeneVerdicts(const std::vector<GeneRecord>& vGenes, con
 }
 
 std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result,
-                       const std::vector<GeneRecord>& vBackground) {
+                       const std::vector<GeneRecord>& vBackground, const TranscriptLayout* pLayout) {
     std::string out = "gene\tlength\tstatus\tcandidates\ttoo_short";
     for (int s = 1; s < kAuditStageCount; ++s) out += std::string("\t") + AuditStageName(static_cast<AuditStage>(s));
-    out += "\tkept_unique\tgroup\tgroup_probes\tclosest_gene\tlimiting_stage\n";
+    out += "\tkept_unique\tgroup\tgroup_probes\tclosest_gene\tlimiting_stage";
+    out += pLayout != nullptr ? "\ttranscripts\n" : "\n";
     const std::vector<GeneVerdict> vVerdicts = GeneVerdicts(vGenes, params, result);
     const GeneAudit none;
     for (std::size_t g = 0; g < vGenes.size(); ++g) {
         const GeneAudit& audit = g < result.vAudit.size() ? result.vAudit[g] : none;
         const GeneVerdict& verdict = vVerdicts[g];
-        out += vGenes[g].strName + "\t" + std::to_string(vGenes[g].vSequence.size()) + "\t" + verdict.szStatus + "\t" +
+        // A gene of several transcripts is as long as its longest one.
+        std::size_t iLength = vGenes[g].vSequence.size();
+        if (pLayout != nullptr && g < pLayout->vSegments.size() && !pLayout->vSegments[g].empty()) {
+            iLength = 0;
+            for (const TranscriptSegment& segment : pLayout->vSegments[g])
+                if (!segment.bBackground) iLength = std::max(iLength, static_cast<std::size_t>(segment.iLength));
+        }
+        out += vGenes[g].strName + "\t" + std::to_string(iLength) + "\t" + verdict.szStatus + "\t" +
                std::to_string(audit.nCandidates) + "\t" + (audit.bTooShort ? "1" : "0");
         for (int s = 1; s < kAuditStageCount; ++s) out += "\t" + std::to_string(audit.vRemoved[static_cast<std::size_t>(s)]);
         out += "\t" + std::to_string(audit.nKeptUnique) + "\t" + verdict.strGroup + "\t" +
                std::to_string(verdict.nGroupProbes) + "\t" +
                TableGeneName(vGenes, vBackground, audit.iClosestGene) +
-               "\t" + verdict.strLimitingStage + "\n";
+               "\t" + verdict.strLimitingStage;
+        if (pLayout != nullptr) out += "\t" + std::to_string(pLayout->TargetTranscripts(static_cast<std::int32_t>(g)));
+        out += "\n";
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/DesignParams.h"
+#include "core/TranscriptLayout.h"
 #include "design/Audit.h"
 #include "design/DesignResult.h"
 #include "input/GeneRecord.h"
@@ -30,8 +31,10 @@ std::vector<GeneVerdict> GeneVerdicts(const std::vector<GeneRecord>& vGenes, con
 
 // The whole tab-separated audit table, header line first, LF line ends: one row per target of
 // vGenes. vBackground, the background of the run, names the closest genes beyond the targets.
+// With pLayout (genes of several transcripts) each row is a gene, its length that of its longest
+// transcript, and a last column, transcripts, counts its transcripts.
 std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result,
-                       const std::vector<GeneRecord>& vBackground = {});
+                       const std::vector<GeneRecord>& vBackground = {}, const TranscriptLayout* pLayout = nullptr);
 
 // The stages that limited the most genes without probes, most first (then in pipeline order), at
 // most nMost of them, with the number of genes each limited.

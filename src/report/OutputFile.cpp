@@ -16,6 +16,7 @@
 
 #include "core/Platform.h"
 #include "core/TimeText.h"
+#include "design/TranscriptStarts.h"
 #include "report/TextFile.h"
 
 namespace mirovel {
@@ -298,7 +299,7 @@ void COutputFile::WriteUniqueProbesHead() {
 }
 
 void COutputFile::WriteUniqueProbes(const std::vector<GeneRecord>& vGenes, const DesignParams& params,
-                                    const DesignResult& result) {
+                                    const DesignResult& result, const TranscriptLayout* pLayout) {
     const int L = params.iProbeLength;
     for (const ProbeRecord& p : result.vProbes) {
         if (!p.bKept) continue;
@@ -306,7 +307,7 @@ void COutputFile::WriteUniqueProbes(const std::vector<GeneRecord>& vGenes, const
         int gcPercent = 0;
         const std::string text = ProbeText(gene.vSequence, p.iStart, L, gcPercent);
         std::string s = gene.strName;
-        AppendF(s, "\t%d\t%d\t", p.iStart + 1, L);
+        AppendF(s, "\t%d\t%d\t", ShownStart(pLayout, gene, p.iGene, p.iStart, L) + 1, L);
         s += Fixed2(static_cast<double>(L - p.iMinDistance) / L) + "\t" + Fixed2(p.dFreeEnergy);
         AppendF(s, "\t%d\t%d\t%d\t%d\t", p.iMismatchDev, gcPercent, static_cast<int>(p.dTm), p.iMaxContMatch);
         s += text;
@@ -318,7 +319,7 @@ void COutputFile::WriteUniqueProbes(const std::vector<GeneRecord>& vGenes, const
 void COutputFile::WriteUniqueProbesEnd() { Write("End Unique Probes\r\n"); }
 
 void COutputFile::WriteGroups(const std::vector<GeneRecord>& vGenes, const DesignParams& params,
-                              const DesignResult& result, CPlatform& platform) {
+                              const DesignResult& result, CPlatform& platform, const TranscriptLayout* pLayout) {
     const int L = params.iProbeLength;
     Write("\r\nBegin Group Definition\r\nIndex\tName\tSize\r\n");
     for (std::size_t k = 0; k < result.vGroups.size(); ++k) {
@@ -349,7 +350,7 @@ void COutputFile::WriteGroups(const std::vector<GeneRecord>& vGenes, const Desig
         AppendF(s, "%d\tGR_", r.iGroup + 1);
         s += r.vMembers.empty() ? std::string() : vGenes[r.vMembers.front().iGene].strName;
         s += "\t" + vGenes[r.iGene1].strName;
-        AppendF(s, "\t%d\t%d\t", r.iY1 + 1, L);
+        AppendF(s, "\t%d\t%d\t", ShownStart(pLayout, vGenes[r.iGene1], r.iGene1, r.iY1, L) + 1, L);
         // The free energies are single precision; their difference is taken in single precision too.
         const float fMinIFreeEnergy = r.fMaxOFreeEnergy - r.fFreeEnergyGap;
         s += Fixed2(static_cast<double>(L - r.sMinODistance + r.sDistanceGap) / L) + "\t" +

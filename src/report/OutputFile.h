@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/DesignParams.h"
+#include "core/TranscriptLayout.h"
 #include "design/DesignResult.h"
 #include "input/GeneRecord.h"
 
@@ -48,10 +49,13 @@ public:
     void WriteHeader(const DesignParams& params, const std::string& strInputPath,
                      const std::vector<std::string>& vBackgroundPaths = {});
     void WriteUniqueProbesHead();
-    void WriteUniqueProbes(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result);
+    // With pLayout (genes of several transcripts) a probe's Start is its start in the first
+    // transcript holding it.
+    void WriteUniqueProbes(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result,
+                           const TranscriptLayout* pLayout = nullptr);
     void WriteUniqueProbesEnd();
     void WriteGroups(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result,
-                     CPlatform& platform);
+                     CPlatform& platform, const TranscriptLayout* pLayout = nullptr);
     void WriteSummary(const DesignResult& result);
     void WriteGenesWithoutProbes(const std::vector<GeneRecord>& vGenes, const DesignResult& result);
     // Appends text as it is: other files that need the same complete-or-not-at-all writing.

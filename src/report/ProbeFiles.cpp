@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/Platform.h"
+#include "design/TranscriptStarts.h"
 #include "report/OutputFile.h"
 #include "report/TextFile.h"
 
@@ -71,7 +72,29 @@ std::string ProbeId(std::size_t serial, int width) {
 // Six digits, or as many as the largest serial needs (at most 13, so ids stay within 15 characters).
 int IdWidth(std::size_t count) { return std::max(6, static_cast<int>(std::to_string(count).size())); }
 
-ProbeFileRow MakeRow(const ProbeRef& ref, const std::vector<GeneRecord>& vGenes, int L) {
+// A probe of a gene of several transcripts: the transcripts holding it, its place in the first of
+// them (where the start counts from) and the share of the gene's transcripts it measures.
+void SetTranscripts(ProbeFileRow& row, const TranscriptLayout& layout, const std::vector<GeneRecord>& vGenes, int iGene,
+                    int iStart, int L) {
+    const GeneRecord& gene = vGenes[static_cast<std::size_t>(iGene)];
+    if (static_cast<std::size_t>(iGene) >= layout.vSegments.size()) return;
+    const std::vector<TranscriptSegment>& segments = layout.vSegments[static_cast<std::size_t>(iGene)];
+    row.bTranscripts = true;
+    const std::vector<std::int32_t> vHolding = TranscriptsHolding(layout, gene, iGene, iStart, L);
+    for (const std::int32_t t : vHolding) {
+        if (!row.strTranscripts.empty()) row.strTranscripts += ',';
+        row.strTranscripts += segments[static_cast<std::size_t>(t)].strName;
+    }
+    row.strTranscriptCoverage =
+        std::to_string(vHolding.size()) + "/" + std::to_string(layout.TargetTranscripts(iGene));
+    const TranscriptPlace place = FirstTranscriptHolding(layout, gene, iGene, iStart, L);
+    if (place.iSegment >= 0) {
+        row.strPlace = segments[static_cast<std::size_t>(place.iSegment)].strName;
+        row.iStart = place.iStart;
+    }
+}
+
+ProbeFileRow MakeRow(const ProbeRef& ref, const std::vector<GeneRecord>& vGenes, int L, const TranscriptLayout* pLayout) {
     ProbeFileRow row;
     if (ref.pUnique) {
         const ProbeRecord& p = *ref.pUnique;
@@ -105,14 +128,16 @@ ProbeFileRow MakeRow(const ProbeRef& ref, const std::vector<GeneRecord>& vGenes,
     const auto gc = std::count_if(row.strSequence.begin(), row.strSequence.end(),
                                   [](char c) { return c == 'G' || c == 'C'; });
     row.iGcPercent = static_cast<int>(gc * 100 / L);
+    if (pLayout != nullptr) SetTranscripts(row, *pLayout, vGenes, gene, row.iStart, L);
     return row;
 }
 
-std::string Header(ProbeFileFormat format, const OligoForm& form) {
+std::string Header(ProbeFileFormat format, bool bTranscripts, const OligoForm& form) {
     switch (format) {
         case ProbeFileFormat::Tsv:
             return std::string("probe_id\tkind\ttarget\tmembers\tgene\tstart\tend\tlength\tstrand\ttm\tgc_percent"
                                "\tfree_energy\tmax_similarity\tmax_contiguous_match\tsequence") +
+                   (bTranscripts ? "\ttranscripts\ttranscript_coverage" : "") +
                    (form.HasAddedBases() ? "\tprobe_start\tprobe_end\n" : "\n");
         case ProbeFileFormat::Agilent:
             return "ProbeID\tSequence\tTargetID\tAccessions\tGeneSymbols\tDescription\tChromosomalLocation\n";
@@ -152,6 +177,7 @@ void AppendRow(std::string& out, ProbeFileFormat format, const std::string& strI
                    '\t' + strand + '\t' + std::to_string(r.iTm) + '\t' + std::to_string(r.iGcPercent) + '\t' +
                    r.strFreeEnergy + '\t' + r.strMaxSimilarity + '\t' + std::to_string(r.iMaxContMatch) + '\t' +
                    r.strSequence;
+            if (row.bTranscripts) out += '\t' + row.strTranscripts + '\t' + row.strTranscriptCoverage;
             if (form.HasAddedBases()) out += '\t' + probeStart + '\t' + probeEnd;
             out += '\n';
             break;
@@ -163,7 +189,8 @@ void AppendRow(std::string& out, ProbeFileFormat format, const std::string& strI
             out += '\n' + r.strSequence + '\n';
             break;
         case ProbeFileFormat::Bed:
-            out += *r.pGene + '\t' + std::to_string(r.iStart) + '\t' + end + '\t' + r.strId + "\t0\t" + strand + '\n';
+            out += (row.strPlace.empty() ? *r.pGene : row.strPlace) + '\t' + std::to_string(r.iStart) + '\t' + end + '\t' +
+                   r.strId + "\t0\t" + strand + '\n';
             break;
         case ProbeFileFormat::Agilent:
             out += r.strId + '\t' + r.strSequence + '\t' + r.strTarget + "\t\t\t\t\n";
@@ -211,7 +238,7 @@ std::optional<ProbeFileFormat> ProbeFileFormatFromName(const std::string& strNam
 
 std::string WriteProbeFile(const std::string& strPath, ProbeFileFormat format, const std::vector<GeneRecord>& vGenes,
                            const DesignParams& params, const DesignResult& result, std::vector<std::string>* pvWritten,
-                           std::size_t nProbesPerFile) {
+                           std::size_t nProbesPerFile, const TranscriptLayout* pLayout) {
     if (pvWritten) pvWritten->clear();
     if (strPath.empty()) return "No probe file name was given.";
     const int L = params.iProbeLength;
@@ -221,7 +248,7 @@ std::string WriteProbeFile(const std::string& strPath, ProbeFileFormat format, c
     if (!bad.empty()) return "The probe file " + strPath + " was not written: " + bad + ".";
     std::vector<ProbeFileRow> rows;
     rows.reserve(refs.size());
-    for (const ProbeRef& ref : refs) rows.push_back(MakeRow(ref, vGenes, L));
+    for (const ProbeRef& ref : refs) rows.push_back(MakeRow(ref, vGenes, L, pLayout));
     return WriteProbeRows(strPath, format, L, rows, pvWritten, nProbesPerFile, OligoFormOf(params));
 }
 
@@ -263,9 +290,10 @@ std::string WriteProbeRows(const std::string& strPath, ProbeFileFormat format, i
     std::size_t saved = 0;
     try {
         const int width = IdWidth(rows.size());
+        const bool bTranscripts = std::any_of(rows.begin(), rows.end(), [](const ProbeFileRow& row) { return row.bTranscripts; });
         std::string chunk;
         for (; f < files.size(); ++f) {
-            chunk = Header(format, form);
+            chunk = Header(format, bTranscripts, form);
             const std::size_t first = f * perFile;
             const std::size_t last = std::min(rows.size(), first + perFile);
             for (std::size_t k = first; k < last; ++k) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/DesignParams.h"
+#include "core/TranscriptLayout.h"
 #include "design/DesignResult.h"
 #include "design/ProbeOligo.h"
 #include "input/GeneRecord.h"
@@ -63,10 +64,14 @@ std::optional<ProbeFileFormat> ProbeFileFormatFromName(const std::string& strNam
 // when every one of them is complete. An nProbesPerFile of 0 puts every probe in one file.
 //
 // pvWritten, when given, receives the paths of the files written, in order.
+//
+// With pLayout (genes of several transcripts), a probe's start is its start in the first of its
+// gene's transcripts holding it (BED names that transcript), and the TSV adds the columns
+// transcripts and transcript_coverage.
 std::string WriteProbeFile(const std::string& strPath, ProbeFileFormat format, const std::vector<GeneRecord>& vGenes,
                            const DesignParams& params, const DesignResult& result,
                            std::vector<std::string>* pvWritten = nullptr,
-                           std::size_t nProbesPerFile = kAgilentProbesPerFile);
+                           std::size_t nProbesPerFile = kAgilentProbesPerFile, const TranscriptLayout* pLayout = nullptr);
 
 // What every format writes of one probe, with its numbers as the report shows them.
 struct ProbeFileRow {
@@ -81,6 +86,12 @@ struct ProbeFileRow {
     std::string strMaxSimilarity;
     int iMaxContMatch = 0;
     std::string strSequence;
+    // Genes of several transcripts (a layout given): the transcripts holding the probe, comma
+    // separated, "k/m" of the gene's transcripts, and the first of them, which the start counts in.
+    bool bTranscripts = false;
+    std::string strTranscripts;
+    std::string strTranscriptCoverage;
+    std::string strPlace;
 };
 
 // The same files from rows of probes of length L (ids by their order), for probes known only from a

@@ -105,8 +105,10 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
     // Word indexes over the whole table, then every limit derived from the parameters and the
     // table (the gene range among the targets).
     DesignTables tables = BuildDesignTables(vGenes, params, nTargets);
-    const DesignContext ctx{vGenes, tables.index, params, tables.limits, options.kernels, options.bAudit, nTargets,
+    DesignContext layoutCtx{vGenes, tables.index, params, tables.limits, options.kernels, options.bAudit, nTargets,
                             options.pStop};
+    layoutCtx.pLayout = options.pLayout;
+    const DesignContext& ctx = layoutCtx;
     clock.Lap(&DesignStageTimes::dWordIndex);
 
     // No gene has probes yet.
@@ -182,8 +184,19 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
     }
 
     // The summary counts the targets only: their number and average length.
+    // A gene of several transcripts counts with its longest one.
     std::uint64_t iTargetLength = 0;
-    for (std::int32_t g = 0; g < N; ++g) iTargetLength += vGenes[static_cast<std::size_t>(g)].vSequence.size();
+    for (std::int32_t g = 0; g < N; ++g) {
+        const std::size_t k = static_cast<std::size_t>(g);
+        if (options.pLayout != nullptr && k < options.pLayout->vSegments.size() && !options.pLayout->vSegments[k].empty()) {
+            std::int32_t iLongest = 0;
+            for (const TranscriptSegment& segment : options.pLayout->vSegments[k])
+                if (!segment.bBackground) iLongest = std::max(iLongest, segment.iLength);
+            iTargetLength += static_cast<std::uint64_t>(iLongest);
+        } else {
+            iTargetLength += vGenes[k].vSequence.size();
+        }
+    }
     result.summary = ComputeSummary(result, N, iTargetLength);
     result.strTimeFinished = TimeTextNow();
     // A stop that came during the last stage still ends the run without a result.

@@ -27,6 +27,9 @@ struct RunOptions {
     // place of being designed, and every gene designed is added to it as it is merged. Its
     // fingerprint must be that of this run (MakeJournalFingerprint).
     CCheckpointJournal* pJournal = nullptr;
+    // The transcripts of each gene record when the genes come from a gene map
+    // (BuildGeneTableOfTranscripts); null: every record is a gene of its own.
+    const TranscriptLayout* pLayout = nullptr;
 };
 
 // Designs probes for vGenes. Progress goes to platform.RefreshViews: each gene of a pass as it is

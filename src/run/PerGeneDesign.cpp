@@ -12,6 +12,7 @@
 #include "design/CandidateFilter.h"
 #include "design/DesignResult.h"
 #include "design/GeneCopies.h"
+#include "design/TranscriptStarts.h"
 #include "groups/MemberRuns.h"
 
 namespace mirovel {
@@ -245,8 +246,24 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     result.bFiltered = true;
     const std::int32_t nPositions = n - L;  // candidate starts 0 .. n - L - 1
     if (nPositions <= 0) return;
+    // A gene of several transcripts examines the starts inside its transcripts, each distinct
+    // probe sequence once; the others are no candidates (and not counted by the audit).
+    TranscriptStarts& starts = work.transcriptStarts;
+    FindTranscriptStarts(ctx, iGene, starts);
+    if (starts.bLaidOut) {
+        for (std::int32_t s = 0; s < nPositions; ++s) {
+            if (starts.vbExamined[static_cast<std::size_t>(s)]) continue;
+            result.vbLocalPass[static_cast<std::size_t>(s)] = false;
+            result.vbCrossPass[static_cast<std::size_t>(s)] = false;
+        }
+        if (bAudit) {
+            result.audit.nCandidates = starts.nExamined;
+            result.audit.bTooShort = starts.nExamined == 0;
+        }
+    }
     if (bAudit) {
         for (std::int32_t s = 0; s < nPositions; ++s) {
+            if (starts.bLaidOut && !starts.vbExamined[static_cast<std::size_t>(s)]) continue;
             const std::uint8_t stage = work.filterStages.vStage[static_cast<std::size_t>(s)];
             if (stage == 0) continue;
             ++result.audit.vRemoved[stage];

@@ -13,6 +13,7 @@
 #include "design/CandidateFilter.h"
 #include "design/DesignContext.h"
 #include "design/Specificity.h"
+#include "design/TranscriptStarts.h"
 #include "groups/GroupCandidates.h"
 
 namespace mirovel {
@@ -49,6 +50,7 @@ struct GeneDesignWork {
     std::vector<std::uint8_t> vbMayGroup;  // group pass: the starts where a group can form
     FilterStages filterStages;    // the audit's view of the filter pass
     std::vector<std::int32_t> vLimitingGenes;  // the audit's non-targets that removed positions
+    TranscriptStarts transcriptStarts;  // a gene of several transcripts: the starts it examines
     // Screened group pass with ctx.pCopies: per class of copies, the candidates of a copy this
     // worker searched (iGene -1: none yet; -2: the class's copies do not find the same candidates
     // relabelled), which the class's other copies take over relabelled instead of searching (their

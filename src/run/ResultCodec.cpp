@@ -202,6 +202,20 @@ ByteBuffer EncodeSetup(const DesignParams& params, const std::vector<GeneRecord>
             w.String(gene.strName);
             w.Array(gene.vSequence);
         }
+    w.Put(static_cast<std::uint8_t>(setup.pLayout != nullptr));
+    if (setup.pLayout != nullptr) {
+        w.Put(setup.pLayout->iSpacer);
+        w.Count(setup.pLayout->vSegments.size());
+        for (const std::vector<TranscriptSegment>& segments : setup.pLayout->vSegments) {
+            w.Count(segments.size());
+            for (const TranscriptSegment& segment : segments) {
+                w.String(segment.strName);
+                w.Put(segment.iOffset);
+                w.Put(segment.iLength);
+                w.Put(static_cast<std::uint8_t>(segment.bBackground));
+            }
+        }
+    }
     return buffer;
 }
 
@@ -223,6 +237,21 @@ SetupMessage DecodeSetup(const ByteBuffer& buffer, DesignParams& params, std::ve
     for (GeneRecord& gene : vGenes) {
         gene.strName = r.String();
         r.Array(gene.vSequence);
+    }
+    setup.bLayout = r.Get<std::uint8_t>() != 0;
+    if (setup.bLayout) {
+        setup.layout.iSpacer = r.Get<std::int32_t>();
+        setup.layout.vSegments.resize(r.Count(sizeof(std::uint64_t)));
+        if (setup.layout.vSegments.size() != vGenes.size()) throw MessageFormatError("a set-up's layout names another number of genes");
+        for (std::vector<TranscriptSegment>& segments : setup.layout.vSegments) {
+            segments.resize(r.Count(sizeof(std::uint64_t) + 2 * sizeof(std::int32_t) + 1));
+            for (TranscriptSegment& segment : segments) {
+                segment.strName = r.String();
+                segment.iOffset = r.Get<std::int32_t>();
+                segment.iLength = r.Get<std::int32_t>();
+                segment.bBackground = r.Get<std::uint8_t>() != 0;
+            }
+        }
     }
     r.End();
     return setup;

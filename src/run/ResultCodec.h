@@ -13,6 +13,7 @@
 #include "compare/WordHitScore.h"
 #include "core/DesignParams.h"
 #include "core/MessageLog.h"
+#include "core/TranscriptLayout.h"
 #include "input/GeneRecord.h"
 #include "run/PerGeneDesign.h"
 
@@ -36,6 +37,11 @@ struct SetupMessage {
     // Set by DecodeSetup: genes 0 .. nTargetGenes - 1 of the table are targets, the rest background.
     // EncodeSetup writes the size of its target list instead.
     std::int32_t nTargetGenes = 0;
+    // Genes of several transcripts: where each transcript lies in its gene's record (sent when
+    // pLayout is set; DecodeSetup fills layout and sets bLayout).
+    const TranscriptLayout* pLayout = nullptr;
+    bool bLayout = false;
+    TranscriptLayout layout{};
 };
 ByteBuffer EncodeSetup(const DesignParams& params, const std::vector<GeneRecord>& vGenes, const SetupMessage& setup);
 // The same for a run with a background: the table sent is vGenes followed by vBackground.

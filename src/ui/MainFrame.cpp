@@ -314,6 +314,11 @@ void CMainFrame::OnFileOpen() {
 bool CMainFrame::OpenDocumentFile(const QString& strPath) {
     if (IsDesignRunning()) return false;
     if (!doc.OnOpenDocument(QFile::encodeName(strPath).toStdString())) return false;
+    // The gene map set in the Settings dialog names the genes of this file too.
+    if (!doc.strGeneMapPath.empty()) {
+        const std::string strError = doc.ApplyGeneMap();
+        if (!strError.empty()) doc.Platform().MessageBox(strError);
+    }
     SetTitle(QFileInfo(strPath).fileName());
     recentFiles.Add(strPath);
     UpdateRecentMenu();
@@ -469,12 +474,24 @@ void CMainFrame::OnParameters() {
     dlg.SetParams(doc);
     dlg.SetGeneCount(doc.vGenes.empty() ? -1 : static_cast<int>(doc.vGenes.size()));
     dlg.SetBackground(doc.vBackgroundPaths);
+    dlg.SetGeneMap(doc.strGeneMapPath);
     if (dlg.exec() != QDialog::Accepted) return;
     static_cast<DesignParams&>(doc) = dlg.Params();
-    UpdateFileSummary();  // the genes too short for a probe depend on the probe length
     // A background file that cannot be read is refused with its reason; the background stays.
     const std::vector<std::string> vBackground = dlg.Background();
     if (vBackground != doc.vBackgroundPaths) doc.OpenBackground(vBackground);
+    // The gene map makes the transcripts genes now, so that the view counts genes; a map that
+    // cannot be used is refused with its reason and dropped.
+    doc.strGeneMapPath = dlg.GeneMap();
+    if (!doc.vGenes.empty() || !doc.vTranscripts.empty()) {
+        const std::string strError = doc.ApplyGeneMap();
+        if (!strError.empty()) {
+            doc.Platform().MessageBox(strError);
+            doc.strGeneMapPath.clear();
+            doc.ApplyGeneMap();
+        }
+    }
+    UpdateFileSummary();  // the genes too short for a probe depend on the probe length
 }
 
 void CMainFrame::OnAppAbout() {

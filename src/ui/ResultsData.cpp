@@ -42,7 +42,17 @@ std::uint64_t ResultsData::GeneLength(const std::string& strGene) const {
 
 std::map<std::string, std::uint64_t> GeneLengths(const CMirovelDoc& doc) {
     std::map<std::string, std::uint64_t> lengths;
-    for (const GeneRecord& gene : doc.vGenes) lengths.emplace(gene.strName, gene.vSequence.size());
+    // A gene of several transcripts is as long as its longest one, as the audit says.
+    const TranscriptLayout* pLayout = doc.Layout();
+    for (std::size_t g = 0; g < doc.vGenes.size(); ++g) {
+        std::uint64_t iLength = doc.vGenes[g].vSequence.size();
+        if (pLayout != nullptr && g < pLayout->vSegments.size() && !pLayout->vSegments[g].empty()) {
+            iLength = 0;
+            for (const TranscriptSegment& segment : pLayout->vSegments[g])
+                if (!segment.bBackground) iLength = std::max<std::uint64_t>(iLength, static_cast<std::uint64_t>(segment.iLength));
+        }
+        lengths.emplace(doc.vGenes[g].strName, iLength);
+    }
     return lengths;
 }
 
@@ -59,7 +69,7 @@ ResultsPtr ResultsOfRun(const CMirovelDoc& doc, QString& strError) {
     data->geneLengths = GeneLengths(doc);
     ReadGcBounds(*data);
     if (!doc.result.vAudit.empty()) {
-        const std::string parseError = ParseAuditTable(AuditTable(doc.vGenes, doc, doc.result, doc.vBackground), data->vAudit);
+        const std::string parseError = ParseAuditTable(AuditTable(doc.vGenes, doc, doc.result, doc.vBackground, doc.Layout()), data->vAudit);
         data->bAudit = parseError.empty();
         data->strAuditSource = data->bAudit ? QStringLiteral("the run") : QString::fromStdString(parseError);
     } else {

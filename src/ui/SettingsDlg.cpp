@@ -268,9 +268,26 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : QDialog(parent) {
     background->addWidget(editBackground, 1);
     background->addWidget(buttonBrowse);
 
+    // Gene map: the transcripts of each gene, designed per gene.
+    editGeneMap = new QLineEdit(this);
+    editGeneMap->setObjectName(QStringLiteral("geneMap"));
+    editGeneMap->setPlaceholderText(QStringLiteral("none (every sequence is a gene)"));
+    auto* buttonBrowseMap = new QPushButton(QStringLiteral("Brow&se..."), this);
+    buttonBrowseMap->setObjectName(QStringLiteral("buttonBrowseGeneMap"));
+    connect(buttonBrowseMap, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Gene Map"), QString(),
+                                                          QStringLiteral("Gene maps (*.tsv *.txt *.gtf *.gff *.gff3 *.gz);;All files (*)"));
+        if (!file.isEmpty()) editGeneMap->setText(file);
+    });
+    auto* geneMap = new QHBoxLayout;
+    geneMap->addWidget(NewLabel("Gene Map F&ile:", editGeneMap));
+    geneMap->addWidget(editGeneMap, 1);
+    geneMap->addWidget(buttonBrowseMap);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addLayout(background);
+    layout->addLayout(geneMap);
     layout->addWidget(buttons);
 
     // Every radio button and the check box read the controls back, then apply the enable rules.
@@ -302,6 +319,10 @@ std::vector<std::string> CSettingsDlg::Background() const {
     }
     return vPaths;
 }
+
+void CSettingsDlg::SetGeneMap(const std::string& strPath) { editGeneMap->setText(QString::fromStdString(strPath)); }
+
+std::string CSettingsDlg::GeneMap() const { return editGeneMap->text().trimmed().toStdString(); }
 
 void CSettingsDlg::SetParams(const DesignParams& p) {
     params = p;

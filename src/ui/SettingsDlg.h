@@ -37,6 +37,10 @@ public:
     // chosen with Browse.
     void SetBackground(const std::vector<std::string>& vPaths);
     std::vector<std::string> Background() const;
+    // The gene map file (transcripts of each gene: TSV, GTF or GFF3), "" for none: edited as text
+    // or chosen with Browse.
+    void SetGeneMap(const std::string& strPath);
+    std::string GeneMap() const;
     // The criteria of the sorting list rows, top to bottom (0 Similarity, 1 Free Energy, 2 Contiguous Match).
     const int* Permutation() const { return permutation; }
 
@@ -69,6 +73,7 @@ private:
     bool bConditionsIn = false;
     double vConditionsIn[5] = {};
     QLineEdit* editBackground = nullptr;
+    QLineEdit* editGeneMap = nullptr;
     QLabel* labelSequenceTo = nullptr;
     QListWidget* listSort = nullptr;
     QPushButton *buttonUp = nullptr, *buttonDown = nullptr, *buttonScore = nullptr;

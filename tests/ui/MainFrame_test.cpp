@@ -284,6 +284,57 @@ void CMainFrameTest::parametersCommand() {
     QVERIFY(log.vMessages.isEmpty());
 }
 
+// The gene map of the Settings dialog makes the transcripts genes at once; the run lists genes. A
+// map that cannot be read is refused with its reason and dropped.
+void CMainFrameTest::geneMapSetting() {
+    QTemporaryDir dir;
+    const QString genes = dir.filePath(QStringLiteral("transcripts.fa"));
+    bench::GeneSetShape shape;
+    shape.nGenes = 6;
+    shape.dFamilyShare = 0;
+    QByteArray text = QByteArray::fromStdString(bench::MakeGeneSet(shape));
+    WriteFile(genes, text);
+    CMirovelDoc doc;
+    CMainFrame frame(doc);
+    CMessageLog log;
+    frame.SetMessageHook(log.Hook());
+    frame.show();
+    QVERIFY(frame.OpenDocumentFile(genes));
+    QCOMPARE(doc.vGenes.size(), std::size_t(6));
+    QString map;
+    for (std::size_t g = 0; g < doc.vGenes.size(); ++g)
+        map += QString::fromStdString(doc.vGenes[g].strName) + QStringLiteral("\tGENE%1\n").arg(g / 3 + 1);
+    const QString mapPath = dir.filePath(QStringLiteral("map.tsv"));
+    WriteFile(mapPath, map.toUtf8());
+    const auto setMap = [&](const QString& path) {
+        WhenModal([&](QWidget* settings) {
+            auto* edit = settings->findChild<QLineEdit*>(QStringLiteral("geneMap"));
+            QVERIFY(edit != nullptr);
+            edit->setText(path);
+            QTest::mouseClick(settings->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        Action(&frame, "actionParameters")->trigger();
+    };
+    setMap(mapPath);
+    QCOMPARE(doc.vGenes.size(), std::size_t(2));
+    QVERIFY(doc.Layout() != nullptr);
+    QVERIFY(log.vMessages.isEmpty());
+
+    QSignalSpy finished(&frame, &CMainFrame::designFinished);
+    Action(&frame, "actionDesign")->trigger();
+    QVERIFY(finished.wait(60000) || finished.count() == 1);
+    const QByteArray report = ReadFile(genes + ".out");
+    QVERIFY(report.contains("\r\nN Genes\t2\r\n"));
+    QVERIFY(report.contains("\nGENE1\t"));
+
+    setMap(dir.filePath(QStringLiteral("missing.tsv")));
+    QCOMPARE(log.vMessages.size(), 2);  // "Probes designed.", then the refusal
+    QVERIFY(log.vMessages.back().contains(QStringLiteral("missing.tsv")));
+    QCOMPARE(doc.vGenes.size(), std::size_t(6));
+    QVERIFY(doc.Layout() == nullptr);
+    QVERIFY(doc.strGeneMapPath.empty());
+}
+
 // After File > Open the view says what was loaded; the count of genes too short for a probe
 // follows the probe length of the parameters. Dropping a file on the window opens it.
 void CMainFrameTest::loadedFileSummary() {

@@ -48,6 +48,7 @@ private slots:
     void openFailure();
     void recentFiles();
     void parametersCommand();
+    void geneMapSetting();
     void loadedFileSummary();
     void stopRun();
     void closeDuringRun();
