@@ -124,7 +124,9 @@ TEST(ConditionsTest, SaltAndFormamideMoveTheTmWindowOfTheExample) {
     EXPECT_LT(loAfter, loBefore - 10);
     EXPECT_LE(hiAfter - loAfter, lowSalt.dTmRange);
     for (const GroupOligo& g : salted.vGroupCandidates)
-        if (g.bSelected) EXPECT_LT(g.dTm, loBefore - 5);
+        if (g.bSelected) {
+            EXPECT_LT(g.dTm, loBefore - 5);
+        }
 
     // Absolute bounds: 85-95 at 1 M Na+ keeps probes; at 30 % formamide nothing, and 65.5-75.5 there
     // keeps exactly what 85-95 kept without.
@@ -385,7 +387,9 @@ TEST(ConditionsTest, AddedSequenceMatchRemovesExactlyTheCandidatesItTouches) {
     for (std::size_t s = 0; s + 50 < genes[0].vSequence.size(); ++s) {
         bool fourA = true;
         for (std::size_t i = 0; i < 4; ++i) fourA = fourA && genes[0].vSequence[s + i] == kBaseA;
-        if (fourA) EXPECT_TRUE(runRemovals.count(static_cast<std::int32_t>(s))) << s;
+        if (fourA) {
+            EXPECT_TRUE(runRemovals.count(static_cast<std::int32_t>(s))) << s;
+        }
     }
 }
 
@@ -407,7 +411,9 @@ TEST(ConditionsTest, AuditCountsTheAddedSequenceStage) {
     EXPECT_STREQ(AuditStageName(AuditStage::kAddedSequence), "added_sequence");
     // Every kept probe's oligo starts its probe part with a base other than T (no run of 11).
     for (const ProbeRecord& p : result.vProbes)
-        if (p.bKept) EXPECT_NE(genes[static_cast<std::size_t>(p.iGene)].vSequence[static_cast<std::size_t>(p.iStart)], kBaseT);
+        if (p.bKept) {
+            EXPECT_NE(genes[static_cast<std::size_t>(p.iGene)].vSequence[static_cast<std::size_t>(p.iStart)], kBaseT);
+        }
 }
 
 // Refusals name the option and its range, exit status 2, for design, check and tm.
