@@ -5,6 +5,8 @@
 // built `mirovel`, are in the second half.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +168,12 @@ TEST_F(JournalTest, AJournalOfAnotherRunIsRefused) {
     ASSERT_TRUE(doc.OnOpenDocument(genePath));
     DesignParams longer;
     longer.iProbeLength = 60;
+    DesignParams formamide;
+    formamide.dFormamide = 30;
+    formamide.bHybConditions = 1;
+    DesignParams oligo;
+    oligo.bAntisense = 1;
+    std::snprintf(oligo.szProbePrefix, sizeof oligo.szProbePrefix, "%s", "TTTTTT");
     std::vector<GeneRecord> vChanged = doc.vGenes;
     vChanged[7].vSequence[3] = vChanged[7].vSequence[3] == 0 ? 1 : 0;
     struct Case {
@@ -178,6 +186,8 @@ TEST_F(JournalTest, AJournalOfAnotherRunIsRefused) {
         {"one base of one gene", MakeJournalFingerprint(vChanged, {}, DesignParams(), true), "gene file: 30 genes"},
         {"a background", MakeJournalFingerprint(doc.vGenes, {doc.vGenes[0]}, DesignParams(), true), "background: 0 genes"},
         {"the audit", MakeJournalFingerprint(doc.vGenes, {}, DesignParams(), false), "--audit: yes in the journal, no now"},
+        {"the conditions", MakeJournalFingerprint(doc.vGenes, {}, formamide, true), "--formamide: (none) in the journal, 30 now"},
+        {"the probe oligo", MakeJournalFingerprint(doc.vGenes, {}, oligo, true), "--probe-prefix: (none) in the journal, TTTTTT now"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szWhat);

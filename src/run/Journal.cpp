@@ -144,17 +144,22 @@ JournalFingerprint MakeJournalFingerprint(const std::vector<GeneRecord>& vGenes,
 #define MIROVEL_PARAM_ITEM(member) fp.vItems.push_back(ParamItem(#member, static_cast<double>(params.member), params));
     MIROVEL_PARAMS(MIROVEL_PARAM_ITEM)
 #undef MIROVEL_PARAM_ITEM
-    // The conditions, strand and added sequences, named only when chosen: a journal of a run
-    // without them fits a run without them whatever version wrote it.
-    if (params.bHybConditions) {
+    // The conditions, strand and added sequences, named only when chosen, so that the fingerprint of
+    // a run without them is the one it always was.
+    const DesignParams defaults;
+    if (params.bHybConditions || params.dSodium != defaults.dSodium || params.dMagnesium != defaults.dMagnesium ||
+        params.dFormamide != defaults.dFormamide || params.dProbeConc != defaults.dProbeConc ||
+        params.dTargetConc != defaults.dTargetConc) {
 #define MIROVEL_PARAM_ITEM(member) fp.vItems.push_back(ParamItem(#member, static_cast<double>(params.member), params));
         MIROVEL_PARAM_ITEM(dSodium) MIROVEL_PARAM_ITEM(dMagnesium) MIROVEL_PARAM_ITEM(dFormamide)
         MIROVEL_PARAM_ITEM(dProbeConc) MIROVEL_PARAM_ITEM(dTargetConc)
 #undef MIROVEL_PARAM_ITEM
     }
     if (params.bAntisense) fp.vItems.emplace_back("--probe-strand", "antisense");
-    if (params.szProbePrefix[0] != '\0') fp.vItems.emplace_back("--probe-prefix", params.szProbePrefix);
-    if (params.szProbeSuffix[0] != '\0') fp.vItems.emplace_back("--probe-suffix", params.szProbeSuffix);
+    const std::string prefix(params.szProbePrefix, strnlen(params.szProbePrefix, sizeof params.szProbePrefix));
+    const std::string suffix(params.szProbeSuffix, strnlen(params.szProbeSuffix, sizeof params.szProbeSuffix));
+    if (!prefix.empty()) fp.vItems.emplace_back("--probe-prefix", prefix);
+    if (!suffix.empty()) fp.vItems.emplace_back("--probe-suffix", suffix);
     fp.vItems.emplace_back("--audit", bAudit ? "yes" : "no");
     return fp;
 }
