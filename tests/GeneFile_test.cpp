@@ -381,7 +381,7 @@ class GeneFileReadTest : public ::testing::Test {
 protected:
     // Reads path into a table that holds one gene beforehand, so that it shows whether it changed.
     GeneFileRead Load(const std::string& path) {
-        genes = {GeneRecord{"before", {kBaseA}}};
+        genes = {GeneRecord{"before", {kBaseA}, ""}};
         return LoadGeneFile(path, genes);
     }
     test::CScratchDir dir;
