@@ -135,6 +135,19 @@ TEST(GeneMapCliTest, CheckWithTheMapCountsTheGenesTranscriptsAsTarget) {
     EXPECT_EQ(out.find("\tcross_hybridises\t"), std::string::npos) << out.substr(0, 2000);
     EXPECT_EQ(out.find("\tshared\t"), std::string::npos);
     EXPECT_NE(out.find("\tunique\t"), std::string::npos);
+    // Positions count in the transcripts: the first probe of the first gene is found where the
+    // probe file puts it.
+    const std::string probes = test::ReadText(dir.File("p.tsv"));
+    const std::size_t row = probes.find('\n') + 1;
+    std::vector<std::string> cols;
+    for (std::size_t at = row, tab; cols.size() < 6; at = tab + 1) {
+        tab = probes.find('\t', at);
+        cols.push_back(probes.substr(at, tab - at));
+    }
+    const std::size_t line = out.find("\n" + cols[0] + "\t");
+    ASSERT_NE(line, std::string::npos);
+    const std::string checked = out.substr(line, out.find('\n', line + 1) - line);
+    EXPECT_NE(checked.find("\tyes\t" + cols[5]), std::string::npos) << checked << " / start " << cols[5];
     ASSERT_EQ(Mirovel("check", Quoted(dir.File("p.tsv")) + " " + Quoted(dir.File("genes.fa")) + " --quiet", errors, &out),
               0)
         << errors;

@@ -109,7 +109,7 @@ namespace {
 
 // The genes of a gene map over the transcripts vGenes, which it replaces (one record per gene,
 // the transcripts apart by runs of N as long as the longest probe can be); the refusal, or empty.
-std::string GenesOfMap(const CheckOptions& options, std::vector<GeneRecord>& vGenes) {
+std::string GenesOfMap(const CheckOptions& options, std::vector<GeneRecord>& vGenes, TranscriptLayout& layout) {
     if (options.strGeneMap.empty() && options.strGeneFromHeader.empty()) return std::string();
     if (!options.strGeneMap.empty() && !options.strGeneFromHeader.empty())
         return "--gene-map and --gene-from-header name the genes in two ways: give one of them";
@@ -130,7 +130,17 @@ std::string GenesOfMap(const CheckOptions& options, std::vector<GeneRecord>& vGe
     const auto iSpacer = static_cast<std::int32_t>(FindParamField("iProbeLength")->dMax);
     GeneTableOfTranscripts table = BuildGeneTableOfTranscripts(vGenes, names.vGeneOf, {}, {}, iSpacer);
     vGenes = std::move(table.vGenes);
+    layout = std::move(table.layout);
     return std::string();
+}
+
+// With a map, a probe's positions count in the transcript of its gene that holds it there.
+void PositionsInTranscripts(const TranscriptLayout& layout, std::vector<ProbeCheck>& vChecks) {
+    for (ProbeCheck& check : vChecks)
+        for (std::size_t t = 0; t < check.vTargetGenes.size() && t < check.vPositions.size(); ++t)
+            for (std::int32_t& position : check.vPositions[t])
+                if (const TranscriptSegment* segment = layout.SegmentAt(check.vTargetGenes[t], position - 1))
+                    position -= segment->iOffset;
 }
 
 }  // namespace
@@ -158,7 +168,8 @@ int RunCheck(const CheckOptions& options) {
     }
     for (const GeneFileWarning& warning : read.vWarnings)
         if (warning.bAlways || o.bVerbose) std::fprintf(stderr, "%s\n", warning.strText.c_str());
-    error = GenesOfMap(options, vGenes);
+    TranscriptLayout layout;
+    error = GenesOfMap(options, vGenes, layout);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitUsage;
@@ -187,6 +198,7 @@ int RunCheck(const CheckOptions& options) {
     std::vector<ProbeCheck> vChecks;
     try {
         vChecks = CheckProbeSet(vGenes, vMeasured, doc, run, platform);
+        if (!layout.vSegments.empty()) PositionsInTranscripts(layout, vChecks);
         table = FormatCheckTable(vGenes, set.vProbes, vChecks);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "The check ran out of memory.\n");

@@ -29,15 +29,21 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// The fields of text between separators (n separators give n + 1 fields).
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> fields;
+// The fields of text between separators (n separators give n + 1 fields), into fields.
+void SplitInto(std::string_view text, char separator, std::vector<std::string_view>& fields) {
+    fields.clear();
     for (;;) {
         const std::size_t end = text.find(separator);
         fields.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) return fields;
+        if (end == std::string_view::npos) return;
         text.remove_prefix(end + 1);
     }
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> fields;
+    SplitInto(text, separator, fields);
+    return fields;
 }
 
 // Where the version ".N" (N digits) of a name begins, or npos when it has none.
@@ -75,8 +81,9 @@ std::string PercentDecoded(std::string_view text) {
     return out;
 }
 
-// The value of key among GTF attributes (key "value"; key value; ...), "" when absent.
-std::string_view GtfAttribute(std::string_view attributes, std::string_view key) {
+// Calls visit(key, value) for each GTF attribute (key "value"; key value; ...) in turn.
+template <class Visit>
+void ForEachGtfAttribute(std::string_view attributes, Visit visit) {
     std::size_t i = 0;
     const std::size_t n = attributes.size();
     while (i < n) {
@@ -97,9 +104,8 @@ std::string_view GtfAttribute(std::string_view attributes, std::string_view key)
             value = Trimmed(attributes.substr(valueStart, i - valueStart));
         }
         while (i < n && attributes[i] != ';') ++i;  // anything after the value up to the separator
-        if (found == key) return value;
+        if (!found.empty()) visit(found, value);
     }
-    return {};
 }
 
 // The value of key among GFF3 attributes (key=value;key=value), as written; "" when absent.
@@ -172,7 +178,7 @@ private:
         return false;
     }
     bool LineFault(const std::string& what) { return Fail(strName + ": line " + std::to_string(iLine) + " " + what); }
-    bool Add(const std::string& strTranscript, const std::string& strGene);
+    bool Add(std::string_view transcript, std::string_view gene);
     bool TsvLine(const std::vector<std::string_view>& columns);
     bool GtfLine(const std::vector<std::string_view>& columns);
     bool Gff3Line(const std::vector<std::string_view>& columns);
@@ -186,6 +192,8 @@ private:
     bool bStopped = false;        // a "##FASTA" line ended the annotation
     bool bSawData = false;
     std::string strLine;
+    std::vector<std::string_view> vColumns;  // of the line being read
+    std::string strScratch;                  // a transcript name being looked up
     bool bAfterCR = false;
     std::size_t iLine = 1;
 
@@ -194,23 +202,28 @@ private:
 };
 
 bool CGeneMapParser::Feed(const char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c == '\n' && bAfterCR) {  // the LF of a CR LF
+    std::size_t i = 0;
+    while (i < n) {
+        if (bAfterCR) {
             bAfterCR = false;
-            continue;
+            if (p[i] == '\n') {  // the LF of a CR LF
+                ++i;
+                continue;
+            }
         }
-        bAfterCR = c == '\r';
-        if (c == '\n' || c == '\r') {
-            const bool bGoOn = Line(strLine);
-            strLine.clear();
-            ++iLine;
-            if (!bGoOn) return false;
-        } else if (IsControlByte(static_cast<unsigned char>(c))) {
+        // The rest of the line in this piece, up to its end or a control byte.
+        std::size_t end = i;
+        while (end < n && p[end] != '\n' && p[end] != '\r' && !IsControlByte(static_cast<unsigned char>(p[end]))) ++end;
+        strLine.append(p + i, end - i);
+        if (end == n) break;
+        if (p[end] != '\n' && p[end] != '\r')
             return Fail(strName + " holds binary data at line " + std::to_string(iLine));
-        } else {
-            strLine += c;
-        }
+        bAfterCR = p[end] == '\r';
+        i = end + 1;
+        const bool bGoOn = Line(strLine);
+        strLine.clear();
+        ++iLine;
+        if (!bGoOn) return false;
     }
     return true;
 }
@@ -228,7 +241,8 @@ bool CGeneMapParser::Line(std::string_view line) {
         return true;
     }
     bSawData = true;
-    const std::vector<std::string_view> columns = Split(line, '\t');
+    SplitInto(line, '\t', vColumns);
+    const std::vector<std::string_view>& columns = vColumns;
     if (format == Format::Unknown) {
         if (columns.size() == 2 && !bGff3Directive) {
             format = Format::Tsv;
@@ -255,11 +269,16 @@ bool CGeneMapParser::Line(std::string_view line) {
     }
 }
 
-bool CGeneMapParser::Add(const std::string& strTranscript, const std::string& strGene) {
-    const auto inserted = read.map.mapGeneOf.emplace(strTranscript, strGene);
-    if (!inserted.second && inserted.first->second != strGene)
-        return Fail(strName + ": transcript " + strTranscript + " is mapped to two genes, " + inserted.first->second +
-                    " and " + strGene);
+bool CGeneMapParser::Add(std::string_view transcript, std::string_view gene) {
+    strScratch.assign(transcript.data(), transcript.size());
+    const auto found = read.map.mapGeneOf.find(strScratch);
+    if (found == read.map.mapGeneOf.end()) {
+        read.map.mapGeneOf.emplace(strScratch, std::string(gene));
+        return true;
+    }
+    if (found->second != gene)
+        return Fail(strName + ": transcript " + strScratch + " is mapped to two genes, " + found->second + " and " +
+                    std::string(gene));
     return true;
 }
 
@@ -269,21 +288,26 @@ bool CGeneMapParser::TsvLine(const std::vector<std::string_view>& columns) {
     const std::string_view gene = Trimmed(columns[1]);
     if (transcript.empty()) return LineFault("has no transcript name");
     if (gene.empty()) return LineFault("has no gene name");
-    return Add(std::string(transcript), std::string(gene));
+    return Add(transcript, gene);
 }
 
 bool CGeneMapParser::GtfLine(const std::vector<std::string_view>& columns) {
     if (columns.size() != 9) return LineFault("has " + Columns(columns.size()) + ", not 9 (GTF)");
     const std::string_view type = Trimmed(columns[2]);
     if (type != "transcript" && type != "exon") return true;
-    const std::string_view transcript = GtfAttribute(columns[8], "transcript_id");
-    const std::string_view gene = GtfAttribute(columns[8], "gene_id");
+    std::string_view transcript, gene, version;
+    ForEachGtfAttribute(columns[8], [&](std::string_view key, std::string_view value) {
+        if (key == "transcript_id" && transcript.empty())
+            transcript = value;
+        else if (key == "gene_id" && gene.empty())
+            gene = value;
+        else if (key == "transcript_version" && version.empty())
+            version = value;
+    });
     if (transcript.empty()) return LineFault("is a GTF " + std::string(type) + " line without a transcript_id");
     if (gene.empty()) return LineFault("is a GTF " + std::string(type) + " line without a gene_id");
-    const std::string strGene(gene);
-    if (!Add(std::string(transcript), strGene)) return false;
-    const std::string_view version = GtfAttribute(columns[8], "transcript_version");
-    return version.empty() || Add(std::string(transcript) + "." + std::string(version), strGene);
+    if (!Add(transcript, gene)) return false;
+    return version.empty() || Add(std::string(transcript) + "." + std::string(version), gene);
 }
 
 bool CGeneMapParser::Gff3Line(const std::vector<std::string_view>& columns) {

@@ -19,8 +19,9 @@ struct GeneRecord {
     std::string strName;              // first word of the header line after '>'
     std::vector<BaseCode> vSequence;  // one code per base
     // The rest of the header line after the name, without the blanks around it; control bytes
-    // written as '?'. Last, so that {name, bases} initialisations keep their meaning.
-    std::string strDescription;
+    // written as '?'. Last, and with its initialiser, so that {name, bases} initialisations keep
+    // their meaning and draw no missing-initialiser warning.
+    std::string strDescription{};
 };
 
 }  // namespace mirovel
