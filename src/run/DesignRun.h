@@ -27,6 +27,9 @@ struct RunOptions {
     // place of being designed, and every gene designed is added to it as it is merged. Its
     // fingerprint must be that of this run (MakeJournalFingerprint).
     CCheckpointJournal* pJournal = nullptr;
+    // Verify the kept probes with the exhaustive measures of `mirovel check` after the picking,
+    // replacing those that fail (run/Verify.h); on iThreads threads.
+    bool bVerify = false;
 };
 
 // Designs probes for vGenes. Progress goes to platform.RefreshViews: each gene of a pass as it is
