@@ -12,6 +12,7 @@
 #include "core/Platform.h"
 #include "design/DesignResult.h"
 #include "input/GeneRecord.h"
+#include "report/ProbeBudget.h"
 #include "run/DesignRun.h"
 
 namespace mirovel {
@@ -77,6 +78,7 @@ public:
     // Settings of this program beyond the design parameters.
     std::string strOutputOverride;  // report path chosen by the user; empty: next to the gene file
     RunOptions runOptions;          // worker threads and kernels of the per-gene passes
+    ProbeBudget probeBudget;        // what the desktop export writes: every probe, or a budget
 
 private:
     CSilentPlatform silentPlatform;

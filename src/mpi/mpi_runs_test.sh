@@ -4,7 +4,9 @@
 # same-report-N: the report (time texts aside), the audit, the probe file and the messages equal
 #              mirovel's for 1, 2 and 3
 #              ranks and several thread counts, in configuration N: 1 screened variant with groups,
-#              2 screened without, 3 exhaustive with groups, 4 exhaustive without, on a range.
+#              2 screened without, 3 exhaustive with groups, 4 exhaustive without, on a range,
+#              5 screened with groups, the kept probes verified (--verify) and the probe file cut
+#              to a budget and filled with copies.
 # dying-rank:  a rank that dies mid-pass ends the run with a non-zero status, a message (rank 0's
 #              or the launcher's), and the previous report untouched (no temporary report left
 #              behind).
@@ -31,12 +33,13 @@ run_mpi() {  # ranks, then mirovel-mpi arguments
 "$geneset" genes.fa 48 20261212 || exit 1
 
 case $case_name in
-same-report-[1-4])
+same-report-[1-5])
     # configuration: flags; the thread counts used for 1, 2 and 3 ranks
     configs=("--suboptimal --clustering-groups|2 1 2"
              "--suboptimal --no-clustering-groups|1 2 1"
              "--optimal --clustering-groups|1 1 2"
-             "--optimal --no-clustering-groups --sequences 5 40|2 1 1")
+             "--optimal --no-clustering-groups --sequences 5 40|2 1 1"
+             "--suboptimal --clustering-groups --verify --probe-budget 1000 --fill replicate|1 2 2")
     for config in "${configs[@]:$((${case_name##*-} - 1)):1}"; do
         flags=${config%%|*} threads=(${config##*|})
         # shellcheck disable=SC2086

@@ -35,6 +35,7 @@ private slots:
     void sortList();
     void scoreDialogFedWithLastReadValues();
     void backgroundFilesRoundTrip();
+    void arraySettings();
 };
 
 class CMainFrameTest : public QObject {
@@ -51,6 +52,7 @@ private slots:
     void stopRun();
     void closeDuringRun();
     void tracesOnlyWhenVerbose();
+    void arraySettingsReachTheRun();
 };
 
 class CResultsViewTest : public QObject {
@@ -62,6 +64,7 @@ private slots:
     void filterAndSort();
     void largeTable();
     void exportFormats();
+    void exportWithinABudget();
 };
 
 }  // namespace mirovel::ui::test
