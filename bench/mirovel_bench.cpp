@@ -61,6 +61,7 @@ struct RunSpec {
     bool bDense = false;     // dense reference best-start scan
     bool bGroups = true;
     bool bAudit = false;     // with the per-gene audit of where candidates are removed
+    bool bVerify = false;    // the kept probes verified with the exhaustive measures (--verify)
     int iWordLength = 5;     // of the word-hit screen (the default unless a --word-lengths run)
     std::string strProbeList;  // where the child lists the kept probes per gene (empty: nowhere)
 };
@@ -78,6 +79,8 @@ struct ChildReport {
     int nUniqueProbes = 0;
     int nGroupProbes = 0;
     int nGenesWithProbes = 0;
+    int nVerifyMeasured = 0;  // probes the verification measured
+    int nVerifyDropped = 0;   // probes it dropped
     int nMessages = 0;
     int nRefreshes = 0;
     char szLastMessage[64] = {};
@@ -182,6 +185,7 @@ std::map<std::int32_t, std::vector<std::string>> ReadProbeList(const std::string
     doc.runOptions.kernels.eHitScoreMethod = setup.bDense ? HitScoreMethod::kDense : HitScoreMethod::kSparse;
     doc.runOptions.kernels.eSimdKernel = setup.bPortable ? SimdKernel::Portable : SimdKernel::Auto;
     doc.runOptions.bAudit = setup.bAudit;
+    doc.runOptions.bVerify = setup.bVerify;
     doc.iWordLength = setup.iWordLength;
     std::snprintf(report.szKernel, sizeof report.szKernel, "%s",
                   SimdKernelName(ResolveSimdKernel(doc.runOptions.kernels.eSimdKernel)));
@@ -205,6 +209,9 @@ std::map<std::int32_t, std::vector<std::string>> ReadProbeList(const std::string
     report.nUniqueProbes = doc.result.summary.nUniqueProbes;
     report.nGroupProbes = doc.result.summary.nGroupProbes;
     report.nGenesWithProbes = doc.result.summary.nGenesWithProbes;
+    const VerifySummary& verification = doc.result.verification;
+    report.nVerifyMeasured = verification.nUniqueMeasured + verification.nGroupMeasured;
+    report.nVerifyDropped = verification.nUniqueDropped + verification.nGroupDropped;
     report.nMessages = platform.nMessages;
     report.nRefreshes = platform.nRefreshes;
     std::snprintf(report.szLastMessage, sizeof report.szLastMessage, "%s", platform.strLast.c_str());
@@ -365,6 +372,7 @@ struct Options {
     bool bReference = false;
     bool bPortable = false;
     bool bAudit = false;
+    bool bVerify = false;
     bool bProject = false;
     bool bWordLengths = false;
     std::string strWordLengthsOn = "L";
@@ -486,6 +494,13 @@ std::vector<RunSpec> CBench::Plan() const {
             run.bAudit = true;
             plan.push_back(run);
         }
+        if (o.bVerify) {
+            // Right after the default run, so that both see the same load of the machine.
+            run = base;
+            run.strRole = "screened, verified";
+            run.bVerify = true;
+            plan.push_back(run);
+        }
         if (i == iExhaustiveSet && o.bExhaustive) {
             run = base;
             run.strRole = "exhaustive";
@@ -555,6 +570,8 @@ void CBench::PrintRun(const RunResult& r) const {
     std::printf("  stages: word index %.2f  unique pass %.2f  group pass %.2f  selection %.2f  group design %.2f"
                 "  report %.2f s\n",
                 s.dWordIndex, s.dUniquePass, s.dGroupPass, s.dSelection, s.dGroupDesign, s.dReport);
+    if (r.setup.bVerify)
+        std::printf("  verify %.2f s: %d probes measured, %d dropped\n", s.dVerify, c.nVerifyMeasured, c.nVerifyDropped);
     std::printf("  %d probes (%d unique, %d group), %d genes with probes\n\n", c.nProbes, c.nUniqueProbes,
                 c.nGroupProbes, c.nGenesWithProbes);
     std::fflush(stdout);
@@ -611,6 +628,21 @@ std::vector<std::string> CBench::Ratios() const {
             text += ")";
         }
         lines.push_back(text);
+    }
+    // What --verify adds to the default design, per set (the two runs back to back).
+    for (std::size_t i = 0; i < vSets.size(); ++i) {
+        const RunResult* plain = Find(i, "screened", iThreads);
+        const RunResult* verified = Find(i, "screened, verified", iThreads);
+        if (plain == nullptr || verified == nullptr) continue;
+        lines.push_back("--verify on " + vSets[i].strName + ": " +
+                        Fmt("%+.1f", 100.0 * (verified->report.dDesign / plain->report.dDesign - 1.0)) +
+                        " % wall (" + Fmt("%.2f", verified->report.dDesign) + " s against " +
+                        Fmt("%.2f", plain->report.dDesign) + " s; the verify stage " +
+                        Fmt("%.2f", verified->report.stages.dVerify) + " s, " +
+                        Fmt("%.1f", 100.0 * verified->report.stages.dVerify / plain->report.dDesign) +
+                        " % of the default run), " + Fmt("%+.1f", 100.0 * (verified->dCpu / plain->dCpu - 1.0)) +
+                        " % CPU; " + std::to_string(verified->report.nVerifyMeasured) + " probes measured, " +
+                        std::to_string(verified->report.nVerifyDropped) + " dropped (goal: at most 15 %)");
     }
     // SIMD against the portable kernel.
     const RunResult* simd = Find(iExhaustiveSet, "exhaustive");
@@ -828,6 +860,9 @@ int main(int argc, char** argv) {
                  "also run the dense reference scan for the unique pass on M (or on --reference-on)");
     app.add_option("--reference-on", o.strReferenceOn, "set for the reference scan: S, M, L or a --genes count");
     app.add_flag("--portable", o.bPortable, "also run the exhaustive variant with the portable aligner kernel");
+    app.add_flag("--verify", o.bVerify,
+                 "also run each set screened with --verify, right after its default run (goal: at most 15 % more "
+                 "time on M and L)");
     app.add_flag("--audit", o.bAudit, "also run each set screened with the per-gene audit (what --audit and the run "
                                       "summary of mirovel design cost)");
     app.add_option("--timeout", o.dTimeout, "kill a run after this many seconds (default: no limit)")

@@ -11,6 +11,8 @@
 //   longest exact stretch the probe shares with any other gene (stretches of fewer than ten bases
 //   count as 0, as the report's ten-base measure gives them; N matches nothing).
 //
+// The measures and thresholds are those of design/ExhaustiveMeasure.h (MeasureProbes), which the
+// verification of a design's kept probes (--verify) reads too.
 // The thresholds are the design's (DeriveRunLimits for the parameters with the probe's own length):
 // another gene fails them when its distance is below dMinNonTargetDistance or it shares an exact
 // stretch of iContMatchLimit bases or more; the closest gene also fails when the free energy is
@@ -36,6 +38,7 @@
 #include "check/ProbeSet.h"
 #include "compare/BatchAligner.h"
 #include "core/DesignParams.h"
+#include "design/ExhaustiveMeasure.h"
 #include "input/GeneRecord.h"
 
 namespace mirovel {
@@ -48,10 +51,8 @@ enum class CheckVerdict : std::uint8_t { kUnique, kShared, kCrossHybridises, kTa
 // "bad_length".
 const char* VerdictName(CheckVerdict eVerdict);
 
-// Bits of ProbeCheck::byFailed: the thresholds some other gene fails.
-constexpr std::uint8_t kFailsDistance = 1;
-constexpr std::uint8_t kFailsFreeEnergy = 2;
-constexpr std::uint8_t kFailsContMatch = 4;
+// The bits of ProbeCheck::byFailed (kFailsDistance, kFailsFreeEnergy, kFailsContMatch) are those of
+// the measuring core, design/ExhaustiveMeasure.h.
 
 // What the check found for one probe.
 struct ProbeCheck {

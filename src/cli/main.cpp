@@ -132,10 +132,12 @@ int RunDesign(DesignOptions& o, const DesignFileOptions& outputs) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitRunFailed;
     }
-    if (!o.bQuiet)
+    if (!o.bQuiet) {
         std::fputs(RunSummary(doc, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count())
                        .c_str(),
                    stderr);
+        std::fputs(BudgetNote(outputs, doc).c_str(), stderr);
+    }
     return kExitOk;
 }
 

@@ -25,6 +25,11 @@ enum class AuditStage : std::uint8_t {
 };
 constexpr int kAuditStageCount = 12;  // including kNone
 
+// The stage after per_target_cap in a run that verifies its probes (RunOptions::bVerify): unique
+// probes the exhaustive measures rejected after the picking. It comes after the passes, so its
+// counts are kept in DesignResult::vVerifyDropped rather than in GeneAudit.
+constexpr const char* kVerifyStageName = "verify";
+
 // The column name of a stage ("composition", "unknown_base", ...); "" for kNone.
 const char* AuditStageName(AuditStage stage);
 

@@ -42,7 +42,21 @@ struct DesignStageTimes {
     double dGroupPass = 0;    // group pass and merging
     double dSelection = 0;    // Tm selection and per-gene picking
     double dGroupDesign = 0;  // group probe design
+    double dVerify = 0;       // verification of the kept probes (RunOptions::bVerify), 0 without it
     double dReport = 0;       // writing the report (filled by whoever writes it)
+};
+
+// What the verification of the kept probes did (RunOptions::bVerify, run/Verify.h): every kept
+// probe measured with the exhaustive measures of `mirovel check`, those that fail dropped and
+// replaced by their gene's (group's) next candidate, measured in turn.
+struct VerifySummary {
+    bool bVerified = false;             // the run verified its probes
+    std::int32_t nUniqueMeasured = 0;   // unique probes measured: the picks and their replacements
+    std::int32_t nUniqueDropped = 0;    // unique probes that failed and were dropped
+    std::int32_t nGroupMeasured = 0;    // group probes measured
+    std::int32_t nGroupDropped = 0;     // group probes that failed and were dropped
+    std::int32_t nGroupsEmptied = 0;    // groups left without any probe (dropped from the result)
+    std::int32_t nRounds = 0;           // rounds of measuring (picks, then replacements, ...)
 };
 
 struct DesignResult {
@@ -53,6 +67,11 @@ struct DesignResult {
     std::vector<std::uint8_t> vbyProbeFlags;    // per gene: kHasUniqueProbe | kHasGroupProbe
     std::vector<GeneFilterBits> vGeneFilters;   // per gene: bits of its last filter pass
     std::vector<GeneAudit> vAudit;              // per gene, when the run was asked to audit; else empty
+    // Per gene, when the run verified its probes and was asked to audit: its unique probes the
+    // verification dropped (the audit's stage "verify", after per_target_cap); else empty. Kept
+    // beside vAudit, which the passes fill and send, since the verification comes after them.
+    std::vector<std::int32_t> vVerifyDropped;
+    VerifySummary verification;                 // bVerified false without verification
     DesignSummary summary;
     std::string strTimeStarted;
     std::string strTimeFinished;

@@ -14,6 +14,7 @@
 #include "core/TranscriptLayout.h"
 #include "design/DesignResult.h"
 #include "input/GeneRecord.h"
+#include "report/ProbeBudget.h"
 #include "run/DesignRun.h"
 
 namespace mirovel {
@@ -99,6 +100,7 @@ public:
     // Settings of this program beyond the design parameters.
     std::string strOutputOverride;  // report path chosen by the user; empty: next to the gene file
     RunOptions runOptions;          // worker threads and kernels of the per-gene passes
+    ProbeBudget probeBudget;        // what the desktop export writes: every probe, or a budget
 
 private:
     void DropGeneMap();  // back to the records as read

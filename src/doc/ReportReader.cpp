@@ -274,6 +274,11 @@ std::string TwoDecimals(double value) {
 
 std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat format, const ReportContents& contents,
                                  std::vector<std::string>* pvWritten) {
+    return WriteReportProbeFile(strPath, format, contents, ProbeBudget(), pvWritten);
+}
+
+std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat format, const ReportContents& contents,
+                                 const ProbeBudget& budget, std::vector<std::string>* pvWritten) {
     std::vector<ProbeFileRow> rows;
     rows.reserve(contents.vProbes.size());
     int L = 0;
@@ -298,6 +303,7 @@ std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat for
         rows.push_back(std::move(row));
     }
     if (rows.empty()) L = 1;  // nothing to write but the header
+    if (budget.Active()) return WriteProbeRows(strPath, format, L, BudgetRows(rows, budget), pvWritten);
     return WriteProbeRows(strPath, format, L, rows, pvWritten);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/ProbeBudget.h"
 #include "report/ProbeFiles.h"
 
 namespace mirovel {
@@ -62,6 +63,11 @@ std::string ReadReport(const std::string& strPath, ReportContents& contents);
 // else the reason naming the file.
 std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat format, const ReportContents& contents,
                                  std::vector<std::string>* pvWritten = nullptr);
+
+// The same cut to a probe budget (report/ProbeBudget.h). A report does not say where its groups'
+// genes stand in the gene file: its groups take their rounds after the genes of its unique probes.
+std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat format, const ReportContents& contents,
+                                 const ProbeBudget& budget, std::vector<std::string>* pvWritten = nullptr);
 
 // One row of the audit table.
 struct AuditRow {

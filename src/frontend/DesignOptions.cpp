@@ -195,6 +195,10 @@ void AddDesignOptions(CLI::App& design, DesignOptions& o) {
                       "bases (A, C, G, T; up to " + std::to_string(kMaxAddedBases) +
                           ") written after every probe in probe files, checked as --probe-prefix")
         ->type_name("SEQ");
+    design.add_flag("--verify", o.bVerify,
+                    "after the picking, re-score every kept probe with the exhaustive measures and thresholds of "
+                    "`mirovel check` against every non-target gene; a probe that fails is dropped and replaced by "
+                    "its gene's next candidate, verified in turn");
 }
 
 std::string ApplyOptions(DesignOptions& o, CMirovelDoc& doc) {
@@ -310,6 +314,7 @@ std::string CheckReportPlace(const DesignOptions& o) {
 std::string ApplyRunSettings(const DesignOptions& o, CMirovelDoc& doc) {
     doc.runOptions.iThreads = o.iThreads > 0 ? o.iThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     doc.strOutputOverride = o.strOutput;
+    doc.runOptions.bVerify = o.bVerify;
     // Where each gene's candidate positions were removed: for the audit file and the run summary.
     doc.runOptions.bAudit = true;
     // MIROVEL_SIMD forces the instruction set of the batch aligner, for diagnosis.

@@ -38,6 +38,7 @@ struct DesignOptions {
     bool bAverage = false, bMinimum = false;
     // --probe-strand sense|antisense, --probe-prefix SEQ, --probe-suffix SEQ, as given
     std::string strProbeStrand, strProbePrefix, strProbeSuffix;
+    bool bVerify = false;  // --verify: the kept probes verified with the exhaustive measures
 };
 
 // Most worker threads --threads accepts.
@@ -58,8 +59,8 @@ std::string ChosenValueRefusal(const DesignOptions& o, const DesignParams& param
 // ChosenValueRefusal against the genes of the document's gene file, once it is read.
 std::string CheckSequenceRange(const DesignOptions& o, const CMirovelDoc& doc);
 
-// Sets the run settings beyond the parameters: worker threads (all cores when not given) and the
-// report path chosen with --output, and the aligner kernel forced by MIROVEL_SIMD. Returns the
+// Sets the run settings beyond the parameters: worker threads (all cores when not given), the
+// report path chosen with --output, --verify, and the aligner kernel forced by MIROVEL_SIMD. Returns the
 // failure message, or empty.
 std::string ApplyRunSettings(const DesignOptions& o, CMirovelDoc& doc);
 

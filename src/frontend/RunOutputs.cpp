@@ -82,6 +82,18 @@ void AddDesignFileOptions(CLI::App& design, DesignFileOptions& o) {
                       "format of every --probes file: tsv, fasta, bed or agilent (the array maker's upload "
                       "layout, files ending .txt, a new file every 200,000 probes)")
         ->type_name("FORMAT");
+    design.add_option("--probe-budget", o.strProbeBudget,
+                      "the probe files hold at most N probes, taken in rounds: every gene's best probe (a group's "
+                      "once), then every gene's second, ..., genes in file order; the report keeps every probe")
+        ->type_name("N");
+    design.add_option("--array", o.strArray,
+                      "the probe budget of one array of the maker's format: " + ArrayFormatNames() +
+                          " (its features less the maker's control features)")
+        ->type_name("FORMAT");
+    design.add_option("--fill", o.strFill,
+                      "replicate: when the budget exceeds the probes designed, fill the rest with copies of the "
+                      "probes in the same rounds (each copy's id gets a suffix: MV000001_2)")
+        ->type_name("replicate");
     design.add_option("--checkpoint", o.strCheckpoint,
                       "keep each designed gene in a journal in DIR; a later run with the same files and options "
                       "resumes from it (thread and rank counts may differ)")
@@ -113,6 +125,36 @@ std::string CheckDesignFileOptions(const DesignFileOptions& o) {
         if (!FormatOf(o, path))
             return "--probes " + path + ": the format is not known from the name; end it in .tsv, .fa, .fasta or "
                                         ".bed, or give --probes-format.";
+    ProbeBudget budget;
+    return ProbeBudgetOf(o, budget);
+}
+
+std::string ProbeBudgetOf(const DesignFileOptions& o, ProbeBudget& budget) {
+    budget = ProbeBudget();
+    if (!o.strProbeBudget.empty() && !o.strArray.empty())
+        return "--probe-budget and --array exclude each other: give the number of features or the format.";
+    if (!o.strProbeBudget.empty()) {
+        const std::string& text = o.strProbeBudget;
+        unsigned long long value = 0;
+        bool ok = text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 18;
+        if (ok) value = std::stoull(text);
+        if (!ok || value == 0)
+            return "--probe-budget " + text + ": give the number of features, a whole number of 1 or more.";
+        budget.nFeatures = static_cast<std::size_t>(value);
+    }
+    if (!o.strArray.empty()) {
+        const ArrayFormat* format = FindArrayFormat(o.strArray);
+        if (format == nullptr)
+            return "--array " + o.strArray + ": not a known array format; give one of " + ArrayFormatNames() +
+                   ", or the number of features with --probe-budget.";
+        budget.nFeatures = format->Budget();
+        budget.strArray = format->szName;
+    }
+    if (!o.strFill.empty()) {
+        if (o.strFill != "replicate") return "--fill " + o.strFill + ": give replicate.";
+        if (!budget.Active()) return "--fill replicate needs a budget: give --probe-budget or --array.";
+        budget.eFill = FillMode::kReplicate;
+    }
     return std::string();
 }
 
@@ -162,8 +204,10 @@ std::string WriteOutputs(const DesignFileOptions& o, const CMirovelDoc& doc) {
         const std::string error = WriteWholeFile(o.strAudit, AuditTable(doc.vGenes, doc, doc.result, doc.vBackground, doc.Layout()));
         if (!error.empty()) return "The audit could not be written: " + error;
     }
+    ProbeBudget budget;
+    ProbeBudgetOf(o, budget);
     for (const std::string& path : o.vProbeFiles) {
-        const std::string error = WriteProbeFile(path, *FormatOf(o, path), doc.vGenes, doc, doc.result, nullptr,
+        const std::string error = WriteProbeFile(path, *FormatOf(o, path), doc.vGenes, doc, doc.result, budget, nullptr,
                                                    kAgilentProbesPerFile, doc.Layout());
         if (!error.empty()) return error;
     }
@@ -187,10 +231,33 @@ std::string RunSummary(const CMirovelDoc& doc, double dWallSeconds) {
             out += "\n";
         }
     }
+    const VerifySummary& v = doc.result.verification;
+    if (v.bVerified) {
+        std::snprintf(line, sizeof line,
+                      "  verified: %d probes measured with the exhaustive measures in %.1f s, %d dropped (%d unique, "
+                      "%d group)",
+                      v.nUniqueMeasured + v.nGroupMeasured, doc.result.stageTimes.dVerify,
+                      v.nUniqueDropped + v.nGroupDropped, v.nUniqueDropped, v.nGroupDropped);
+        out += line;
+        if (v.nGroupsEmptied > 0)
+            out += "; " + std::to_string(v.nGroupsEmptied) + (v.nGroupsEmptied == 1 ? " group" : " groups") +
+                   " left without probes";
+        out += "\n";
+    }
     std::snprintf(line, sizeof line, "  %d probes (%d unique, %d group) in %.1f s; report: ", s.nProbes, s.nUniqueProbes,
                   s.nGroupProbes, dWallSeconds);
     out += line + doc.OutputPath() + "\n";
     return out;
+}
+
+}  // namespace mirovel
+
+namespace mirovel {
+
+std::string BudgetNote(const DesignFileOptions& o, const CMirovelDoc& doc) {
+    ProbeBudget budget;
+    if (!ProbeBudgetOf(o, budget).empty() || !budget.Active()) return std::string();
+    return BudgetSummary(ApplyBudget(doc.vGenes, doc, doc.result, budget), budget, doc.vGenes.size());
 }
 
 }  // namespace mirovel

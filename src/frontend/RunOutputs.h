@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "report/ProbeBudget.h"
+
 namespace CLI {
 class App;
 }
@@ -25,6 +27,9 @@ struct DesignFileOptions {
     double dCheckpointSeconds = 30;       // --checkpoint-interval SECONDS
     std::string strGeneMap;               // --gene-map FILE
     std::string strGeneFromHeader;        // --gene-from-header KEY | field:N
+    std::string strProbeBudget;           // --probe-budget N
+    std::string strArray;                 // --array FORMAT
+    std::string strFill;                  // --fill replicate
 };
 
 // A file of a run and what it is to the run ("the gene file", "the report", ...), for messages.
@@ -53,9 +58,14 @@ void AddDesignFileOptions(CLI::App& design, DesignFileOptions& o);
 // error, or empty. Call after the gene file and background are read.
 std::string ApplyGeneMapOptions(const DesignFileOptions& o, CMirovelDoc& doc);
 
-// Checks the options (a known format for every probe file): the first failure as a message, or
+// Checks the options (a known format for every probe file, a budget of at least one feature or a
+// known array format, not both, --fill only with a budget): the first failure as a message, or
 // empty. A failure is a usage error.
 std::string CheckDesignFileOptions(const DesignFileOptions& o);
+
+// The probe budget of --probe-budget, --array and --fill (report/ProbeBudget.h): inactive without
+// them. The refusal of options CheckDesignFileOptions refuses, or empty.
+std::string ProbeBudgetOf(const DesignFileOptions& o, ProbeBudget& budget);
 
 // Checks that every file can be created, before any design: the first failure as a message naming
 // the path and the reason, or empty. Nothing is left on disk.
@@ -78,7 +88,11 @@ std::string ResumeNote(const CCheckpointJournal& journal);
 std::string WriteOutputs(const DesignFileOptions& o, const CMirovelDoc& doc);
 
 // A few lines for stderr after a run: genes with unique probes, covered by groups and without
-// probes (with the three stages that limited most of them), probes, wall time, the report's path.
+// probes (with the three stages that limited most of them), the probes the verification dropped
+// (--verify), probes, wall time, the report's path.
 std::string RunSummary(const CMirovelDoc& doc, double dWallSeconds);
+
+// Lines for stderr on the probe budget of the run's probe files (BudgetSummary); empty without one.
+std::string BudgetNote(const DesignFileOptions& o, const CMirovelDoc& doc);
 
 }  // namespace mirovel

@@ -106,9 +106,8 @@ void RenumberGroups(DesignResult& result) {
     }
 }
 
-// Picks each group's probes in list order: a probe is kept when its start is not within
-// dMinProbeDistance of a probe picked before on the same template gene, it differs from the
-// group's kept probes by at least dMinProbeDistance edits, and the group has room left.
+}  // namespace
+
 void PickGroupProbes(const DesignContext& ctx, DesignResult& result, CPlatform& platform) {
     const int L = ctx.params.iProbeLength;
     const double dMinDistance = ctx.limits.dMinProbeDistance;
@@ -172,14 +171,16 @@ void PickGroupProbes(const DesignContext& ctx, DesignResult& result, CPlatform& 
     }
 }
 
-}  // namespace
-
-void DesignGroupProbes(const DesignContext& ctx, DesignResult& result, CPlatform& platform) {
+void PrepareGroupProbes(const DesignContext& ctx, DesignResult& result, CPlatform& platform) {
     SortCandidates(ctx, result, false);
     AcceptGroups(ctx, result);
     Trace(platform, "11");
     SortCandidates(ctx, result, true);
     RenumberGroups(result);
+}
+
+void DesignGroupProbes(const DesignContext& ctx, DesignResult& result, CPlatform& platform) {
+    PrepareGroupProbes(ctx, result, platform);
     PickGroupProbes(ctx, result, platform);
 }
 

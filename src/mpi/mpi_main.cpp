@@ -143,6 +143,7 @@ int RunCoordinator(CMpiChannel& channel, int argc, char** argv) {
             std::fputs(RunSummary(doc, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count())
                            .c_str(),
                        stderr);
+            std::fputs(BudgetNote(outputs, doc).c_str(), stderr);
         }
     }
     cluster.Quit(exitStatus);

@@ -5,7 +5,9 @@
 #              mirovel's for 1, 2 and 3
 #              ranks and several thread counts, in configuration N: 1 screened variant with groups,
 #              2 screened without, 3 exhaustive with groups, 4 exhaustive without, on a range, 5 screened
-#              with groups under hybridisation conditions, antisense, with added sequences.
+#              with groups under hybridisation conditions, antisense, with added sequences, 6 screened
+#              with groups, the kept probes verified (--verify) and the probe file cut to a budget and
+#              filled with copies.
 # gene-map:    with a gene map (each two neighbouring genes the transcripts of one gene) the
 #              report, audit and probe file equal mirovel's on 2 ranks.
 # dying-rank:  a rank that dies mid-pass ends the run with a non-zero status, a message (rank 0's
@@ -34,13 +36,14 @@ run_mpi() {  # ranks, then mirovel-mpi arguments
 "$geneset" genes.fa 48 20261212 || exit 1
 
 case $case_name in
-same-report-[1-5])
+same-report-[1-6])
     # configuration: flags; the thread counts used for 1, 2 and 3 ranks
     configs=("--suboptimal --clustering-groups|2 1 2"
              "--suboptimal --no-clustering-groups|1 2 1"
              "--optimal --clustering-groups|1 1 2"
              "--optimal --no-clustering-groups --sequences 5 40|2 1 1"
-             "--suboptimal --clustering-groups --sodium 150 --magnesium 2 --formamide 20 --probe-strand antisense --probe-prefix TTTTTACGCT --probe-suffix AGGCTAGC|1 2 2")
+             "--suboptimal --clustering-groups --sodium 150 --magnesium 2 --formamide 20 --probe-strand antisense --probe-prefix TTTTTACGCT --probe-suffix AGGCTAGC|1 2 2"
+             "--suboptimal --clustering-groups --verify --probe-budget 1000 --fill replicate|1 2 2")
     for config in "${configs[@]:$((${case_name##*-} - 1)):1}"; do
         flags=${config%%|*} threads=(${config##*|})
         # shellcheck disable=SC2086

@@ -59,6 +59,9 @@ std::vector<GeneVerdict> GeneVerdicts(const std::vector<GeneRecord>& vGenes, con
             if (g < result.vAudit.size()) {
                 const GeneAudit& audit = result.vAudit[g];
                 verdict.strLimitingStage = audit.bTooShort ? "too_short" : AuditStageName(audit.LimitingStage());
+                // The verification comes after every stage of the audit: the last to remove any.
+                if (!audit.bTooShort && g < result.vVerifyDropped.size() && result.vVerifyDropped[g] > 0)
+                    verdict.strLimitingStage = kVerifyStageName;
             }
         }
     }
@@ -69,6 +72,9 @@ std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams
                        const std::vector<GeneRecord>& vBackground, const TranscriptLayout* pLayout) {
     std::string out = "gene\tlength\tstatus\tcandidates\ttoo_short";
     for (int s = 1; s < kAuditStageCount; ++s) out += std::string("\t") + AuditStageName(static_cast<AuditStage>(s));
+    // The verify column only for a run that verified its probes: without it the table is as before.
+    const bool bVerified = result.verification.bVerified && result.vVerifyDropped.size() >= vGenes.size();
+    if (bVerified) out += std::string("\t") + kVerifyStageName;
     out += "\tkept_unique\tgroup\tgroup_probes\tclosest_gene\tlimiting_stage";
     out += pLayout != nullptr ? "\ttranscripts\n" : "\n";
     const std::vector<GeneVerdict> vVerdicts = GeneVerdicts(vGenes, params, result);
@@ -86,6 +92,7 @@ std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams
         out += vGenes[g].strName + "\t" + std::to_string(iLength) + "\t" + verdict.szStatus + "\t" +
                std::to_string(audit.nCandidates) + "\t" + (audit.bTooShort ? "1" : "0");
         for (int s = 1; s < kAuditStageCount; ++s) out += "\t" + std::to_string(audit.vRemoved[static_cast<std::size_t>(s)]);
+        if (bVerified) out += "\t" + std::to_string(result.vVerifyDropped[g]);
         out += "\t" + std::to_string(audit.nKeptUnique) + "\t" + verdict.strGroup + "\t" +
                std::to_string(verdict.nGroupProbes) + "\t" +
                TableGeneName(vGenes, vBackground, audit.iClosestGene) +
@@ -100,6 +107,7 @@ std::vector<std::pair<std::string, int>> TopLimitingStages(const std::vector<Gen
     // Pipeline order breaks ties: too_short first, then the stages in their order.
     std::vector<std::string> vOrder = {"too_short"};
     for (int s = 1; s < kAuditStageCount; ++s) vOrder.push_back(AuditStageName(static_cast<AuditStage>(s)));
+    vOrder.push_back(kVerifyStageName);
     std::vector<std::pair<std::string, int>> vCounts;
     for (const std::string& stage : vOrder) {
         int n = 0;

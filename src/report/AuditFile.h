@@ -30,7 +30,9 @@ std::vector<GeneVerdict> GeneVerdicts(const std::vector<GeneRecord>& vGenes, con
                                       const DesignResult& result);
 
 // The whole tab-separated audit table, header line first, LF line ends: one row per target of
-// vGenes. vBackground, the background of the run, names the closest genes beyond the targets.
+// vGenes. A run that verified its probes has the column "verify" after per_target_cap (the unique
+// probes the verification dropped; a gene's removals and kept_unique still add up to candidates).
+// vBackground, the background of the run, names the closest genes beyond the targets.
 // With pLayout (genes of several transcripts) each row is a gene, its length that of its longest
 // transcript, and a last column, transcripts, counts its transcripts.
 std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result,

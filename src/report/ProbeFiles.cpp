@@ -106,6 +106,7 @@ ProbeFileRow MakeRow(const ProbeRef& ref, const std::vector<GeneRecord>& vGenes,
         row.strFreeEnergy = Fixed2(p.dFreeEnergy);
         row.strMaxSimilarity = Fixed2(static_cast<double>(L - p.iMinDistance) / L);
         row.iMaxContMatch = p.iMaxContMatch;
+        row.iUnitOrder = p.iGene;
     } else {
         const GroupOligo& g = *ref.pGroup;
         row.bGroup = true;
@@ -120,6 +121,8 @@ ProbeFileRow MakeRow(const ProbeRef& ref, const std::vector<GeneRecord>& vGenes,
         row.strFreeEnergy = Fixed2(static_cast<double>(g.fMaxOFreeEnergy));
         row.strMaxSimilarity = Fixed2(static_cast<double>(L - g.sMinODistance) / L);
         row.iMaxContMatch = g.sMaxOContMatch;
+        for (const GroupMember& m : g.vMembers)
+            if (row.iUnitOrder < 0 || m.iGene < row.iUnitOrder) row.iUnitOrder = m.iGene;
     }
     const int gene = ref.pUnique ? ref.pUnique->iGene : ref.pGroup->iGene1;
     row.strSequence = BasesToText(vGenes[gene].vSequence, static_cast<std::size_t>(row.iStart),
@@ -241,15 +244,25 @@ std::string WriteProbeFile(const std::string& strPath, ProbeFileFormat format, c
                            std::size_t nProbesPerFile, const TranscriptLayout* pLayout) {
     if (pvWritten) pvWritten->clear();
     if (strPath.empty()) return "No probe file name was given.";
+    std::vector<ProbeFileRow> rows;
+    const std::string bad = KeptProbeRows(vGenes, params, result, rows, pLayout);
+    if (!bad.empty()) return "The probe file " + strPath + " was not written: " + bad + ".";
+    return WriteProbeRows(strPath, format, params.iProbeLength, rows, pvWritten, nProbesPerFile, OligoFormOf(params));
+}
+
+std::string ProbeFileId(std::size_t serial, std::size_t count) { return ProbeId(serial, IdWidth(count)); }
+
+std::string KeptProbeRows(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result,
+                          std::vector<ProbeFileRow>& rows, const TranscriptLayout* pLayout) {
+    rows.clear();
     const int L = params.iProbeLength;
-    if (L <= 0) return "The probe file " + strPath + " was not written: the probe length is not positive.";
+    if (L <= 0) return "the probe length is not positive";
     const std::vector<ProbeRef> refs = KeptProbes(result);
     const std::string bad = CheckProbes(refs, vGenes, L);
-    if (!bad.empty()) return "The probe file " + strPath + " was not written: " + bad + ".";
-    std::vector<ProbeFileRow> rows;
+    if (!bad.empty()) return bad;
     rows.reserve(refs.size());
     for (const ProbeRef& ref : refs) rows.push_back(MakeRow(ref, vGenes, L, pLayout));
-    return WriteProbeRows(strPath, format, L, rows, pvWritten, nProbesPerFile, OligoFormOf(params));
+    return std::string();
 }
 
 std::string WriteProbeRows(const std::string& strPath, ProbeFileFormat format, int L,
@@ -297,7 +310,8 @@ std::string WriteProbeRows(const std::string& strPath, ProbeFileFormat format, i
             const std::size_t first = f * perFile;
             const std::size_t last = std::min(rows.size(), first + perFile);
             for (std::size_t k = first; k < last; ++k) {
-                AppendRow(chunk, format, ProbeId(k + 1, width), rows[k], L, form);
+    for (const ProbeRef& ref : refs) rows.push_back(MakeRow(ref, vGenes, L, pLayout));
+    return std::string();
                 if (chunk.size() >= (1u << 16)) {
                     files[f]->WriteText(chunk);
                     chunk.clear();

@@ -92,7 +92,23 @@ struct ProbeFileRow {
     std::string strTranscripts;
     std::string strTranscriptCoverage;
     std::string strPlace;
+    // The file order of the probe's gene, or of its group's first member (the rounds of a probe
+    // budget, report/ProbeBudget.h); -1 when not known (rows read from a report).
+    int iUnitOrder = -1;
+    // The id to write; empty: "MV" and the row's number in the file.
+    std::string strId;
 };
+
+// The id of the probe numbered serial (1-based) among count probes: "MV" and the number,
+// zero-padded to six digits or as many as count needs.
+std::string ProbeFileId(std::size_t serial, std::size_t count);
+
+// The rows of every kept probe of result in report order, as WriteProbeFile writes them. Returns
+// an empty string, or what is wrong (a probe or member outside vGenes, a probe length that is not
+// positive); rows is then empty.
+// With pLayout the rows name the transcripts holding each probe (see WriteProbeFile).
+std::string KeptProbeRows(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result,
+                          std::vector<ProbeFileRow>& rows, const TranscriptLayout* pLayout = nullptr);
 
 // The same files from rows of probes of length L (ids by their order), for probes known only from a
 // report.

@@ -15,6 +15,7 @@
 #include "groups/GroupProbes.h"
 #include "groups/Merge.h"
 #include "run/Journal.h"
+#include "run/Verify.h"
 
 namespace mirovel {
 namespace {
@@ -142,7 +143,9 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
         clock.Lap(&DesignStageTimes::dGroupPass);
     }
     // The stages from here on read the genes, not the word indexes: their memory goes back before
-    // the selection sorts every candidate.
+    // the selection sorts every candidate. The verification keeps the ten-base index.
+    CWordIndex tenmers;
+    if (options.bVerify) tenmers = std::move(tables.index.tenmerIndex);
     tables.index = GeneIndex();
 
     // Melting-temperature selection, then per-target picking over each run of adjacent records of
@@ -153,35 +156,66 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
     if (bAudit)
         for (const ProbeRecord& probe : result.vProbes)
             if (!probe.bKept) ++result.vAudit[static_cast<std::size_t>(probe.iGene)].Removed(AuditStage::kTmWindow);
+    std::vector<PickedRun> vRuns;
     const int nRecords = static_cast<int>(result.vProbes.size());
     for (int first = 0; first < nRecords;) {
-        ThrowIfStopped(options.pStop);
         const int gene = result.vProbes[static_cast<std::size_t>(first)].iGene;
         int end = first + 1;
         while (end < nRecords && result.vProbes[static_cast<std::size_t>(end)].iGene == gene) ++end;
-        PickTally tally;
-        PickProbes(ctx, result, first, end, gene, nullptr, bAudit ? &tally : nullptr);
-        if (bAudit) {
-            GeneAudit& audit = result.vAudit[static_cast<std::size_t>(gene)];
-            audit.Removed(AuditStage::kSpacing) += tally.nSpacing;
-            audit.Removed(AuditStage::kPerTargetCap) += tally.nPerTargetCap;
-        }
+        vRuns.push_back(PickedRun{first, end, gene, PickTally()});
         first = end;
+    }
+    // What a gene is picked again from when verification drops one of its probes.
+    PickStart pickStart;
+    if (options.bVerify) pickStart = SavePickStart(result, vRuns);
+    for (PickedRun& run : vRuns) {
+        ThrowIfStopped(options.pStop);
+        PickProbes(ctx, result, run.iFirst, run.iEnd, run.iGene, nullptr, bAudit ? &run.tally : nullptr);
+        if (bAudit) {
+            GeneAudit& audit = result.vAudit[static_cast<std::size_t>(run.iGene)];
+            audit.Removed(AuditStage::kSpacing) += run.tally.nSpacing;
+            audit.Removed(AuditStage::kPerTargetCap) += run.tally.nPerTargetCap;
+        }
     }
     if (bAudit)
         for (const ProbeRecord& probe : result.vProbes)
             if (probe.bKept) ++result.vAudit[static_cast<std::size_t>(probe.iGene)].nKeptUnique;
     clock.Lap(&DesignStageTimes::dSelection);
 
+    // Verification of the picked unique probes, with the run's threads.
+    MeasureRunOptions measureOptions;
+    measureOptions.iThreads = options.iThreads;
+    measureOptions.eSimdKernel = options.kernels.eSimdKernel;
+    measureOptions.pStop = options.pStop;
+    if (options.bVerify) {
+        ThrowIfStopped(options.pStop);
+        Trace(platform, "Verify\n");
+        VerifyUniqueProbes(ctx, tenmers, result, vRuns, pickStart, measureOptions, platform);
+        clock.Lap(&DesignStageTimes::dVerify);
+    }
+    pickStart = PickStart();
+
     // Group probes.
     if (params.bClusterGroups) {
         ThrowIfStopped(options.pStop);
         Trace(platform, "DesignGroups\n");
-        DesignGroupProbes(ctx, result, platform);
-        clock.Lap(&DesignStageTimes::dGroupDesign);
+        if (!options.bVerify) {
+            DesignGroupProbes(ctx, result, platform);
+            clock.Lap(&DesignStageTimes::dGroupDesign);
+        } else {
+            PrepareGroupProbes(ctx, result, platform);
+            std::vector<std::uint8_t> vbySelected(result.vGroupCandidates.size());
+            for (std::size_t k = 0; k < vbySelected.size(); ++k) vbySelected[k] = result.vGroupCandidates[k].bSelected;
+            PickGroupProbes(ctx, result, platform);
+            clock.Lap(&DesignStageTimes::dGroupDesign);
+            ThrowIfStopped(options.pStop);
+            VerifyGroupProbes(ctx, tenmers, result, vbySelected, measureOptions, platform);
+            clock.Lap(&DesignStageTimes::dVerify);
+        }
         // The group pass left the counter on the last gene it visited; the groups are done now.
         platform.RefreshViews(N + 1);
     }
+    if (options.bVerify) result.verification.bVerified = true;
 
     // The summary counts the targets only: their number and average length.
     // A gene of several transcripts counts with its longest one.

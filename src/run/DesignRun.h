@@ -30,6 +30,9 @@ struct RunOptions {
     // The transcripts of each gene record when the genes come from a gene map
     // (BuildGeneTableOfTranscripts); null: every record is a gene of its own.
     const TranscriptLayout* pLayout = nullptr;
+    // Verify the kept probes with the exhaustive measures of `mirovel check` after the picking,
+    // replacing those that fail (run/Verify.h); on iThreads threads.
+    bool bVerify = false;
 };
 
 // Designs probes for vGenes. Progress goes to platform.RefreshViews: each gene of a pass as it is

@@ -430,16 +430,23 @@ QString CMainFrame::ExportProbes(const QString& strPath, int iFormat) {
     // An opened report's probes are written from the report; a run's from its result.
     const std::string error =
         shown && !shown->bFromRun
-            ? WriteReportProbeFile(path, static_cast<ProbeFileFormat>(iFormat), shown->report, &written)
-            : WriteProbeFile(path, static_cast<ProbeFileFormat>(iFormat), doc.vGenes, runParams, doc.result, &written);
+            ? WriteReportProbeFile(path, static_cast<ProbeFileFormat>(iFormat), shown->report, doc.probeBudget, &written)
+            : WriteProbeFile(path, static_cast<ProbeFileFormat>(iFormat), doc.vGenes, runParams, doc.result,
+                             doc.probeBudget, &written);
     if (!error.empty()) {
         platform->MessageBox("Export Failed: " + error);
         return QString::fromStdString(error);
     }
-    labelReady->setText(QStringLiteral("Wrote %1 file%2: %3")
-                            .arg(written.size())
-                            .arg(written.size() == 1 ? "" : "s")
-                            .arg(QFile::decodeName(written.empty() ? "" : written.front().c_str())));
+    QString text = QStringLiteral("Wrote %1 file%2: %3")
+                       .arg(written.size())
+                       .arg(written.size() == 1 ? "" : "s")
+                       .arg(QFile::decodeName(written.empty() ? "" : written.front().c_str()));
+    if (doc.probeBudget.Active())
+        text += QStringLiteral(" (a budget of %1 features%2)")
+                    .arg(static_cast<qulonglong>(doc.probeBudget.nFeatures))
+                    .arg(doc.probeBudget.strArray.empty() ? QString()
+                                                          : QStringLiteral(", ") + QString::fromStdString(doc.probeBudget.strArray));
+    labelReady->setText(text);
     return QString();
 }
 
@@ -475,8 +482,11 @@ void CMainFrame::OnParameters() {
     dlg.SetGeneCount(doc.vGenes.empty() ? -1 : static_cast<int>(doc.vGenes.size()));
     dlg.SetBackground(doc.vBackgroundPaths);
     dlg.SetGeneMap(doc.strGeneMapPath);
+    dlg.SetArraySettings(doc.runOptions.bVerify, doc.probeBudget);
     if (dlg.exec() != QDialog::Accepted) return;
     static_cast<DesignParams&>(doc) = dlg.Params();
+    doc.runOptions.bVerify = dlg.Verify();
+    doc.probeBudget = dlg.Budget();
     // A background file that cannot be read is refused with its reason; the background stays.
     const std::vector<std::string> vBackground = dlg.Background();
     if (vBackground != doc.vBackgroundPaths) doc.OpenBackground(vBackground);

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -283,11 +284,41 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : QDialog(parent) {
     geneMap->addWidget(NewLabel("Gene Map F&ile:", editGeneMap));
     geneMap->addWidget(editGeneMap, 1);
     geneMap->addWidget(buttonBrowseMap);
+    // What goes on the array: verification of the kept probes, the budget of the export.
+    auto* arrayGroup = new QGroupBox(QStringLiteral("What Goes on the Array"), this);
+    arrayGroup->setObjectName(QStringLiteral("groupArray"));
+    {
+        checkVerify = new QCheckBox(QStringLiteral("&Verify kept probes with the exhaustive measures"), this);
+        checkVerify->setObjectName(QStringLiteral("checkVerify"));
+        checkVerify->setToolTip(QStringLiteral(
+            "After the picking, every kept probe is re-scored against every non-target gene with the measures and "
+            "thresholds of mirovel check; a probe that fails is replaced by its gene's next candidate."));
+        comboBudget = new QComboBox(this);
+        comboBudget->setObjectName(QStringLiteral("comboBudget"));
+        comboBudget->addItem(QStringLiteral("Every probe"), QString());
+        for (const ArrayFormat& format : ArrayFormats())
+            comboBudget->addItem(QStringLiteral("%1 array (%2 features)")
+                                     .arg(QString::fromLatin1(format.szName))
+                                     .arg(static_cast<qulonglong>(format.Budget())),
+                                 QString::fromLatin1(format.szName));
+        comboBudget->addItem(QStringLiteral("Number of features:"), QStringLiteral("*"));
+        editBudget = new QLineEdit(this);
+        editBudget->setObjectName(QStringLiteral("editBudget"));
+        editBudget->setMaximumWidth(96);
+        editBudget->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), editBudget));
+        checkFill = new QCheckBox(QStringLiteral("F&ill free features with replicates"), this);
+        checkFill->setObjectName(QStringLiteral("checkFillReplicate"));
+        auto* box = new QVBoxLayout(arrayGroup);
+        box->addWidget(checkVerify);
+        box->addLayout(Row({NewLabel("Exported Probes (B&udget):", comboBudget), comboBudget, editBudget, checkFill}));
+        connect(comboBudget, &QComboBox::currentIndexChanged, this, [this] { ApplyEnableRules(); });
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addLayout(background);
     layout->addLayout(geneMap);
+    layout->addWidget(arrayGroup);
     layout->addWidget(buttons);
 
     // Every radio button and the check box read the controls back, then apply the enable rules.
@@ -309,6 +340,49 @@ void CSettingsDlg::SetBackground(const std::vector<std::string>& vPaths) {
     QStringList paths;
     for (const std::string& path : vPaths) paths << QString::fromStdString(path);
     editBackground->setText(paths.join(QStringLiteral("; ")));
+}
+
+void CSettingsDlg::SetArraySettings(bool bVerify, const ProbeBudget& newBudget) {
+    bVerifyChosen = bVerify;
+    budget = newBudget;
+    checkVerify->setChecked(bVerify);
+    int index = 0;
+    editBudget->clear();
+    if (budget.Active()) {
+        index = comboBudget->findData(QString::fromStdString(budget.strArray));
+        if (budget.strArray.empty() || index < 0) {
+            index = comboBudget->count() - 1;
+            editBudget->setText(QString::number(static_cast<qulonglong>(budget.nFeatures)));
+        }
+    }
+    comboBudget->setCurrentIndex(index);
+    checkFill->setChecked(budget.eFill == FillMode::kReplicate);
+    ApplyEnableRules();
+}
+
+bool CSettingsDlg::ReadArraySettings() {
+    ProbeBudget chosen;
+    const QString data = comboBudget->currentData().toString();
+    if (data == QStringLiteral("*")) {
+        bool ok = false;
+        const qulonglong value = editBudget->text().toULongLong(&ok);
+        if (!ok || value == 0) {
+            ShowMessage(messageHook, this, QStringLiteral("Give the number of features, a whole number of 1 or more."));
+            editBudget->setFocus();
+            editBudget->selectAll();
+            return false;
+        }
+        chosen.nFeatures = static_cast<std::size_t>(value);
+    } else if (!data.isEmpty()) {
+        if (const ArrayFormat* format = FindArrayFormat(data.toStdString())) {
+            chosen.nFeatures = format->Budget();
+            chosen.strArray = format->szName;
+        }
+    }
+    if (chosen.Active() && checkFill->isChecked()) chosen.eFill = FillMode::kReplicate;
+    budget = chosen;
+    bVerifyChosen = checkVerify->isChecked();
+    return true;
 }
 
 std::vector<std::string> CSettingsDlg::Background() const {
@@ -364,6 +438,11 @@ void CSettingsDlg::ApplyEnableRules() {
     buttonScore->setEnabled(radioCombined->isChecked());
     mapEdits.at("iMinGroupSimilarity")->setEnabled(checkCluster->isChecked());
     mapEdits.at("iGroupMinMaxContMatch")->setEnabled(checkCluster->isChecked());
+    if (comboBudget != nullptr) {
+        const QString data = comboBudget->currentData().toString();
+        editBudget->setEnabled(data == QStringLiteral("*"));
+        checkFill->setEnabled(!data.isEmpty());
+    }
 }
 
 void CSettingsDlg::ReadPairsAfter(const std::string& key) {
@@ -458,6 +537,7 @@ void CSettingsDlg::accept() {
         edit->selectAll();
         return;
     }
+    if (!ReadArraySettings()) return;
     if (radioSorting->isChecked()) params.iSortOrder = SortOrderOf(permutation);
     QDialog::accept();
 }

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "core/DesignParams.h"
+#include "report/ProbeBudget.h"
 #include "ui/MessageHook.h"
 
 class QAbstractButton;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -43,6 +45,11 @@ public:
     std::string GeneMap() const;
     // The criteria of the sorting list rows, top to bottom (0 Similarity, 1 Free Energy, 2 Contiguous Match).
     const int* Permutation() const { return permutation; }
+    // What goes on the array: verification of the kept probes (RunOptions::bVerify) and the probe
+    // budget of the export (an array format, a number of features or none, and the fill).
+    void SetArraySettings(bool bVerify, const ProbeBudget& budget);
+    bool Verify() const { return bVerifyChosen; }
+    const ProbeBudget& Budget() const { return budget; }
 
     void accept() override;
 
@@ -58,6 +65,9 @@ private:
     void FillSortList(int iSelectRow);
     void MoveSelected(int iDelta);
     void OnScoreSettings();
+    // Reads the array settings back; false, with the message shown, for a budget that is no number
+    // of 1 or more.
+    bool ReadArraySettings();
 
     DesignParams params;
     int permutation[3] = {0, 1, 2};
@@ -77,6 +87,12 @@ private:
     QLabel* labelSequenceTo = nullptr;
     QListWidget* listSort = nullptr;
     QPushButton *buttonUp = nullptr, *buttonDown = nullptr, *buttonScore = nullptr;
+    QCheckBox* checkVerify = nullptr;
+    QComboBox* comboBudget = nullptr;
+    QLineEdit* editBudget = nullptr;
+    QCheckBox* checkFill = nullptr;
+    bool bVerifyChosen = false;
+    ProbeBudget budget;
     MessageHook messageHook;
     int nGeneCount = -1;
 };

@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -482,6 +484,48 @@ void CMainFrameTest::tracesOnlyWhenVerbose() {
         const QStringList traces = CCapturedOutput::Lines().filter(QRegularExpression("^(Group|Merging|Tm1|DesignGroups)$"));
         QCOMPARE(traces.isEmpty(), !verbose);
     }
+}
+
+// Verify and the budget chosen in Settings reach the document: the next run verifies, the export
+// takes the budget.
+void CMainFrameTest::arraySettingsReachTheRun() {
+    CMirovelDoc doc;
+    CMainFrame frame(doc);
+    CMessageLog log;
+    frame.SetMessageHook(log.Hook());
+    frame.show();
+    WhenModal([&](QWidget* settings) {
+        QTest::mouseClick(settings->findChild<QCheckBox*>("checkVerify"), Qt::LeftButton, Qt::NoModifier, QPoint(6, 8));
+        auto* combo = settings->findChild<QComboBox*>("comboBudget");
+        combo->setCurrentIndex(combo->findData(QStringLiteral("8x15K")));
+        QTest::mouseClick(settings->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    Action(&frame, "actionParameters")->trigger();
+    QVERIFY(doc.runOptions.bVerify);
+    QCOMPARE(doc.probeBudget.nFeatures, kArray8x15K.Budget());
+    QCOMPARE(doc.probeBudget.strArray, std::string("8x15K"));
+    QVERIFY(log.vMessages.isEmpty());
+
+    // Shown again as chosen; Cancel keeps them.
+    WhenModal([&](QWidget* settings) {
+        QVERIFY(settings->findChild<QCheckBox*>("checkVerify")->isChecked());
+        QCOMPARE(settings->findChild<QComboBox*>("comboBudget")->currentData().toString(), QStringLiteral("8x15K"));
+        QTest::mouseClick(settings->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    Action(&frame, "actionParameters")->trigger();
+    QVERIFY(doc.runOptions.bVerify);
+
+    // A run keeps the choice (OnDesign sets threads and the audit, not the verification).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("genes.fa"));
+    QFile::copy(QStringLiteral(MIROVEL_SOURCE_DIR "/tests/data/screen-misses.fa"), path);
+    QVERIFY(frame.OpenDocumentFile(path));
+    doc.iMaxProbesPerTarget = 3;
+    QSignalSpy finished(&frame, &CMainFrame::designFinished);
+    Action(&frame, "actionDesign")->trigger();
+    QVERIFY(finished.wait(60000) || finished.count() == 1);
+    QVERIFY(doc.result.verification.bVerified);
+    QCOMPARE(doc.result.verification.nUniqueDropped, 3);
 }
 
 }  // namespace mirovel::ui::test

@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -418,6 +419,43 @@ void CResultsViewTest::antisenseRunShowsTheOligo() {
     const std::string stretch = counts.vUniqueFields.front()[9].toStdString();
     QCOMPARE(Cell(view, 0, CProbeTableModel::kSequence).toString(),
              QString::fromStdString("GCGCAA" + ReverseComplement(stretch)));
+}
+
+// The export holds the budget of the Settings dialog: the first rounds of the probes, or every
+// probe and copies of them.
+void CResultsViewTest::exportWithinABudget() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.fa"));
+    bench::GeneSetShape shape;
+    shape.nGenes = 12;
+    shape.dFamilyShare = 0.5;
+    WriteFile(path, QByteArray::fromStdString(bench::MakeGeneSet(shape)));
+    CMirovelDoc doc;
+    CMainFrame frame(doc);
+    CMessageLog log;
+    frame.SetMessageHook(log.Hook());
+    frame.show();
+    QVERIFY(frame.OpenDocumentFile(path));
+    DesignAndWait(frame);
+    const int nProbes = doc.result.summary.nProbes;
+    QVERIFY(nProbes > 10);
+
+    doc.probeBudget.nFeatures = 10;
+    QCOMPARE(frame.ExportProbes(dir.filePath("small.tsv"), static_cast<int>(ProbeFileFormat::Tsv)), QString());
+    QCOMPARE(static_cast<int>(ReadFile(dir.filePath("small.tsv")).count('\n')), 10 + 1);
+    doc.probeBudget.nFeatures = static_cast<std::size_t>(nProbes) + 7;
+    doc.probeBudget.eFill = FillMode::kReplicate;
+    QCOMPARE(frame.ExportProbes(dir.filePath("full"), static_cast<int>(ProbeFileFormat::Agilent)), QString());
+    const QByteArray upload = ReadFile(dir.filePath("full.txt"));
+    QCOMPARE(static_cast<int>(upload.count('\n')), nProbes + 7 + 1);
+    QCOMPARE(static_cast<int>(QString::fromLatin1(upload).count(QRegularExpression(QStringLiteral("\nMV[0-9]+_2\t")))), 7);
+
+    // The run's report opened again gives the same budgeted file.
+    OpenAndWait(frame, QString::fromStdString(doc.OutputPath()));
+    doc.probeBudget = ProbeBudget();
+    doc.probeBudget.nFeatures = static_cast<std::size_t>(nProbes);
+    QCOMPARE(frame.ExportProbes(dir.filePath("again.tsv"), static_cast<int>(ProbeFileFormat::Tsv)), QString());
+    QCOMPARE(static_cast<int>(ReadFile(dir.filePath("again.tsv")).count('\n')), nProbes + 1);
 }
 
 }  // namespace mirovel::ui::test

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -407,6 +408,66 @@ void CSettingsDlgTest::backgroundFilesRoundTrip() {
     QCOMPARE(f.dlg.Background(), (std::vector<std::string>{"x.fa", "y.fa.gz"}));
     f.dlg.SetBackground({});
     QVERIFY(f.dlg.Background().empty());
+}
+
+// Verification and the export's budget: shown as given, read back on OK; a budget of features
+// that is no number of 1 or more is refused with a message; the fill only with a budget.
+void CSettingsDlgTest::arraySettings() {
+    CSettingsFixture f;
+    auto* verify = Child<QCheckBox>(&f.dlg, "checkVerify");
+    auto* combo = Child<QComboBox>(&f.dlg, "comboBudget");
+    auto* features = Child(&f.dlg, "editBudget");
+    auto* fill = Child<QCheckBox>(&f.dlg, "checkFillReplicate");
+    QVERIFY(!verify->isChecked());
+    QCOMPARE(combo->currentIndex(), 0);
+    QCOMPARE(combo->count(), static_cast<int>(ArrayFormats().size()) + 2);
+    QCOMPARE(combo->itemText(3), QStringLiteral("8x60K array (61657 features)"));
+    QVERIFY(!features->isEnabled());
+    QVERIFY(!fill->isEnabled());
+    QVERIFY(f.Ok());
+    QVERIFY(!f.dlg.Verify());
+    QVERIFY(!f.dlg.Budget().Active());
+
+    ProbeBudget budget;
+    budget.nFeatures = kArray8x60K.Budget();
+    budget.strArray = "8x60K";
+    budget.eFill = FillMode::kReplicate;
+    f.dlg.SetArraySettings(true, budget);
+    f.dlg.show();
+    QVERIFY(verify->isChecked());
+    QCOMPARE(combo->currentData().toString(), QStringLiteral("8x60K"));
+    QVERIFY(fill->isEnabled() && fill->isChecked());
+    QVERIFY(!features->isEnabled());
+    QVERIFY(f.Ok());
+    QVERIFY(f.dlg.Verify());
+    QCOMPARE(f.dlg.Budget().nFeatures, std::size_t{61657});
+    QCOMPARE(f.dlg.Budget().strArray, std::string("8x60K"));
+    QVERIFY(f.dlg.Budget().eFill == FillMode::kReplicate);
+
+    // A number of features: 0 is refused, 5000 taken.
+    f.dlg.show();
+    combo->setCurrentIndex(combo->count() - 1);
+    QVERIFY(features->isEnabled());
+    f.Type("editBudget", "0");
+    QVERIFY(!f.Ok());
+    QCOMPARE(f.log.vMessages, QStringList{"Give the number of features, a whole number of 1 or more."});
+    f.Type("editBudget", "5000");
+    Click(&f.dlg, "checkVerify");
+    Click(&f.dlg, "checkFillReplicate");
+    QVERIFY(f.Ok());
+    QVERIFY(!f.dlg.Verify());
+    QCOMPARE(f.dlg.Budget().nFeatures, std::size_t{5000});
+    QVERIFY(f.dlg.Budget().strArray.empty());
+    QVERIFY(f.dlg.Budget().eFill == FillMode::kNone);
+
+    // Back to every probe: the fill goes with the budget.
+    f.dlg.SetArraySettings(false, f.dlg.Budget());
+    QCOMPARE(features->text(), QStringLiteral("5000"));
+    f.dlg.show();
+    combo->setCurrentIndex(0);
+    QVERIFY(!fill->isEnabled());
+    QVERIFY(f.Ok());
+    QVERIFY(!f.dlg.Budget().Active());
 }
 
 }  // namespace mirovel::ui::test

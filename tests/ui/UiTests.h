@@ -36,6 +36,7 @@ private slots:
     void scoreDialogFedWithLastReadValues();
     void backgroundFilesRoundTrip();
     void hybridizationConditionsAndProbeOligo();
+    void arraySettings();
 };
 
 class CMainFrameTest : public QObject {
@@ -53,6 +54,7 @@ private slots:
     void stopRun();
     void closeDuringRun();
     void tracesOnlyWhenVerbose();
+    void arraySettingsReachTheRun();
 };
 
 class CResultsViewTest : public QObject {
@@ -65,6 +67,7 @@ private slots:
     void largeTable();
     void exportFormats();
     void antisenseRunShowsTheOligo();
+    void exportWithinABudget();
 };
 
 }  // namespace mirovel::ui::test
