@@ -180,8 +180,7 @@ TEST(AuditTest, TableRowsAndVerdicts) {
     std::getline(in, line);
     EXPECT_EQ(line,
               "gene\tlength\tstatus\tcandidates\ttoo_short\tcomposition\tunknown_base\tbase_run\trepeated_word\t"
-              "contiguous_match\tadded_sequence\tsimilarity\tfree_energy\ttm_window\tspacing\tper_target_cap\t"
-              "kept_unique\tgroup\t"
+              "contiguous_match\tsimilarity\tfree_energy\ttm_window\tspacing\tper_target_cap\tkept_unique\tgroup\t"
               "group_probes\tclosest_gene\tlimiting_stage");
     std::vector<std::vector<std::string>> rows;
     while (std::getline(in, line)) {
@@ -190,7 +189,7 @@ TEST(AuditTest, TableRowsAndVerdicts) {
         std::string cell;
         while (std::getline(cells, cell, '\t')) fields.push_back(cell);
         if (!line.empty() && line.back() == '\t') fields.push_back("");
-        ASSERT_EQ(fields.size(), 21u) << line;
+        ASSERT_EQ(fields.size(), 20u) << line;
         rows.push_back(fields);
     }
     ASSERT_EQ(rows.size(), genes.size());
@@ -208,14 +207,14 @@ TEST(AuditTest, TableRowsAndVerdicts) {
         EXPECT_EQ(row[2], expected) << genes[g].strName;
         if (row[2] == "group") {
             ++nGroupRows;
-            EXPECT_EQ(row[17].rfind("GR_", 0), 0u);
-            EXPECT_GT(std::stoi(row[18]), 0);
+            EXPECT_EQ(row[16].rfind("GR_", 0), 0u);
+            EXPECT_GT(std::stoi(row[17]), 0);
         }
         if (row[2] == "none") {
-            EXPECT_FALSE(row[20].empty());
-            EXPECT_EQ(row[20], verdicts[g].strLimitingStage);
+            EXPECT_FALSE(row[19].empty());
+            EXPECT_EQ(row[19], verdicts[g].strLimitingStage);
         } else {
-            EXPECT_TRUE(row[20].empty());
+            EXPECT_TRUE(row[19].empty());
         }
     }
     EXPECT_GT(nGroupRows, 0);  // the example's families form groups

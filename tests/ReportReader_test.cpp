@@ -85,10 +85,14 @@ TEST(ReportReaderTest, RunReadsBackAsItsResult) {
         const GeneAudit& audit = doc.result.vAudit[g];
         EXPECT_EQ(rows[g].strGene, doc.vGenes[g].strName);
         EXPECT_EQ(rows[g].nKeptUnique, audit.nKeptUnique);
-        ASSERT_EQ(rows[g].vRemoved.size(), static_cast<std::size_t>(kAuditStageCount - 1));
+        // Every stage but added_sequence, which has a column only in runs with added sequences.
+        ASSERT_EQ(rows[g].vRemoved.size(), static_cast<std::size_t>(kAuditStageCount - 2));
+        std::size_t column = 0;
         for (int s = 1; s < kAuditStageCount; ++s) {
-            EXPECT_EQ(rows[g].vRemoved[static_cast<std::size_t>(s - 1)].first, AuditStageName(static_cast<AuditStage>(s)));
-            EXPECT_EQ(rows[g].vRemoved[static_cast<std::size_t>(s - 1)].second, audit.vRemoved[static_cast<std::size_t>(s)]);
+            if (static_cast<AuditStage>(s) == AuditStage::kAddedSequence) continue;
+            EXPECT_EQ(rows[g].vRemoved[column].first, AuditStageName(static_cast<AuditStage>(s)));
+            EXPECT_EQ(rows[g].vRemoved[column].second, audit.vRemoved[static_cast<std::size_t>(s)]);
+            ++column;
         }
     }
     EXPECT_EQ(rows.back().strStatus, "none");

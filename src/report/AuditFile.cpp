@@ -71,7 +71,11 @@ std::vector<GeneVerdict> GeneVerdicts(const std::vector<GeneRecord>& vGenes, con
 std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams& params, const DesignResult& result,
                        const std::vector<GeneRecord>& vBackground, const TranscriptLayout* pLayout) {
     std::string out = "gene\tlength\tstatus\tcandidates\ttoo_short";
-    for (int s = 1; s < kAuditStageCount; ++s) out += std::string("\t") + AuditStageName(static_cast<AuditStage>(s));
+    // The added_sequence column only for a run with added sequences: without them the table is as before.
+    const bool bAdded = params.szProbePrefix[0] != '\0' || params.szProbeSuffix[0] != '\0';
+    const auto shown = [bAdded](int s) { return bAdded || static_cast<AuditStage>(s) != AuditStage::kAddedSequence; };
+    for (int s = 1; s < kAuditStageCount; ++s)
+        if (shown(s)) out += std::string("\t") + AuditStageName(static_cast<AuditStage>(s));
     // The verify column only for a run that verified its probes: without it the table is as before.
     const bool bVerified = result.verification.bVerified && result.vVerifyDropped.size() >= vGenes.size();
     if (bVerified) out += std::string("\t") + kVerifyStageName;
@@ -91,7 +95,8 @@ std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams
         }
         out += vGenes[g].strName + "\t" + std::to_string(iLength) + "\t" + verdict.szStatus + "\t" +
                std::to_string(audit.nCandidates) + "\t" + (audit.bTooShort ? "1" : "0");
-        for (int s = 1; s < kAuditStageCount; ++s) out += "\t" + std::to_string(audit.vRemoved[static_cast<std::size_t>(s)]);
+        for (int s = 1; s < kAuditStageCount; ++s)
+            if (shown(s)) out += "\t" + std::to_string(audit.vRemoved[static_cast<std::size_t>(s)]);
         if (bVerified) out += "\t" + std::to_string(result.vVerifyDropped[g]);
         out += "\t" + std::to_string(audit.nKeptUnique) + "\t" + verdict.strGroup + "\t" +
                std::to_string(verdict.nGroupProbes) + "\t" +

@@ -310,8 +310,7 @@ std::string WriteProbeRows(const std::string& strPath, ProbeFileFormat format, i
             const std::size_t first = f * perFile;
             const std::size_t last = std::min(rows.size(), first + perFile);
             for (std::size_t k = first; k < last; ++k) {
-    for (const ProbeRef& ref : refs) rows.push_back(MakeRow(ref, vGenes, L, pLayout));
-    return std::string();
+                AppendRow(chunk, format, rows[k].strId.empty() ? ProbeId(k + 1, width) : rows[k].strId, rows[k], L, form);
                 if (chunk.size() >= (1u << 16)) {
                     files[f]->WriteText(chunk);
                     chunk.clear();
