@@ -150,6 +150,8 @@ TEST(GeneMap, RefusesUnusableFilesNamingThemAndTheReason) {
         {"a GTF of genes only", "1\t.\tgene\t1\t9\t.\t+\t.\tgene_id \"G1\";\n", "", " (GTF) has no transcript or exon line"},
         {"a GFF3 of genes only", "##gff-version 3\n1\t.\tgene\t1\t9\t.\t+\t.\tID=G1\n", "",
          " (GFF3) has no mRNA or other transcript line with an ID and a Parent"},
+        {"a GFF3 whose Parent is a bare prefix", "##gff-version 3\n1\t.\tmRNA\t1\t9\t.\t+\t.\tID=t1;Parent=gene:\n", "",
+         " (GFF3) has no mRNA or other transcript line with an ID and a Parent"},
         {"a GFF3 with a two-column line", "##gff-version 3\nT1\tG1\n", "", ": line 2 has 2 tab-separated columns, not 9 (GFF3)"},
         {"a GFF3 whose Parents loop", "##gff-version 3\n1\t.\tmRNA\t1\t9\t.\t+\t.\tID=a;Parent=b\n"
                                       "1\t.\tmRNA\t1\t9\t.\t+\t.\tID=b;Parent=a\n", "",

@@ -372,6 +372,8 @@ bool CGeneMapParser::ResolveGff3() {
     for (std::size_t i = 0; i < vGff3.size(); ++i) {
         if (!Resolve(i, 0)) return false;
         const Gff3Transcript& transcript = vGff3[i];
+        // A bare "transcript:" ID or "gene:" Parent names nothing, as a line without them.
+        if (transcript.strKey.empty() || transcript.strGene.empty()) continue;
         if (!Add(transcript.strKey, transcript.strGene)) return false;
         if (!transcript.strVersion.empty() && !Add(transcript.strKey + "." + transcript.strVersion, transcript.strGene))
             return false;
@@ -436,6 +438,12 @@ GeneMapRead LoadGeneMap(const std::string& strPath) {
         return refused;
     }
     return parser.Finish(nBytes);
+}
+
+GeneMapRead ParseGeneMapText(const std::string& strText, const std::string& strShownName) {
+    CGeneMapParser parser(strShownName);
+    parser.Feed(strText.data(), strText.size());
+    return parser.Finish(strText.size());
 }
 
 bool ParseHeaderGeneRule(const std::string& strValue, HeaderGeneRule& rule, std::string& strError) {
