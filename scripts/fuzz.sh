@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer harness for a number of minutes: scripts/fuzz.sh HARNESS MINUTES (0.5: 30 s).
-# HARNESS is one of FuzzGeneFile, FuzzOptions, FuzzProbeSet, FuzzDesign (tests/fuzz/). The harnesses
+# HARNESS is one of FuzzGeneFile, FuzzGeneMap, FuzzOptions, FuzzProbeSet, FuzzDesign (tests/fuzz/). The harnesses
 # are built with clang in build-fuzz (or $MIROVEL_FUZZ_BUILD); the inputs found grow a working
 # corpus there, seeded from tests/fuzz/corpus/HARNESS. A finding stops the run with a non-zero
 # status; the input that caused it is kept in the build folder's findings/ and its path printed.

@@ -36,7 +36,7 @@ if command -v clang++ >/dev/null; then
 
   echo "== Fuzz harnesses, 30 seconds each (a finding fails the run) =="
   mkdir -p "$root/build-fuzz"
-  for harness in FuzzGeneFile FuzzOptions FuzzProbeSet FuzzDesign; do
+  for harness in FuzzGeneFile FuzzGeneMap FuzzOptions FuzzProbeSet FuzzDesign; do
     log="$root/build-fuzz/$harness.log"
     "$root/scripts/fuzz.sh" "$harness" 0.5 >"$log" 2>&1 || {
       tail -n 60 "$log"

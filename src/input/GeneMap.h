@@ -54,6 +54,8 @@ struct GeneMapRead {
 // format found ("<file>: line N ..."), a map naming no transcript, and a transcript mapped to two
 // genes ("<file>: transcript T is mapped to two genes, G1 and G2").
 GeneMapRead LoadGeneMap(const std::string& strPath);
+// The same for a map's whole (decompressed) text, named strShownName in the messages.
+GeneMapRead ParseGeneMapText(const std::string& strText, const std::string& strShownName);
 
 // --gene-from-header KEY  |  --gene-from-header field:N
 struct HeaderGeneRule {
