@@ -12,6 +12,15 @@ std::int32_t TranscriptLayout::TargetTranscripts(std::int32_t iGene) const {
     return n;
 }
 
+std::int32_t TranscriptLayout::LongestTarget(std::int32_t iGene) const {
+    if (iGene < 0 || static_cast<std::size_t>(iGene) >= vSegments.size() || vSegments[static_cast<std::size_t>(iGene)].empty())
+        return -1;
+    std::int32_t iLongest = 0;
+    for (const TranscriptSegment& segment : vSegments[static_cast<std::size_t>(iGene)])
+        if (!segment.bBackground) iLongest = std::max(iLongest, segment.iLength);
+    return iLongest;
+}
+
 const TranscriptSegment* TranscriptLayout::SegmentAt(std::int32_t iGene, std::int32_t iPos) const {
     if (iGene < 0 || static_cast<std::size_t>(iGene) >= vSegments.size()) return nullptr;
     const std::vector<TranscriptSegment>& segments = vSegments[static_cast<std::size_t>(iGene)];

@@ -29,6 +29,9 @@ struct TranscriptLayout {
 
     // Target transcripts of record iGene (its designed transcripts).
     std::int32_t TargetTranscripts(std::int32_t iGene) const;
+    // Bases of the longest target transcript of record iGene (how long a gene of several
+    // transcripts is said to be); -1 when the layout has no transcript for it.
+    std::int32_t LongestTarget(std::int32_t iGene) const;
     // The segment holding base iPos of record iGene, or null (a spacer, or no layout for it).
     const TranscriptSegment* SegmentAt(std::int32_t iGene, std::int32_t iPos) const;
 };

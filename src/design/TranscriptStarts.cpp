@@ -69,31 +69,16 @@ void FindTranscriptStarts(const DesignContext& ctx, std::int32_t iGene, Transcri
         if (entry.iFirst >= 0) starts.vCount[static_cast<std::size_t>(entry.iFirst)] = entry.nCount;
 }
 
-std::vector<std::int32_t> TranscriptsHolding(const TranscriptLayout& layout, const GeneRecord& gene, std::int32_t iGene,
-                                             std::int32_t iStart, std::int32_t iLength) {
-    std::vector<std::int32_t> vHolding;
-    if (iGene < 0 || static_cast<std::size_t>(iGene) >= layout.vSegments.size()) return vHolding;
-    if (iStart < 0 || iLength <= 0 || static_cast<std::size_t>(iStart) + static_cast<std::size_t>(iLength) > gene.vSequence.size())
-        return vHolding;
-    const auto probeBegin = gene.vSequence.begin() + iStart;
-    const auto probeEnd = probeBegin + iLength;
-    const std::vector<TranscriptSegment>& segments = layout.vSegments[static_cast<std::size_t>(iGene)];
-    for (std::size_t t = 0; t < segments.size(); ++t) {
-        const TranscriptSegment& segment = segments[t];
-        if (segment.bBackground) continue;
-        const auto begin = gene.vSequence.begin() + segment.iOffset;
-        const auto end = begin + segment.iLength;
-        if (std::search(begin, end, probeBegin, probeEnd) != end) vHolding.push_back(static_cast<std::int32_t>(t));
-    }
-    return vHolding;
-}
+namespace {
 
-TranscriptPlace FirstTranscriptHolding(const TranscriptLayout& layout, const GeneRecord& gene, std::int32_t iGene,
-                                       std::int32_t iStart, std::int32_t iLength) {
-    TranscriptPlace place;
-    if (iGene < 0 || static_cast<std::size_t>(iGene) >= layout.vSegments.size()) return place;
+// Calls visit(t, start in t) for the target transcripts t of gene iGene that hold the iLength
+// bases at iStart, in file order, until visit returns false.
+template <class Visit>
+void VisitHolders(const TranscriptLayout& layout, const GeneRecord& gene, std::int32_t iGene, std::int32_t iStart,
+                  std::int32_t iLength, Visit visit) {
+    if (iGene < 0 || static_cast<std::size_t>(iGene) >= layout.vSegments.size()) return;
     if (iStart < 0 || iLength <= 0 || static_cast<std::size_t>(iStart) + static_cast<std::size_t>(iLength) > gene.vSequence.size())
-        return place;
+        return;
     const auto probeBegin = gene.vSequence.begin() + iStart;
     const auto probeEnd = probeBegin + iLength;
     const std::vector<TranscriptSegment>& segments = layout.vSegments[static_cast<std::size_t>(iGene)];
@@ -103,12 +88,30 @@ TranscriptPlace FirstTranscriptHolding(const TranscriptLayout& layout, const Gen
         const auto begin = gene.vSequence.begin() + segment.iOffset;
         const auto end = begin + segment.iLength;
         const auto found = std::search(begin, end, probeBegin, probeEnd);
-        if (found != end) {
-            place.iSegment = static_cast<std::int32_t>(t);
-            place.iStart = static_cast<std::int32_t>(found - begin);
-            return place;
-        }
+        if (found != end && !visit(static_cast<std::int32_t>(t), static_cast<std::int32_t>(found - begin))) return;
     }
+}
+
+}  // namespace
+
+std::vector<std::int32_t> TranscriptsHolding(const TranscriptLayout& layout, const GeneRecord& gene, std::int32_t iGene,
+                                             std::int32_t iStart, std::int32_t iLength) {
+    std::vector<std::int32_t> vHolding;
+    VisitHolders(layout, gene, iGene, iStart, iLength, [&](std::int32_t t, std::int32_t) {
+        vHolding.push_back(t);
+        return true;
+    });
+    return vHolding;
+}
+
+TranscriptPlace FirstTranscriptHolding(const TranscriptLayout& layout, const GeneRecord& gene, std::int32_t iGene,
+                                       std::int32_t iStart, std::int32_t iLength) {
+    TranscriptPlace place;
+    VisitHolders(layout, gene, iGene, iStart, iLength, [&](std::int32_t t, std::int32_t start) {
+        place.iSegment = t;
+        place.iStart = start;
+        return false;
+    });
     return place;
 }
 

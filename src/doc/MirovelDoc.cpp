@@ -105,34 +105,13 @@ std::string CMirovelDoc::ApplyGeneMap() {
     if (layout && strSettings == strAppliedMap) return std::string();
     DropGeneMap();
     if (strGeneMapPath.empty() && strGeneFromHeader.empty()) return std::string();
-    if (!strGeneMapPath.empty() && !strGeneFromHeader.empty())
-        return "--gene-map and --gene-from-header name the genes in two ways: give one of them";
-    TranscriptGeneNames targets;
-    TranscriptGeneNames background;
-    if (!strGeneMapPath.empty()) {
-        const GeneMapRead read = LoadGeneMap(strGeneMapPath);
-        if (!read.bOk) return read.strError;
-        targets = NameGenesByMap(read.map, vGenes);
-        background = NameGenesByMap(read.map, vBackground);
-    } else {
-        HeaderGeneRule rule;
-        std::string strError;
-        if (!ParseHeaderGeneRule(strGeneFromHeader, rule, strError)) return strError;
-        targets = NameGenesByHeader(rule, vGenes);
-        background = NameGenesByHeader(rule, vBackground);
-    }
-    if (!targets.strError.empty()) return targets.strError;
-    if (!background.strError.empty()) return background.strError;
-    // One warning for the transcripts of both the gene file and the background.
-    TranscriptGeneNames unmapped;
-    unmapped.nUnmapped = targets.nUnmapped + background.nUnmapped;
-    unmapped.strFirstUnmapped = targets.nUnmapped > 0 ? targets.strFirstUnmapped : background.strFirstUnmapped;
-    unmapped.bByHeader = targets.bByHeader;
-    const std::string strWarning = UnmappedWarning(unmapped);
-    if (!strWarning.empty()) Platform().MessageBox(strWarning);
+    RunGeneNames names;
+    const std::string strError = NameGenesOfRun(strGeneMapPath, strGeneFromHeader, vGenes, vBackground, names);
+    if (!strError.empty()) return strError;
+    if (!names.strWarning.empty()) Platform().MessageBox(names.strWarning);
 
     GeneTableOfTranscripts table =
-        BuildGeneTableOfTranscripts(vGenes, targets.vGeneOf, vBackground, background.vGeneOf, iProbeLength);
+        BuildGeneTableOfTranscripts(vGenes, names.targets.vGeneOf, vBackground, names.background.vGeneOf, iProbeLength);
     vTranscripts = std::move(vGenes);
     vBackgroundTranscripts = std::move(vBackground);
     vGenes = std::move(table.vGenes);

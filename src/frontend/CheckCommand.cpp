@@ -111,24 +111,12 @@ namespace {
 // the transcripts apart by runs of N as long as the longest probe can be); the refusal, or empty.
 std::string GenesOfMap(const CheckOptions& options, std::vector<GeneRecord>& vGenes, TranscriptLayout& layout) {
     if (options.strGeneMap.empty() && options.strGeneFromHeader.empty()) return std::string();
-    if (!options.strGeneMap.empty() && !options.strGeneFromHeader.empty())
-        return "--gene-map and --gene-from-header name the genes in two ways: give one of them";
-    TranscriptGeneNames names;
-    if (!options.strGeneMap.empty()) {
-        const GeneMapRead read = LoadGeneMap(options.strGeneMap);
-        if (!read.bOk) return read.strError;
-        names = NameGenesByMap(read.map, vGenes);
-    } else {
-        HeaderGeneRule rule;
-        std::string strError;
-        if (!ParseHeaderGeneRule(options.strGeneFromHeader, rule, strError)) return strError;
-        names = NameGenesByHeader(rule, vGenes);
-    }
-    if (!names.strError.empty()) return names.strError;
-    const std::string strWarning = UnmappedWarning(names);
-    if (!strWarning.empty() && !options.design.bQuiet) std::fprintf(stderr, "%s\n", strWarning.c_str());
+    RunGeneNames names;
+    const std::string strError = NameGenesOfRun(options.strGeneMap, options.strGeneFromHeader, vGenes, {}, names);
+    if (!strError.empty()) return strError;
+    if (!names.strWarning.empty() && !options.design.bQuiet) std::fprintf(stderr, "%s\n", names.strWarning.c_str());
     const auto iSpacer = static_cast<std::int32_t>(FindParamField("iProbeLength")->dMax);
-    GeneTableOfTranscripts table = BuildGeneTableOfTranscripts(vGenes, names.vGeneOf, {}, {}, iSpacer);
+    GeneTableOfTranscripts table = BuildGeneTableOfTranscripts(vGenes, names.targets.vGeneOf, {}, {}, iSpacer);
     vGenes = std::move(table.vGenes);
     layout = std::move(table.layout);
     return std::string();

@@ -585,4 +585,34 @@ std::string UnmappedWarning(const TranscriptGeneNames& names) {
     return text + (bOne ? ": " : " (the first: ") + names.strFirstUnmapped + (bOne ? "" : ")");
 }
 
+std::string NameGenesOfRun(const std::string& strMapPath, const std::string& strHeaderRule,
+                           const std::vector<GeneRecord>& vTargets, const std::vector<GeneRecord>& vBackground,
+                           RunGeneNames& names) {
+    names = RunGeneNames();
+    if (strMapPath.empty() == strHeaderRule.empty())
+        return "--gene-map and --gene-from-header name the genes in two ways: give one of them";
+    if (!strMapPath.empty()) {
+        const GeneMapRead read = LoadGeneMap(strMapPath);
+        if (!read.bOk) return read.strError;
+        names.targets = NameGenesByMap(read.map, vTargets);
+        names.background = NameGenesByMap(read.map, vBackground);
+    } else {
+        HeaderGeneRule rule;
+        std::string strError;
+        if (!ParseHeaderGeneRule(strHeaderRule, rule, strError)) return strError;
+        names.targets = NameGenesByHeader(rule, vTargets);
+        names.background = NameGenesByHeader(rule, vBackground);
+    }
+    if (!names.targets.strError.empty()) return names.targets.strError;
+    if (!names.background.strError.empty()) return names.background.strError;
+    // One warning for the transcripts of both the gene file and the background.
+    TranscriptGeneNames unmapped;
+    unmapped.nUnmapped = names.targets.nUnmapped + names.background.nUnmapped;
+    unmapped.strFirstUnmapped =
+        names.targets.nUnmapped > 0 ? names.targets.strFirstUnmapped : names.background.strFirstUnmapped;
+    unmapped.bByHeader = names.targets.bByHeader;
+    names.strWarning = UnmappedWarning(unmapped);
+    return std::string();
+}
+
 }  // namespace mirovel

@@ -95,4 +95,17 @@ TranscriptGeneNames NameGenesByHeader(const HeaderGeneRule& rule, const std::vec
 // no gene in its header ...".
 std::string UnmappedWarning(const TranscriptGeneNames& names);
 
+// The genes of a run's transcripts (vTargets, then vBackground) by a map file (strMapPath) or a
+// header rule (strHeaderRule): exactly one of them must be given. Returns "" with the names and
+// the one warning for the unmapped transcripts of both ("" when none), else why the map or rule
+// cannot be used (naming the file or the option).
+struct RunGeneNames {
+    TranscriptGeneNames targets;
+    TranscriptGeneNames background;
+    std::string strWarning;
+};
+std::string NameGenesOfRun(const std::string& strMapPath, const std::string& strHeaderRule,
+                           const std::vector<GeneRecord>& vTargets, const std::vector<GeneRecord>& vBackground,
+                           RunGeneNames& names);
+
 }  // namespace mirovel

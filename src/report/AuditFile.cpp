@@ -87,12 +87,8 @@ std::string AuditTable(const std::vector<GeneRecord>& vGenes, const DesignParams
         const GeneAudit& audit = g < result.vAudit.size() ? result.vAudit[g] : none;
         const GeneVerdict& verdict = vVerdicts[g];
         // A gene of several transcripts is as long as its longest one.
-        std::size_t iLength = vGenes[g].vSequence.size();
-        if (pLayout != nullptr && g < pLayout->vSegments.size() && !pLayout->vSegments[g].empty()) {
-            iLength = 0;
-            for (const TranscriptSegment& segment : pLayout->vSegments[g])
-                if (!segment.bBackground) iLength = std::max(iLength, static_cast<std::size_t>(segment.iLength));
-        }
+        const std::int32_t iLongest = pLayout != nullptr ? pLayout->LongestTarget(static_cast<std::int32_t>(g)) : -1;
+        const std::size_t iLength = iLongest >= 0 ? static_cast<std::size_t>(iLongest) : vGenes[g].vSequence.size();
         out += vGenes[g].strName + "\t" + std::to_string(iLength) + "\t" + verdict.szStatus + "\t" +
                std::to_string(audit.nCandidates) + "\t" + (audit.bTooShort ? "1" : "0");
         for (int s = 1; s < kAuditStageCount; ++s)

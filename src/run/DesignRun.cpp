@@ -221,15 +221,8 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
     // A gene of several transcripts counts with its longest one.
     std::uint64_t iTargetLength = 0;
     for (std::int32_t g = 0; g < N; ++g) {
-        const std::size_t k = static_cast<std::size_t>(g);
-        if (options.pLayout != nullptr && k < options.pLayout->vSegments.size() && !options.pLayout->vSegments[k].empty()) {
-            std::int32_t iLongest = 0;
-            for (const TranscriptSegment& segment : options.pLayout->vSegments[k])
-                if (!segment.bBackground) iLongest = std::max(iLongest, segment.iLength);
-            iTargetLength += static_cast<std::uint64_t>(iLongest);
-        } else {
-            iTargetLength += vGenes[k].vSequence.size();
-        }
+        const std::int32_t iLongest = options.pLayout != nullptr ? options.pLayout->LongestTarget(g) : -1;
+        iTargetLength += iLongest >= 0 ? static_cast<std::uint64_t>(iLongest) : vGenes[static_cast<std::size_t>(g)].vSequence.size();
     }
     result.summary = ComputeSummary(result, N, iTargetLength);
     result.strTimeFinished = TimeTextNow();

@@ -45,13 +45,9 @@ std::map<std::string, std::uint64_t> GeneLengths(const CMirovelDoc& doc) {
     // A gene of several transcripts is as long as its longest one, as the audit says.
     const TranscriptLayout* pLayout = doc.Layout();
     for (std::size_t g = 0; g < doc.vGenes.size(); ++g) {
-        std::uint64_t iLength = doc.vGenes[g].vSequence.size();
-        if (pLayout != nullptr && g < pLayout->vSegments.size() && !pLayout->vSegments[g].empty()) {
-            iLength = 0;
-            for (const TranscriptSegment& segment : pLayout->vSegments[g])
-                if (!segment.bBackground) iLength = std::max<std::uint64_t>(iLength, static_cast<std::uint64_t>(segment.iLength));
-        }
-        lengths.emplace(doc.vGenes[g].strName, iLength);
+        const std::int32_t iLongest = pLayout != nullptr ? pLayout->LongestTarget(static_cast<std::int32_t>(g)) : -1;
+        lengths.emplace(doc.vGenes[g].strName,
+                        iLongest >= 0 ? static_cast<std::uint64_t>(iLongest) : doc.vGenes[g].vSequence.size());
     }
     return lengths;
 }

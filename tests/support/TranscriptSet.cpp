@@ -1,25 +1,10 @@
 #include "TranscriptSet.h"
+#include "SplitMix.h"
 
 #include <algorithm>
 
 namespace mirovel::bench {
 namespace {
-
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : state(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1)); }
-    double Uniform() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
-
-private:
-    std::uint64_t state;
-};
 
 std::string RandomText(Rng& rng, int n) {
     static const char kBases[] = "ACGT";
@@ -49,12 +34,12 @@ struct GeneParts {
 
 GeneParts RandomParts(Rng& rng) {
     GeneParts parts;
-    const int nExons = rng.Between(3, 7);
+    const int nExons = rng.Range(3, 7);
     for (int e = 0; e < nExons; ++e) {
-        parts.vExons.push_back(RandomText(rng, e == 0 ? rng.Between(150, 300) : rng.Between(60, 260)));
-        parts.vIntrons.push_back(RandomText(rng, rng.Between(60, 200)));
+        parts.vExons.push_back(RandomText(rng, e == 0 ? rng.Range(150, 300) : rng.Range(60, 260)));
+        parts.vIntrons.push_back(RandomText(rng, rng.Range(60, 200)));
     }
-    parts.strAltLast = RandomText(rng, rng.Between(80, 250));
+    parts.strAltLast = RandomText(rng, rng.Range(80, 250));
     return parts;
 }
 
@@ -86,7 +71,7 @@ TranscriptSet MakeTranscriptSet(const TranscriptSetShape& shape) {
             parts = RandomParts(rng);
             if (rng.Uniform() < shape.dFamilyShare) {
                 family = parts;
-                nFamilyLeft = rng.Between(1, 2);
+                nFamilyLeft = rng.Range(1, 2);
             }
         }
         const int nExons = static_cast<int>(parts.vExons.size());
@@ -98,16 +83,16 @@ TranscriptSet MakeTranscriptSet(const TranscriptSetShape& shape) {
             int iRetained = -1;
         };
         // 1 to 6, the smaller counts more often (about 2.5 on average, as in annotated genomes).
-        const int nTranscripts = 1 + std::min(rng.Between(0, 5), rng.Between(0, 5));
+        const int nTranscripts = 1 + std::min(rng.Range(0, 5), rng.Range(0, 5));
         std::vector<Plan> vPlans;
         for (int t = 0; t < nTranscripts; ++t) {
             Plan plan;
             plan.vSkip.assign(static_cast<std::size_t>(nExons), false);
             if (t > 0) {
-                switch (rng.Between(0, 2)) {
-                    case 0: plan.vSkip[static_cast<std::size_t>(rng.Between(1, nExons - 2))] = true; break;
+                switch (rng.Range(0, 2)) {
+                    case 0: plan.vSkip[static_cast<std::size_t>(rng.Range(1, nExons - 2))] = true; break;
                     case 1: plan.bAltEnd = true; break;
-                    default: plan.iRetained = rng.Between(0, nExons - 2); break;
+                    default: plan.iRetained = rng.Range(0, nExons - 2); break;
                 }
             }
             vPlans.push_back(plan);
