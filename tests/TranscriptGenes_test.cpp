@@ -191,7 +191,8 @@ TEST(TranscriptGenes, GeneWithConstitutiveStretchGetsProbeHeldByEveryTranscript)
 }
 
 // No unique probe fails a threshold of the exhaustive measures against a transcript of another
-// gene, and no gene has fewer probes than its best transcript had as a gene of its own.
+// gene; no gene has fewer unique probes than its best transcript had as a gene of its own, and
+// every gene with a transcript covered by a unique or group probe is covered.
 TEST(TranscriptGenes, ProbesAreSpecificAgainstOtherGenesAndNoGeneLosesProbes) {
     const TranscriptomeRuns& r = Runs();
     const int L = r.params.iProbeLength;
@@ -229,6 +230,21 @@ TEST(TranscriptGenes, ProbesAreSpecificAgainstOtherGenesAndNoGeneLosesProbes) {
         if (p.bKept) ++nPerTranscript[r.vTranscripts[static_cast<std::size_t>(p.iGene)].strName];
     for (const auto& [transcript, n] : nPerTranscript)
         nBestWithout[geneOf[transcript]] = std::max(nBestWithout[geneOf[transcript]], n);
+    // Group probes: a gene one of whose transcripts was covered by a family's group probe is
+    // covered with the map too (a paralog gene that has unique probes of its own may be a member).
+    const auto covered = [](const DesignResult& result, const std::vector<GeneRecord>& vGenes) {
+        std::set<std::string> names;
+        for (std::size_t g = 0; g < vGenes.size(); ++g)
+            if (result.vbyProbeFlags[g] != 0) names.insert(vGenes[g].strName);
+        return names;
+    };
+    const std::set<std::string> coveredWith = covered(r.with, r.table.vGenes);
+    int nGroupCovered = 0;
+    for (const std::string& transcript : covered(r.without, r.vTranscripts)) {
+        EXPECT_EQ(coveredWith.count(geneOf[transcript]), 1u) << transcript;
+        nGroupCovered += nPerTranscript.count(transcript) == 0 ? 1 : 0;
+    }
+    EXPECT_GT(nGroupCovered, 0);
     int nGained = 0;
     for (const auto& [gene, n] : nBestWithout) {
         EXPECT_GE(nWith[gene], n) << gene;

@@ -8,11 +8,19 @@
 #include <utility>
 
 #include "compare/ContiguousMatch.h"
+#include "core/TranscriptLayout.h"
 #include "design/DesignContext.h"
 #include "design/DesignResult.h"
 #include "thermo/FreeEnergy.h"
 
 namespace mirovel {
+
+bool MayJoinGroup(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, std::int32_t j) {
+    if (IsBackground(ctx, j)) return false;
+    if (vbyProbeFlags[static_cast<std::size_t>(j)] == 0) return true;
+    return ctx.pLayout != nullptr && ctx.pLayout->TargetTranscripts(j) >= 2;
+}
+
 namespace {
 
 // Bits of CGroupSearch::vGeneFlags.
@@ -60,9 +68,7 @@ bool AllMembers(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
                 const std::vector<HitRecord>& R) {
     for (int r = first; r < end; ++r) {
         const int j = R[r].iOtherGene;
-        if (R[r].iDistance > ctx.limits.iMinGroupDistance || vbyProbeFlags[static_cast<std::size_t>(j)] != 0 ||
-            IsBackground(ctx, j))
-            return false;
+        if (R[r].iDistance > ctx.limits.iMinGroupDistance || !MayJoinGroup(ctx, vbyProbeFlags, j)) return false;
     }
     return true;
 }
@@ -97,9 +103,7 @@ int RankScreened(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyP
         const int from = std::max(0, p - 5);
         const int to = std::min(len, p + L + 5);
         R[r].iDistance = StretchDistance(work, pProbe, L, gene.vSequence.data() + from, to - from);
-        if (R[r].iDistance <= ctx.limits.iMinGroupDistance && vbyProbeFlags[static_cast<std::size_t>(j)] == 0 &&
-            !IsBackground(ctx, j))
-            m = r;
+        if (R[r].iDistance <= ctx.limits.iMinGroupDistance && MayJoinGroup(ctx, vbyProbeFlags, j)) m = r;
     }
     work.nRanksRead = r;
     auto byDistance = [](const HitRecord& a, const HitRecord& b) { return a.iDistance < b.iDistance; };
@@ -145,7 +149,7 @@ int RankExhaustive(const DesignContext& ctx, const std::vector<std::uint8_t>& vb
     int m = N - 1;
     for (int r = 1; r < N - 1; ++r) {
         const std::int32_t j = R[r].iOtherGene;
-        if (vbyProbeFlags[static_cast<std::size_t>(j)] != 0 || IsBackground(ctx, j)) {
+        if (!MayJoinGroup(ctx, vbyProbeFlags, j)) {
             m = r;
             break;
         }

@@ -70,13 +70,19 @@ public:
     bool bCopiesAlike = true;
 };
 
+// Whether gene j may be a member of a group candidate: a target without unique probes. A gene of
+// several transcripts (a gene map) may be one even with unique probes: they often lie in exons
+// that some of its transcripts lack, and those transcripts, each a gene of its own, would be
+// members; so a paralog family keeps its group probes when its genes are designed per gene.
+bool MayJoinGroup(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, std::int32_t j);
+
 // Ranks the row of position s of gene g and appends the group candidates of that position to
 // work.vCandidates. The row holds one HitRecord per gene of the table, as the per-gene loop left
 // it: the gene's own entry and, per other gene, the best word-hit score and start (screened
 // variant) or the whole-gene distance and single best end position (exhaustive variant). The row
 // itself is not changed; its order does not matter.
-// vbyProbeFlags are the genes' probe flags after the unique pass (a gene with unique probes is no
-// member); a background gene (IsBackground) is no member either, and the members end before the
+// vbyProbeFlags are the genes' probe flags after the unique pass (who may be a member:
+// MayJoinGroup); a background gene (IsBackground) is no member either, and the members end before the
 // first background rank. The free-energy diagnostics go to platform.
 void SearchGroupCandidates(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, int g, int s,
                            const std::vector<HitRecord>& row, CGroupSearch& work, CPlatform& platform);

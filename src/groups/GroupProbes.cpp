@@ -61,9 +61,24 @@ void SortCandidates(const DesignContext& ctx, DesignResult& result, bool bByGrou
     });
 }
 
-// Accepts groups best candidate first: a group is taken when none of its genes has unique probes,
-// belongs to a group taken before or is background (which the search never makes a member; a
-// guard); its genes are then marked as covered.
+// Whether a group may be taken for the candidate: no member is background (which the search never
+// makes a member; a guard), and no member has unique probes or belongs to a group taken before.
+// In a run with a gene map, where a gene of several transcripts may be a member with unique
+// probes (MayJoinGroup), a group is taken when it covers at least one gene that has no probe yet:
+// a family's group then still covers a gene whose paralogs took a smaller group first.
+bool MayAcceptGroup(const DesignContext& ctx, const DesignResult& result, const GroupOligo& candidate) {
+    bool bCoversNew = false;
+    for (const GroupMember& member : candidate.vMembers) {
+        if (IsBackground(ctx, member.iGene)) return false;
+        const bool bFree = (result.vbyProbeFlags[static_cast<std::size_t>(member.iGene)] & (kHasUniqueProbe | kHasGroupProbe)) == 0;
+        if (!bFree && ctx.pLayout == nullptr) return false;
+        bCoversNew = bCoversNew || bFree;
+    }
+    return bCoversNew || ctx.pLayout == nullptr;
+}
+
+// Accepts groups best candidate first (MayAcceptGroup); the genes of a group taken are then
+// marked as covered.
 void AcceptGroups(const DesignContext& ctx, DesignResult& result) {
     // Groups already taken: their later candidates keep bSelected and are passed over.
     std::set<std::int32_t> accepted;
@@ -71,15 +86,7 @@ void AcceptGroups(const DesignContext& ctx, DesignResult& result) {
         ThrowIfStopped(ctx.pStop);
         GroupOligo& candidate = result.vGroupCandidates[i];
         if (!candidate.bSelected || accepted.count(candidate.iGroup) != 0) continue;
-        bool bTaken = false;
-        for (const GroupMember& member : candidate.vMembers) {
-            if (IsBackground(ctx, member.iGene) ||
-                (result.vbyProbeFlags[static_cast<std::size_t>(member.iGene)] & (kHasUniqueProbe | kHasGroupProbe))) {
-                bTaken = true;
-                break;
-            }
-        }
-        if (bTaken) {
+        if (!MayAcceptGroup(ctx, result, candidate)) {
             candidate.bSelected = 0;
             continue;
         }

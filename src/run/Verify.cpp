@@ -220,6 +220,12 @@ void VerifyGroupProbes(const DesignContext& ctx, const CWordIndex& tenmers, Desi
                 vNewNumber[static_cast<std::size_t>(candidate.iGroup)] >= 0)
                 candidate.iGroup = vNewNumber[static_cast<std::size_t>(candidate.iGroup)];
         }
+        // A gene of several transcripts may belong to more than one group: a group that keeps a
+        // probe covers its genes whatever the emptied ones did.
+        for (const GroupOligo& candidate : vCandidates)
+            if (candidate.bSelected)
+                for (const GroupMember& member : candidate.vMembers)
+                    result.vbyProbeFlags[static_cast<std::size_t>(member.iGene)] |= kHasGroupProbe;
     }
     result.vGroups = std::move(vGroups);
 }
