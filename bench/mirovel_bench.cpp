@@ -37,6 +37,8 @@
 
 #include "GeneSet.h"
 #include "compare/BatchAligner.h"
+#include "check/ProbeCheck.h"
+#include "check/ProbeSet.h"
 #include "compare/WordHitScore.h"
 #include "doc/MirovelDoc.h"
 
@@ -46,9 +48,10 @@ namespace {
 constexpr std::uint64_t kSeed = 20261212;  // the same sets every time
 
 struct SetSize {
-    std::string strName;  // "S", "M", "L", "XL", "FAM" or the gene count of a custom size
+    std::string strName;  // "S", "M", "L", "XL", "XXL", "FAM" or the gene count of a custom size
     int nGenes = 0;
     bool bFamilies = false;  // the family-heavy shape: kept out of the growth fits
+    bool bTranscriptome = false;  // a whole transcriptome's lengths (300 b to 12 kb)
 };
 
 // What one run does.
@@ -64,6 +67,7 @@ struct RunSpec {
     bool bVerify = false;    // the kept probes verified with the exhaustive measures (--verify)
     int iWordLength = 5;     // of the word-hit screen (the default unless a --word-lengths run)
     std::string strProbeList;  // where the child lists the kept probes per gene (empty: nowhere)
+    bool bConfirm = false;     // the kept unique probes measured as `mirovel check` does
 };
 
 // What a child sends back through its pipe (plain data).
@@ -81,6 +85,9 @@ struct ChildReport {
     int nGenesWithProbes = 0;
     int nVerifyMeasured = 0;  // probes the verification measured
     int nVerifyDropped = 0;   // probes it dropped
+    int nUniqueConfirmed = -1;  // kept unique probes that pass the exhaustive measures (-1: not measured)
+    double dConfirm = 0;        // seconds of that measure (not part of the design time)
+    double dConfirmCpu = 0;     // its CPU time, taken off the run's CPU time
     int nMessages = 0;
     int nRefreshes = 0;
     char szLastMessage[64] = {};
@@ -163,6 +170,31 @@ std::map<std::int32_t, std::vector<std::string>> ReadProbeList(const std::string
     return genes;
 }
 
+// How many kept unique probes of the run pass every threshold of the exhaustive measures against
+// every other gene, as `mirovel check` measures them.
+int ConfirmedUniqueProbes(const CMirovelDoc& doc, int iThreads) {
+    std::vector<ProbeEntry> vEntries;
+    const std::size_t L = static_cast<std::size_t>(doc.iProbeLength);
+    for (const ProbeRecord& probe : doc.result.vProbes) {
+        if (!probe.bKept) continue;
+        const GeneRecord& gene = doc.vGenes[static_cast<std::size_t>(probe.iGene)];
+        ProbeEntry entry;
+        entry.strId = "P" + std::to_string(vEntries.size() + 1);
+        entry.strTarget = gene.strName;
+        entry.vTargetNames = {gene.strName};
+        entry.strSequence.reserve(L);
+        for (std::size_t i = 0; i < L; ++i) entry.strSequence += BaseLetter(gene.vSequence[static_cast<std::size_t>(probe.iStart) + i]);
+        vEntries.push_back(std::move(entry));
+    }
+    CCountingPlatform platform;
+    CheckRunOptions options;
+    options.iThreads = iThreads;
+    int nConfirmed = 0;
+    for (const ProbeCheck& check : CheckProbeSet(doc.vGenes, vEntries, doc, options, platform))
+        nConfirmed += check.byFailed == 0 && check.vFailingGenes.empty() ? 1 : 0;
+    return nConfirmed;
+}
+
 // The child's work: read the file, design, report through fd.
 [[noreturn]] void RunChild(const std::string& strGeneFile, const RunSpec& setup, double dMemoryGiB, int fd) {
     // A run that needs more address space than allowed fails on allocation instead of pushing the
@@ -217,6 +249,16 @@ std::map<std::int32_t, std::vector<std::string>> ReadProbeList(const std::string
     std::snprintf(report.szLastMessage, sizeof report.szLastMessage, "%s", platform.strLast.c_str());
     if (!setup.strProbeList.empty() && report.iOutcome == static_cast<int>(DesignOutcome::Completed))
         WriteProbeList(setup.strProbeList, doc);
+    if (setup.bConfirm && report.iOutcome == static_cast<int>(DesignOutcome::Completed)) {
+        const auto c0 = std::chrono::steady_clock::now();
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        report.nUniqueConfirmed = ConfirmedUniqueProbes(doc, setup.iThreads);
+        ::getrusage(RUSAGE_SELF, &after);
+        report.dConfirm = Seconds(std::chrono::steady_clock::now() - c0);
+        report.dConfirmCpu = TimevalSeconds(after.ru_utime) + TimevalSeconds(after.ru_stime) -
+                             TimevalSeconds(before.ru_utime) - TimevalSeconds(before.ru_stime);
+    }
     const bool bSent = WriteAll(fd, &report, sizeof report);
     ::close(fd);
     ::_exit(bSent ? 0 : 3);
@@ -278,6 +320,7 @@ RunResult RunOne(const std::string& strGeneFile, const RunSpec& setup, double dT
     }
     result.dElapsed = Seconds(std::chrono::steady_clock::now() - start);
     result.dCpu = TimevalSeconds(usage.ru_utime) + TimevalSeconds(usage.ru_stime);
+    if (result.report.nUniqueConfirmed >= 0) result.dCpu -= result.report.dConfirmCpu;
     result.iPeakRssKb = usage.ru_maxrss;
     result.bFinished = !result.bTimedOut && got == sizeof(ChildReport) && WIFEXITED(status) &&
                        WEXITSTATUS(status) == 0;
@@ -418,11 +461,14 @@ bool CBench::ChooseSets() {
         else if (name == "M") n = 1000;
         else if (name == "L") n = 4000;
         else if (name == "XL") n = 16000;
-        else if (name == "FAM") {
+        else if (name == "XXL") {
+            vSets.push_back({name, 30000, false, true});
+            continue;
+        } else if (name == "FAM") {
             vSets.push_back({name, 2000, true});
             continue;
         } else {
-            std::fprintf(stderr, "mirovel-bench: unknown size \"%s\" (S, M, L, XL or FAM)\n", name.c_str());
+            std::fprintf(stderr, "mirovel-bench: unknown size \"%s\" (S, M, L, XL, XXL or FAM)\n", name.c_str());
             return false;
         }
         vSets.push_back({name, n});
@@ -469,6 +515,7 @@ std::string CBench::SetFile(std::size_t iSet) {
     setup.nGenes = set.nGenes;
     setup.iSeed = kSeed;
     if (set.bFamilies) setup = FamilyHeavyShape(set.nGenes, kSeed);
+    setup.bTranscriptomeLengths = set.bTranscriptome;
     std::ofstream out(path, std::ios::binary);
     out << MakeGeneSet(setup);
     out.close();
@@ -521,10 +568,12 @@ std::vector<RunSpec> CBench::Plan() const {
         if (i == iWordLengthSet && o.bWordLengths) {
             // The default run of the set lists its probes too; each longer word is compared with it.
             plan[iDefaultRun].strProbeList = strTempDir + "/probes-" + std::to_string(i) + "-w5.txt";
+            plan[iDefaultRun].bConfirm = true;
             for (int w : {6, 7, 8}) {
                 run = base;
                 run.strRole = "screened, word length " + std::to_string(w);
                 run.iWordLength = w;
+                run.bConfirm = true;
                 run.strProbeList = strTempDir + "/probes-" + std::to_string(i) + "-w" + std::to_string(w) + ".txt";
                 plan.push_back(run);
             }
@@ -572,6 +621,9 @@ void CBench::PrintRun(const RunResult& r) const {
                 s.dWordIndex, s.dUniquePass, s.dGroupPass, s.dSelection, s.dGroupDesign, s.dReport);
     if (r.setup.bVerify)
         std::printf("  verify %.2f s: %d probes measured, %d dropped\n", s.dVerify, c.nVerifyMeasured, c.nVerifyDropped);
+    if (c.nUniqueConfirmed >= 0)
+        std::printf("  %d of %d unique probes pass the exhaustive measures (%.2f s after the design)\n", c.nUniqueConfirmed,
+                    c.nUniqueProbes, c.dConfirm);
     std::printf("  %d probes (%d unique, %d group), %d genes with probes\n\n", c.nProbes, c.nUniqueProbes,
                 c.nGroupProbes, c.nGenesWithProbes);
     std::fflush(stdout);
@@ -675,6 +727,17 @@ std::vector<std::string> CBench::WordLengthLines() const {
         return probes;
     };
     const std::set<std::string> baseProbes = probesOf(vBase);
+    // Quality beside speed: the unique probes of each word length that the exhaustive measures
+    // of `mirovel check` confirm.
+    const auto confirmed = [](const RunResult& r) {
+        const ChildReport& c = r.report;
+        if (c.nUniqueConfirmed < 0) return std::string();
+        return "; " + std::to_string(c.nUniqueConfirmed) + " of its " + std::to_string(c.nUniqueProbes) +
+               " unique probes pass the exhaustive measures (" +
+               Fmt("%.2f", c.nUniqueProbes > 0 ? 100.0 * c.nUniqueConfirmed / c.nUniqueProbes : 100.0) + " %)";
+    };
+    lines.push_back("Word length 5 on " + vSets[iWordLengthSet].strName + ": " + Fmt("%.2f", base->report.dDesign) +
+                    " s, " + std::to_string(base->report.nProbes) + " probes" + confirmed(*base));
     for (int w : {6, 7, 8}) {
         const RunResult* r = Find(iWordLengthSet, ("screened, word length " + std::to_string(w)).c_str(), iThreads);
         if (r == nullptr) continue;
@@ -700,7 +763,7 @@ std::vector<std::string> CBench::WordLengthLines() const {
                         "; " + std::to_string(vOnlyBase.size()) + " of the " + std::to_string(baseProbes.size()) +
                         " probes of word length 5 are gone, " + std::to_string(vOnlyOther.size()) + " are new; " +
                         std::to_string(nGenesDiffer) + " of " +
-                        std::to_string(r->report.nGenes) + " genes with other probes");
+                        std::to_string(r->report.nGenes) + " genes with other probes" + confirmed(*r));
     }
     return lines;
 }
@@ -845,11 +908,12 @@ int CBench::Run() {
 int main(int argc, char** argv) {
     using namespace mirovel::bench;
     Options o;
-    CLI::App app{"mirovel-bench: designs probes for generated gene sets (S = 200, M = 1,000, L = 4,000, XL = 16,000 "
-                 "genes) with the default settings and prints the time, memory and stage figures of each run"};
+    CLI::App app{"mirovel-bench: designs probes for generated gene sets (S = 200, M = 1,000, L = 4,000, XL = 16,000, "
+                 "XXL = 30,000 genes) with the default settings and prints the time, memory and stage figures of each run"};
     app.add_option("--sizes", o.vSizes,
-                   "sets to run, among S, M, L, XL and FAM (default: S, M and L, unless --genes is given; XL and FAM only "
-                   "on request; FAM: 2,000 genes, half of them in families of up to 20 near-identical members)")
+                   "sets to run, among S, M, L, XL, XXL and FAM (default: S, M and L, unless --genes is given; XL, XXL and "
+                   "FAM only on request; XXL: 30,000 genes of a transcriptome's lengths, 300 b to 12 kb with a median of "
+                   "1.7 kb, about 64 Mb; FAM: 2,000 genes, half of them in families of up to 20 near-identical members)")
         ->delimiter(',');
     app.add_option("--genes", o.vGenes, "also run a set of this many genes (repeatable)")
         ->check(CLI::Range(1, 1000000));
@@ -876,8 +940,9 @@ int main(int argc, char** argv) {
                  "and 64 cores");
     app.add_flag("--word-lengths", o.bWordLengths,
                  "also run one set (--word-lengths-on, default L) with word lengths 6, 7 and 8 and compare time and "
-                 "probes with word length 5");
-    app.add_option("--word-lengths-on", o.strWordLengthsOn, "set for --word-lengths: S, M, L, XL or a --genes count");
+                 "probes with word length 5; each run's unique probes are then measured as mirovel check does, to "
+                 "count how many pass the exhaustive measures");
+    app.add_option("--word-lengths-on", o.strWordLengthsOn, "set for --word-lengths: S, M, L, XL, XXL or a --genes count");
     CLI11_PARSE(app, argc, argv);
     if (o.bPortable) o.bExhaustive = true;
 

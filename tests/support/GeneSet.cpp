@@ -36,6 +36,19 @@ int TranscriptLength(Rng& rng) {
     return lo + static_cast<int>((static_cast<std::uint64_t>(hi - lo) * frac) >> 27);
 }
 
+// Lengths of a whole transcriptome: a log-normal distribution (median 1,700, shape 0.6) given by
+// 31 of its quantiles, with 300 and 12,000 bases as the ends, in the same exact steps.
+int TranscriptomeLength(Rng& rng) {
+    static constexpr int kQuantiles[33] = {300,  556,  677,  771,  853,  927,  998,  1067, 1134, 1201, 1268,
+                                           1335, 1404, 1474, 1547, 1622, 1700, 1782, 1868, 1960, 2058, 2164,
+                                           2279, 2406, 2548, 2709, 2895, 3116, 3390, 3749, 4268, 5198, 12000};
+    const std::uint64_t u = rng.Next() >> 32;
+    const int step = static_cast<int>(u >> 27);
+    const std::uint64_t frac = u & ((1u << 27) - 1u);
+    const int lo = kQuantiles[step], hi = kQuantiles[step + 1];
+    return lo + static_cast<int>((static_cast<std::uint64_t>(hi - lo) * frac) >> 27);
+}
+
 // Substitutes each base with probability divergence, then makes a few 1..4-base insertions or
 // deletions away from the ends.
 std::string Mutate(Rng& rng, const std::string& seq, double divergence, int indels, double gc) {
@@ -127,6 +140,7 @@ std::string MakeGeneSet(const GeneSetShape& setup) {
     std::vector<std::string> repeats;
     for (int i = 0; i < 4; ++i) repeats.push_back(RandomBases(rng, rng.Range(150, 300), 0.5));
 
+    const auto length = [&setup](Rng& r) { return setup.bTranscriptomeLengths ? TranscriptomeLength(r) : TranscriptLength(r); };
     std::vector<Gene> genes;
     int family = 0;
     while (static_cast<int>(genes.size()) < setup.nGenes) {
@@ -139,7 +153,7 @@ std::string MakeGeneSet(const GeneSetShape& setup) {
             ++family;
             const int members = std::min(left, rng.Range(2, setup.iMaxMembers));
             const double identity = setup.dMinIdentity + setup.dIdentitySpan * rng.Uniform();
-            const std::string ancestor = RandomBases(rng, TranscriptLength(rng), gc);
+            const std::string ancestor = RandomBases(rng, length(rng), gc);
             for (int m = 0; m < members; ++m) {
                 char name[64], desc[96];
                 std::snprintf(name, sizeof name, "FAM%04d_%d", family, m + 1);
@@ -152,7 +166,7 @@ std::string MakeGeneSet(const GeneSetShape& setup) {
         }
         char name[64];
         std::snprintf(name, sizeof name, "GENE%05d", static_cast<int>(genes.size()) + 1);
-        genes.push_back({name, "single copy", RandomBases(rng, TranscriptLength(rng), gc), {}});
+        genes.push_back({name, "single copy", RandomBases(rng, length(rng), gc), {}});
     }
     for (Gene& gene : genes) {
         if (rng.Uniform() < 0.08) {  // a shared repeat element

@@ -21,6 +21,9 @@ struct GeneSetShape {
     double dMinIdentity = 0.85;
     double dIdentitySpan = 0.14;
     double dFamilyStart = 0;
+    // Lengths of a whole transcriptome (300 bases to 12 kb, median 1,700, mean near 2,100) in place
+    // of the default spread (500 to 5,000, mean near 1,500).
+    bool bTranscriptomeLengths = false;
 };
 
 // The family-heavy shape: about half the genes in families of 2 to 20 near-identical members
