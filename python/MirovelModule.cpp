@@ -463,6 +463,10 @@ std::unique_ptr<DesignRun> Design(const py::object& genes, const py::object& bac
         if (iJournalStatus == kExitUsage) throw py::value_error(error);
         RaiseIfFailed(error);
     }
+    if (run->pJournal) {
+        const std::string resume = ResumeNote(*run->pJournal);
+        if (!resume.empty()) run->vNotes.push_back(resume.substr(0, resume.size() - 1));
+    }
 
     DesignOutcome outcome = DesignOutcome::Completed;
     try {

@@ -56,12 +56,23 @@ FILES = [("report", None), ("audit", None), ("probes.tsv", "tsv"), ("probes.fa",
       "--probe-strand", "antisense", "--probe-prefix", "TTTTT", "--sodium", "300"],
      {"probe_length": 45, "maximum_similarity": 80, "clustering_groups": False,
       "probe_strand": "antisense", "probe_prefix": "TTTTT", "sodium": 300}),
-    (["--sequences", "16", "30", "--probe-budget", "7"], {"sequences": (16, 30), "probe_budget": 7}),
-], ids=["defaults", "options", "range-and-budget"])
+    (["--sequences", "16", "30", "--probe-budget", "7", "--verify"],
+     {"sequences": (16, 30), "probe_budget": 7, "verify": True}),
+    (["--gene-map", "{map}", "--background", "{background}", "--optimal"],
+     {"gene_map": "{map}", "background": "{background}", "optimal": True}),
+], ids=["defaults", "options", "range-budget-verify", "gene-map-and-background"])
 def test_files_equal_the_command_lines(tmp_path, cli_args, options):
     c, p = tmp_path / "cli", tmp_path / "py"
     c.mkdir()
     p.mkdir()
+    # A gene map joining transcripts of the example into two genes, and a background holding a copy
+    # of one of its genes.
+    genes = dict(mirovel.read_genes(GENES))
+    (tmp_path / "map.tsv").write_text("FAMA1\tGENEA\nFAMA2\tGENEA\nMIR001\tGENEB\nMIR002\tGENEB\n")
+    (tmp_path / "background.fa").write_text(">BG1 copy of MIR005\n" + genes["MIR005"] + "\n")
+    files = {"{map}": str(tmp_path / "map.tsv"), "{background}": str(tmp_path / "background.fa")}
+    cli_args = [files.get(a, a) for a in cli_args]
+    options = {k: files.get(v, v) if isinstance(v, str) else v for k, v in options.items()}
     # --probes-format applies to every --probes file, so the Agilent table comes from a second run.
     cli("design", GENES, "--quiet", "--threads", "2", "-o", str(c / "report"), "--audit", str(c / "audit"),
         "--probes", str(c / "probes.tsv"), "--probes", str(c / "probes.fa"), "--probes", str(c / "probes.bed"),
@@ -84,6 +95,9 @@ def test_files_equal_the_command_lines(tmp_path, cli_args, options):
 
     # The rows as values: every probe of the unbudgeted run, numbers as the TSV rounds them.
     tsv = read_tsv(c / "probes.tsv") if "probe_budget" not in options else None
+    if "gene_map" in options:
+        assert "GENEB" in {p["target"] for p in result.probes}
+        assert all(p["transcripts"] and p["transcript_coverage"] for p in result.probes)
     if tsv is not None:
         assert [list(r) for r in result.probes] == [list(tsv[0])] * len(tsv)
         for row, probe in zip(tsv, result.probes):
@@ -101,6 +115,21 @@ def test_files_equal_the_command_lines(tmp_path, cli_args, options):
     audit = read_tsv(c / "audit")
     assert [a["gene"] for a in result.audit] == [a["gene"] for a in audit]
     assert all(same_cell(a[k], b[k]) for a, b in zip(audit, result.audit) for k in a)
+
+
+def test_checkpoint_resumes_and_refuses_other_options(tmp_path):
+    first = mirovel.design(GENES, threads=2, sequences=(16, 30), checkpoint=tmp_path / "journal")
+    assert list((tmp_path / "journal").iterdir())
+    again = mirovel.design(GENES, threads=1, sequences=(16, 30), checkpoint=tmp_path / "journal")
+    assert again.probes == first.probes
+    assert any(m.startswith("Resuming from") for m in again.messages)
+    assert not any(m.startswith("Resuming from") for m in first.messages)
+    done = cli("design", GENES, "-o", str(tmp_path / "out"), "--sequences", "16", "29", "--checkpoint",
+               str(tmp_path / "journal"), check=False)
+    assert done.returncode == 2
+    with pytest.raises(ValueError) as refused:
+        mirovel.design(GENES, sequences=(16, 29), checkpoint=tmp_path / "journal")
+    assert str(refused.value).strip() and str(refused.value) in done.stderr
 
 
 def test_genes_as_pairs_design_as_the_file():
