@@ -662,12 +662,8 @@ PYBIND11_MODULE(mirovel, m) {
                 std::string error;
                 {
                     py::gil_scoped_release release;
-                    error = CheckCreatable(strPath);
-                    if (error.empty())
-                        error = WriteProbeFile(strPath, *eFormat, doc.vGenes, doc, doc.result, budget, &written,
-                                               kAgilentProbesPerFile, doc.Layout());
-                    else
-                        error = "The probe file cannot be written: " + error;
+                    error = WriteProbeFile(strPath, *eFormat, doc.vGenes, doc, doc.result, budget, &written,
+                                           kAgilentProbesPerFile, doc.Layout());
                 }
                 RaiseIfFailed(error);
                 return written;

@@ -98,6 +98,12 @@ def test_files_equal_the_command_lines(tmp_path, cli_args, options):
     if "gene_map" in options:
         assert "GENEB" in {p["target"] for p in result.probes}
         assert all(p["transcripts"] and p["transcript_coverage"] for p in result.probes)
+    if tsv is not None and "probe_prefix" not in options:
+        # Unrounded: Tm as the tm function gives it for the probe, GC% of its bases.
+        assert all(p["tm"] == pytest.approx(mirovel.tm(p["sequence"]), abs=1e-9) for p in result.probes)
+        assert all(p["gc_percent"] == pytest.approx(100 * sum(b in "GC" for b in p["sequence"]) / len(p["sequence"]))
+                   for p in result.probes)
+        assert any(p["tm"] != int(p["tm"]) for p in result.probes)
     if tsv is not None:
         assert [list(r) for r in result.probes] == [list(tsv[0])] * len(tsv)
         for row, probe in zip(tsv, result.probes):
@@ -190,8 +196,9 @@ def test_output_options_and_bad_inputs_are_refused(tmp_path):
     result = mirovel.design(GENES, sequences=(29, 30))
     with pytest.raises(ValueError, match="format"):
         result.write_probes(tmp_path / "p.txt", format="xlsx")
-    with pytest.raises(OSError, match="no_dir"):
-        result.write_report(tmp_path / "no_dir" / "r.out")
+    for write in (result.write_report, result.write_probes, result.write_audit):
+        with pytest.raises(OSError, match="no_dir"):
+            write(tmp_path / "no_dir" / "file")
     assert not list(tmp_path.iterdir())
 
 
