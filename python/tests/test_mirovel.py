@@ -45,9 +45,8 @@ def same_cell(text, value):
     return text == str(value)
 
 
-# Every file the command line writes beside the run, and the module's writer of it.
-FILES = [("report", None), ("audit", None), ("probes.tsv", "tsv"), ("probes.fa", "fasta"),
-         ("probes.bed", "bed"), ("agilent", "agilent")]
+# The probe files of the command line and the format write_probes is given for each.
+PROBE_FILES = [("probes.tsv", "tsv"), ("probes.fa", "fasta"), ("probes.bed", "bed"), ("agilent", "agilent")]
 
 
 @pytest.mark.parametrize("cli_args, options", [
@@ -83,7 +82,7 @@ def test_files_equal_the_command_lines(tmp_path, cli_args, options):
     result = mirovel.design(GENES, threads=2, **options)
     result.write_report(p / "report")
     result.write_audit(p / "audit")
-    for name, fmt in FILES[2:]:
+    for name, fmt in PROBE_FILES:
         result.write_probes(p / name, format=fmt)
 
     assert without_times((p / "report").read_bytes()) == without_times((c / "report").read_bytes())
