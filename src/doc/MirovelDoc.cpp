@@ -25,6 +25,17 @@ private:
     CMirovelDoc& doc;
 };
 
+// The report's sections after the header: the unique probes, the groups, the summary and the
+// genes without probes of the document's last run.
+void WriteResultSections(COutputFile& file, CMirovelDoc& doc, const TranscriptLayout* pLayout) {
+    file.WriteUniqueProbesHead();
+    file.WriteUniqueProbes(doc.vGenes, doc, doc.result, pLayout);
+    file.WriteUniqueProbesEnd();
+    if (doc.bClusterGroups) file.WriteGroups(doc.vGenes, doc, doc.result, doc.Platform(), pLayout);
+    file.WriteSummary(doc.result);
+    file.WriteGenesWithoutProbes(doc.vGenes, doc.result);
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -121,7 +132,7 @@ std::string CMirovelDoc::ApplyGeneMap() {
     return std::string();
 }
 
-DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
+DesignOutcome CMirovelDoc::PrepareRun() {
     if (!strGeneMapPath.empty() || !strGeneFromHeader.empty() || layout) {
         const std::string strError = ApplyGeneMap();
         if (!strError.empty()) {
@@ -134,6 +145,24 @@ DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
                                                        : "No Valid Gene File Loaded.: " + strNoGenesReason);
         return DesignOutcome::NoGenes;
     }
+    return DesignOutcome::Completed;
+}
+
+void CMirovelDoc::RunStages(CGenePassRunner* pRunner) {
+    const RunLimits limits = DeriveRunLimits(*this, static_cast<int>(vGenes.size()), 0);
+    Platform().RunStarting(CTimeLeft::Lengths(vGenes, limits.iFirstGeneIndex, limits.iEndGeneIndex));
+    CProgressPlatform progress(*this);
+    RunOptions options = runOptions;
+    options.pLayout = Layout();
+    if (pRunner != nullptr)
+        result = RunDesign(vGenes, vBackground, *this, options, progress, *pRunner);
+    else
+        result = RunDesign(vGenes, vBackground, *this, options, progress);
+}
+
+DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
+    const DesignOutcome prepared = PrepareRun();
+    if (prepared != DesignOutcome::Completed) return prepared;
     const int N = static_cast<int>(vGenes.size());
 
     // The report is created before any design, so a report that cannot be written costs no run.
@@ -149,23 +178,10 @@ DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
         outputFile.WriteHeader(*this, strInputPath, vBackgroundPaths);
         double dReport = SecondsSince(clock);
 
-        const RunLimits limits = DeriveRunLimits(*this, N, 0);
-        Platform().RunStarting(CTimeLeft::Lengths(vGenes, limits.iFirstGeneIndex, limits.iEndGeneIndex));
-        CProgressPlatform progress(*this);
-        RunOptions options = runOptions;
-        options.pLayout = Layout();
-        if (pRunner != nullptr)
-            result = RunDesign(vGenes, vBackground, *this, options, progress, *pRunner);
-        else
-            result = RunDesign(vGenes, vBackground, *this, options, progress);
+        RunStages(pRunner);
 
         clock = std::chrono::steady_clock::now();
-        outputFile.WriteUniqueProbesHead();
-        outputFile.WriteUniqueProbes(vGenes, *this, result, Layout());
-        outputFile.WriteUniqueProbesEnd();
-        if (bClusterGroups) outputFile.WriteGroups(vGenes, *this, result, Platform(), Layout());
-        outputFile.WriteSummary(result);
-        outputFile.WriteGenesWithoutProbes(vGenes, result);
+        WriteResultSections(outputFile, *this, Layout());
         outputFile.Close();
         result.stageTimes.dReport = dReport + SecondsSince(clock);
     } catch (const ReportWriteError& error) {
@@ -189,6 +205,41 @@ DesignOutcome CMirovelDoc::OnDesign(CGenePassRunner* pRunner) {
     SetCurrentGene(N + 1);
     Platform().MessageBox("Probes designed.");
     return DesignOutcome::Completed;
+}
+
+DesignOutcome CMirovelDoc::RunWithoutReport(CGenePassRunner* pRunner) {
+    const DesignOutcome prepared = PrepareRun();
+    if (prepared != DesignOutcome::Completed) return prepared;
+    try {
+        RunStages(pRunner);
+    } catch (const DesignMemoryError& error) {
+        Platform().MessageBox(error.what());
+        return DesignOutcome::OutOfMemory;
+    } catch (const std::bad_alloc&) {
+        Platform().MessageBox("Not enough memory to design the probes of " + strInputPath);
+        return DesignOutcome::OutOfMemory;
+    } catch (const RunStopped&) {
+        return DesignOutcome::Stopped;
+    }
+    SetCurrentGene(static_cast<int>(vGenes.size()) + 1);
+    return DesignOutcome::Completed;
+}
+
+std::string CMirovelDoc::WriteReport(const std::string& strPath) {
+    COutputFile outputFile;
+    if (!outputFile.Open(strPath, Platform())) {
+        const std::string& failure = outputFile.Failure();
+        return failure.empty() ? "Output File Creation Failed.: " + strPath : "Output File Creation Failed.: " + failure;
+    }
+    try {
+        outputFile.WriteHeader(*this, strInputPath, vBackgroundPaths);
+        WriteResultSections(outputFile, *this, Layout());
+        outputFile.Close();
+    } catch (const ReportWriteError& error) {
+        outputFile.Abandon();
+        return error.what();
+    }
+    return std::string();
 }
 
 }  // namespace mirovel

@@ -58,6 +58,14 @@ public:
     // through runOptions.pStop writes nothing and keeps the result of the previous run.
     DesignOutcome OnDesign(CGenePassRunner* pRunner = nullptr);
 
+    // The design alone, for callers that write their files later (the Python module): the gene
+    // map applied and the run, as OnDesign does it, but no report. Completed (the result replaced),
+    // NoGenes, BadGeneMap, Stopped or OutOfMemory (the previous result kept; message shown).
+    DesignOutcome RunWithoutReport(CGenePassRunner* pRunner = nullptr);
+    // Writes the report of the last run to strPath as OnDesign writes it (the header's creation
+    // time being now), complete or not at all: empty, or why it could not be written.
+    std::string WriteReport(const std::string& strPath);
+
     // Sets iCurrentGene and refreshes the views.
     void SetCurrentGene(int iGene);
     // The report path of the current gene file (its name with ".out" appended), or the override.
@@ -104,6 +112,10 @@ public:
 
 private:
     void DropGeneMap();  // back to the records as read
+    // The gene map applied and the gene table checked before a run: Completed when it can start.
+    DesignOutcome PrepareRun();
+    // RunDesign over the genes into result, the progress counter moving through the platform.
+    void RunStages(CGenePassRunner* pRunner);
 
     std::optional<TranscriptLayout> layout;
     std::string strAppliedMap;  // the settings the layout was made with

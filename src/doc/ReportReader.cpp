@@ -261,17 +261,6 @@ std::vector<std::string> AuditPathsBeside(const std::string& strReportPath) {
     return paths;
 }
 
-namespace {
-
-// Two decimals and a point whatever the process locale, as the report writes them.
-std::string TwoDecimals(double value) {
-    char buffer[64];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string();
-}
-
-}  // namespace
-
 std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat format, const ReportContents& contents,
                                  std::vector<std::string>* pvWritten) {
     return WriteReportProbeFile(strPath, format, contents, ProbeBudget(), pvWritten);
@@ -293,10 +282,10 @@ std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat for
                     for (const std::string& member : group.vMembers)
                         row.strMembers += (row.strMembers.empty() ? "" : ",") + member;
         row.iStart = probe.iStart - 1;
-        row.iTm = probe.iTm;
-        row.iGcPercent = probe.iGC;
-        row.strFreeEnergy = TwoDecimals(probe.dFreeEnergy);
-        row.strMaxSimilarity = TwoDecimals(probe.dSimilarity);
+        row.dTm = probe.iTm;
+        row.dGcPercent = probe.iGC;
+        row.dFreeEnergy = probe.dFreeEnergy;
+        row.dMaxSimilarity = probe.dSimilarity;
         row.iMaxContMatch = probe.iContMatch;
         row.strSequence = probe.strSequence;
         L = probe.iLength;

@@ -109,12 +109,13 @@ namespace {
 
 // The genes of a gene map over the transcripts vGenes, which it replaces (one record per gene,
 // the transcripts apart by runs of N as long as the longest probe can be); the refusal, or empty.
-std::string GenesOfMap(const CheckOptions& options, std::vector<GeneRecord>& vGenes, TranscriptLayout& layout) {
+std::string GenesOfMap(const CheckOptions& options, std::vector<GeneRecord>& vGenes, TranscriptLayout& layout,
+                       std::vector<std::string>& vNotes) {
     if (options.strGeneMap.empty() && options.strGeneFromHeader.empty()) return std::string();
     RunGeneNames names;
     const std::string strError = NameGenesOfRun(options.strGeneMap, options.strGeneFromHeader, vGenes, {}, names);
     if (!strError.empty()) return strError;
-    if (!names.strWarning.empty() && !options.design.bQuiet) std::fprintf(stderr, "%s\n", names.strWarning.c_str());
+    if (!names.strWarning.empty() && !options.design.bQuiet) vNotes.push_back(names.strWarning);
     const auto iSpacer = static_cast<std::int32_t>(FindParamField("iProbeLength")->dMax);
     GeneTableOfTranscripts table = BuildGeneTableOfTranscripts(vGenes, names.targets.vGeneOf, {}, {}, iSpacer);
     vGenes = std::move(table.vGenes);
@@ -133,9 +134,14 @@ void PositionsInTranscripts(const TranscriptLayout& layout, std::vector<ProbeChe
 
 }  // namespace
 
-int RunCheck(const CheckOptions& options) {
+CheckOutcome ComputeCheck(const CheckOptions& options, CPlatform& platform, const ProbeSet* pProbes) {
+    CheckOutcome out;
+    const auto fail = [&out](int iStatus, const std::string& strError) {
+        out.iStatus = iStatus;
+        out.strError = strError;
+        return out;
+    };
     DesignOptions o = options.design;  // ApplyOptions completes its copy of the raw values
-    CConsolePlatform platform(true, o.bVerbose);
     CMirovelDoc doc;
     doc.SetPlatform(&platform);
     std::string error = ApplyOptions(o, doc);
@@ -143,32 +149,25 @@ int RunCheck(const CheckOptions& options) {
     if (error.empty() && !o.strOutput.empty())
         error = CheckOutputsAreNotInputs({{"the probe file", options.strProbeFile}, {"the gene file", o.strGeneFile}},
                                          {{"the check table", o.strOutput}});
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitUsage;
-    }
+    if (!error.empty()) return fail(kExitUsage, error);
 
     std::vector<GeneRecord> vGenes;
     const GeneFileRead read = LoadGeneFile(o.strGeneFile, vGenes);
-    if (read.fault != GeneFileFault::None) {
-        std::fprintf(stderr, "%s: %s\n", EstablishedMessage(read.fault), read.strError.c_str());
-        return kExitRunFailed;
-    }
+    if (read.fault != GeneFileFault::None)
+        return fail(kExitRunFailed, std::string(EstablishedMessage(read.fault)) + ": " + read.strError);
     for (const GeneFileWarning& warning : read.vWarnings)
-        if (warning.bAlways || o.bVerbose) std::fprintf(stderr, "%s\n", warning.strText.c_str());
+        if (warning.bAlways || o.bVerbose) out.vNotes.push_back(warning.strText);
     TranscriptLayout layout;
-    error = GenesOfMap(options, vGenes, layout);
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitUsage;
-    }
+    error = GenesOfMap(options, vGenes, layout, out.vNotes);
+    if (!error.empty()) return fail(kExitUsage, error);
     ProbeSet set;
-    ProbeReadOptions readOptions;
-    readOptions.bTargetFromId = options.bTargetFromId;
-    error = ReadProbeSet(options.strProbeFile, readOptions, set);
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitRunFailed;
+    if (pProbes != nullptr) {
+        set = *pProbes;
+    } else {
+        ProbeReadOptions readOptions;
+        readOptions.bTargetFromId = options.bTargetFromId;
+        error = ReadProbeSet(options.strProbeFile, readOptions, set);
+        if (!error.empty()) return fail(kExitRunFailed, error);
     }
 
     // The target stretch of each probe as the design measures it: the probe part of an oligo with
@@ -177,22 +176,32 @@ int RunCheck(const CheckOptions& options) {
     std::int32_t iLongest = 0;
     for (const ProbeEntry& probe : vMeasured)
         iLongest = std::max(iLongest, static_cast<std::int32_t>(probe.strSequence.size()));
-    if (iLongest > kLongestMeasuredDuplex) std::fprintf(stderr, "%s\n", LongProbeNote(iLongest).c_str());
+    if (iLongest > kLongestMeasuredDuplex) out.vNotes.push_back(LongProbeNote(iLongest));
 
     CheckRunOptions run;
     run.iThreads = doc.runOptions.iThreads;
     run.eSimdKernel = doc.runOptions.kernels.eSimdKernel;
-    std::string table;
-    std::vector<ProbeCheck> vChecks;
     try {
-        vChecks = CheckProbeSet(vGenes, vMeasured, doc, run, platform);
+        std::vector<ProbeCheck> vChecks = CheckProbeSet(vGenes, vMeasured, doc, run, platform);
         if (!layout.vSegments.empty()) PositionsInTranscripts(layout, vChecks);
-        table = FormatCheckTable(vGenes, set.vProbes, vChecks);
+        out.strTable = FormatCheckTable(vGenes, set.vProbes, vChecks);
+        out.strTally = Tally(vChecks);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "The check ran out of memory.\n");
-        return kExitRunFailed;
+        return fail(kExitRunFailed, "The check ran out of memory.");
     }
+    return out;
+}
 
+int RunCheck(const CheckOptions& options) {
+    CConsolePlatform platform(true, options.design.bVerbose);
+    const CheckOutcome outcome = ComputeCheck(options, platform);
+    for (const std::string& note : outcome.vNotes) std::fprintf(stderr, "%s\n", note.c_str());
+    if (outcome.iStatus != kExitOk) {
+        std::fprintf(stderr, "%s\n", outcome.strError.c_str());
+        return outcome.iStatus;
+    }
+    const std::string& table = outcome.strTable;
+    const DesignOptions& o = options.design;
     if (o.strOutput.empty()) {
         if (std::fwrite(table.data(), 1, table.size(), stdout) != table.size() || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "Writing the check table to standard output failed: %s\n", std::strerror(errno));
@@ -200,14 +209,14 @@ int RunCheck(const CheckOptions& options) {
         }
     } else {
         // Written complete or not at all; a path that cannot take it is named with the reason.
-        error = CheckCreatable(o.strOutput);
+        std::string error = CheckCreatable(o.strOutput);
         error = error.empty() ? WriteWholeFile(o.strOutput, table) : "Cannot write the check table " + error;
         if (!error.empty()) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return kExitRunFailed;
         }
     }
-    if (!o.bQuiet) std::fprintf(stderr, "%s\n", Tally(vChecks).c_str());
+    if (!o.bQuiet) std::fprintf(stderr, "%s\n", outcome.strTally.c_str());
     return kExitOk;
 }
 

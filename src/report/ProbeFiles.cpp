@@ -102,9 +102,9 @@ ProbeFileRow MakeRow(const ProbeRef& ref, const std::vector<GeneRecord>& vGenes,
         row.strGene = vGenes[p.iGene].strName;
         row.strTarget = row.strGene;
         row.iStart = p.iStart;
-        row.iTm = static_cast<int>(p.dTm);
-        row.strFreeEnergy = Fixed2(p.dFreeEnergy);
-        row.strMaxSimilarity = Fixed2(static_cast<double>(L - p.iMinDistance) / L);
+        row.dTm = p.dTm;
+        row.dFreeEnergy = p.dFreeEnergy;
+        row.dMaxSimilarity = static_cast<double>(L - p.iMinDistance) / L;
         row.iMaxContMatch = p.iMaxContMatch;
         row.iUnitOrder = p.iGene;
     } else {
@@ -117,9 +117,9 @@ ProbeFileRow MakeRow(const ProbeRef& ref, const std::vector<GeneRecord>& vGenes,
             row.strMembers += vGenes[m.iGene].strName;
         }
         row.iStart = g.iY1;
-        row.iTm = static_cast<int>(g.dTm);
-        row.strFreeEnergy = Fixed2(static_cast<double>(g.fMaxOFreeEnergy));
-        row.strMaxSimilarity = Fixed2(static_cast<double>(L - g.sMinODistance) / L);
+        row.dTm = g.dTm;
+        row.dFreeEnergy = static_cast<double>(g.fMaxOFreeEnergy);
+        row.dMaxSimilarity = static_cast<double>(L - g.sMinODistance) / L;
         row.iMaxContMatch = g.sMaxOContMatch;
         for (const GroupMember& m : g.vMembers)
             if (row.iUnitOrder < 0 || m.iGene < row.iUnitOrder) row.iUnitOrder = m.iGene;
@@ -127,10 +127,9 @@ ProbeFileRow MakeRow(const ProbeRef& ref, const std::vector<GeneRecord>& vGenes,
     const int gene = ref.pUnique ? ref.pUnique->iGene : ref.pGroup->iGene1;
     row.strSequence = BasesToText(vGenes[gene].vSequence, static_cast<std::size_t>(row.iStart),
                                   static_cast<std::size_t>(L));
-    // GC% as the report computes it: whole percent, rounded down.
     const auto gc = std::count_if(row.strSequence.begin(), row.strSequence.end(),
                                   [](char c) { return c == 'G' || c == 'C'; });
-    row.iGcPercent = static_cast<int>(gc * 100 / L);
+    row.dGcPercent = static_cast<double>(gc) * 100.0 / L;
     if (pLayout != nullptr) SetTranscripts(row, *pLayout, vGenes, gene, row.iStart, L);
     return row;
 }
@@ -161,13 +160,13 @@ void AppendRow(std::string& out, ProbeFileFormat format, const std::string& strI
         const std::string& strMembers;
         const std::string* pGene;
         int iStart, iTm, iGcPercent;
-        const std::string& strFreeEnergy;
-        const std::string& strMaxSimilarity;
+        const std::string strFreeEnergy;
+        const std::string strMaxSimilarity;
         int iMaxContMatch;
         const std::string& strSequence;
-    } r{strId, row.bGroup ? "group" : "unique", row.strTarget, row.strMembers, &row.strGene, row.iStart, row.iTm,
-        row.iGcPercent, row.strFreeEnergy, row.strMaxSimilarity, row.iMaxContMatch,
-        form.IsPlain() ? row.strSequence : oligo};
+    } r{strId, row.bGroup ? "group" : "unique", row.strTarget, row.strMembers, &row.strGene, row.iStart,
+        static_cast<int>(row.dTm), static_cast<int>(row.dGcPercent), Fixed2(row.dFreeEnergy),
+        Fixed2(row.dMaxSimilarity), row.iMaxContMatch, form.IsPlain() ? row.strSequence : oligo};
     const std::string start1 = std::to_string(r.iStart + 1);
     const std::string end = std::to_string(r.iStart + L);
     const char strand = form.bAntisense ? '-' : '+';

@@ -73,17 +73,20 @@ std::string WriteProbeFile(const std::string& strPath, ProbeFileFormat format, c
                            std::vector<std::string>* pvWritten = nullptr,
                            std::size_t nProbesPerFile = kAgilentProbesPerFile, const TranscriptLayout* pLayout = nullptr);
 
-// What every format writes of one probe, with its numbers as the report shows them.
+// One kept probe: what every format writes of it and what the Python module gives. The numbers are
+// kept as computed; the files show them as the report does (Tm and GC% truncated to whole numbers,
+// free energy and similarity with two decimals). Rows read back from a report hold the report's
+// figures.
 struct ProbeFileRow {
     bool bGroup = false;
     std::string strTarget;   // the gene, or the group's name
     std::string strMembers;  // member genes of a group, comma-separated
     std::string strGene;     // the gene the probe is cut from (a group's template gene)
     int iStart = 0;          // 0-based
-    int iTm = 0;
-    int iGcPercent = 0;
-    std::string strFreeEnergy;
-    std::string strMaxSimilarity;
+    double dTm = 0;             // degrees C
+    double dGcPercent = 0;      // GC bases of the probe part, percent
+    double dFreeEnergy = 0;     // kcal/mol
+    double dMaxSimilarity = 0;  // a fraction, 0 to 1
     int iMaxContMatch = 0;
     std::string strSequence;
     // Genes of several transcripts (a layout given): the transcripts holding the probe, comma
