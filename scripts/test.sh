@@ -20,6 +20,23 @@ cmake -S "$root/examples" -B "$prefix/example" -DCMAKE_PREFIX_PATH="$prefix/usr"
 cmake --build "$prefix/example" -j"$(nproc)" >/dev/null
 "$prefix/example/library-example" "$root/examples/genes.fa"
 
+echo "== Debian package: the programs and the Python module run from the unpacked package; lintian =="
+rm -f "$root"/build/mirovel_*.deb
+(cd "$root/build" && cpack -G DEB >/dev/null)
+deb="$(ls "$root"/build/mirovel_*.deb)"
+dpkg -x "$deb" "$prefix/deb"
+"$prefix/deb/usr/bin/mirovel" --version
+"$prefix/deb/usr/bin/mirovel" design "$root/examples/genes.fa" -o "$prefix/deb.out" --quiet --threads 2
+"$root/build/mirovel" design "$root/examples/genes.fa" -o "$prefix/build.out" --quiet --threads 2
+cmp <(grep -v '^Time \|^Creation Time' "$prefix/deb.out") <(grep -v '^Time \|^Creation Time' "$prefix/build.out")
+if [ -d "$prefix/deb/usr/lib/python3/dist-packages" ]; then
+  (cd "$prefix" && PYTHONPATH="$prefix/deb/usr/lib/python3/dist-packages" /usr/bin/python3 -c \
+    "import sys, mirovel; r = mirovel.design(sys.argv[1], threads=2); print('python: import mirovel,', len(r.probes), 'probes')" \
+    "$root/examples/genes.fa")
+fi
+lintian --fail-on error "$deb"
+echo "$(basename "$deb"): lintian reports no error"
+
 echo "== Engine tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIROVEL_SANITIZE=ON \
       -DMIROVEL_BUILD_UI=OFF -DMIROVEL_BUILD_BENCH=OFF >/dev/null
