@@ -54,16 +54,22 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${MIROVEL_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MIROVEL_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "oligonucleotide probe design for DNA microarrays")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "oligonucleotide probe design for DNA microarrays
- Mirovel designs fixed-length probes that bind their own gene and no other gene
- of a gene file, and group probes for families of near-identical genes. It
- takes whole transcriptomes with gene maps, checks existing probe sets and
- writes probe files for array makers. The package holds the command line
- program, the desktop application, the cluster program, the engine library
- with its headers and CMake package, and the Python module.")
+# The extended description under the summary line: CPack indents each line itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Mirovel designs fixed-length probes that bind their own gene and no other gene
+of a gene file, and group probes for families of near-identical genes. It
+takes whole transcriptomes with gene maps, checks existing probe sets and
+writes probe files for array makers. The package holds the command line
+program, the desktop application, the cluster program, the engine library
+with its headers and CMake package, and the Python module.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Python module is built for one interpreter version.
+if(TARGET mirovel_python)
+  math(EXPR mirovel_next_minor "${Python3_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${mirovel_next_minor})")
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -5,11 +5,16 @@
 # well (warnings are errors there) and runs each libFuzzer harness for 30 seconds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Each stage's title gives the seconds since the start, so a log shows where the time goes.
+stage() { echo "== $1 == (at ${SECONDS} s)"; }
+stage "Set-up"
 "$root/scripts/setup.sh"
+stage "Build"
 "$root/scripts/build.sh"
+stage "Tests"
 (cd "$root/build" && ctest --output-on-failure -j"$(nproc)")
 
-echo "== Installed package: programs and the library example built against it =="
+stage "Installed package: programs and the library example built against it"
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$root/build" --prefix "$prefix/usr" >/dev/null
@@ -20,7 +25,7 @@ cmake -S "$root/examples" -B "$prefix/example" -DCMAKE_PREFIX_PATH="$prefix/usr"
 cmake --build "$prefix/example" -j"$(nproc)" >/dev/null
 "$prefix/example/library-example" "$root/examples/genes.fa"
 
-echo "== Debian package: the programs and the Python module run from the unpacked package; lintian =="
+stage "Debian package: the programs and the Python module run from the unpacked package; lintian"
 rm -f "$root"/build/mirovel_*.deb
 (cd "$root/build" && cpack -G DEB >/dev/null)
 deb="$(ls "$root"/build/mirovel_*.deb)"
@@ -37,7 +42,7 @@ fi
 lintian --fail-on error "$deb"
 echo "$(basename "$deb"): lintian reports no error"
 
-echo "== Engine tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
+stage "Engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIROVEL_SANITIZE=ON \
       -DMIROVEL_BUILD_UI=OFF -DMIROVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build-sanitize" -j"$(nproc)" --target mirovel_tests mirovel mirovel-library-example
@@ -45,13 +50,13 @@ cmake --build "$root/build-sanitize" -j"$(nproc)" --target mirovel_tests mirovel
    ctest --output-on-failure -j"$(nproc)")
 
 if command -v clang++ >/dev/null; then
-  echo "== clang build (warnings are errors) and the pinned reports =="
+  stage "clang build (warnings are errors) and the pinned reports"
   CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-clang" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Werror \
         -DMIROVEL_BUILD_BENCH=OFF >/dev/null
   cmake --build "$root/build-clang" -j"$(nproc)"
   (cd "$root/build-clang" && ctest --output-on-failure -j"$(nproc)" -R 'PinnedReport|LibraryExample')
 
-  echo "== Fuzz harnesses, 30 seconds each (a finding fails the run) =="
+  stage "Fuzz harnesses, 30 seconds each (a finding fails the run)"
   mkdir -p "$root/build-fuzz"
   for harness in FuzzGeneFile FuzzGeneMap FuzzOptions FuzzProbeSet FuzzDesign; do
     log="$root/build-fuzz/$harness.log"
@@ -63,5 +68,6 @@ if command -v clang++ >/dev/null; then
     echo "$harness: $(grep -E '^Done [0-9]+ runs' "$log" || echo 'ran')"
   done
 else
-  echo "== clang++ not found: the clang build and the fuzz harnesses are skipped =="
+  stage "clang++ not found: the clang build and the fuzz harnesses are skipped"
 fi
+stage "Done"
