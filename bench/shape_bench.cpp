@@ -36,27 +36,14 @@
 #include <thread>
 #include <vector>
 
+#include "SplitMix.h"
+
 namespace mirovel::bench {
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kSeed = 20261213;
-
-// splitmix64: the same bases on every platform.
-class CRandom {
-public:
-    explicit CRandom(std::uint64_t iSeed) : iState(iSeed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (iState += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-
-private:
-    std::uint64_t iState;
-};
 
 // A run of genes in a file: nGenes random genes of iLength bases each, or (bCopies) nGenes copies
 // of one random gene. The names are the prefix and a number.
@@ -135,7 +122,7 @@ bool WriteGeneFile(const Shape& shape, const std::string& strPath) {
     }
     std::vector<char> vGene;
     for (const GeneBlock& block : shape.vBlocks) {
-        CRandom random(block.iSeed);
+        Rng random(block.iSeed);  // the same bases on every platform
         // Six digits at least, so that a gene has the same name in the smaller and the larger files.
         const int nDigits = block.nGenes > 1 ? std::max(6, static_cast<int>(std::to_string(block.nGenes).size())) : 0;
         for (int i = 0; i < block.nGenes; ++i) {
