@@ -15,9 +15,11 @@
 namespace mirovel {
 namespace {
 
-// Plain version: every base i of the window and every place of every other target gene where ten
-// bases without N are equal and T bases match, a probe N matching any base.
-std::vector<std::uint8_t> PlainGroupableStarts(const DesignContext& ctx, int g) {
+// Plain version: every base i of the window and every place of every other target gene (with
+// pFlags, only those whose flags are 0) where ten bases without N are equal and T bases match, a
+// probe N matching any base.
+std::vector<std::uint8_t> PlainGroupableStarts(const DesignContext& ctx, int g,
+                                               const std::vector<std::uint8_t>* pFlags = nullptr) {
     const std::vector<BaseCode>& a = ctx.vGenes[static_cast<std::size_t>(g)].vSequence;
     const int n = static_cast<int>(a.size());
     const int L = ctx.params.iProbeLength;
@@ -27,7 +29,7 @@ std::vector<std::uint8_t> PlainGroupableStarts(const DesignContext& ctx, int g) 
     for (int s = 0; s + L <= n; ++s) {
         for (int i = s; i <= s + L - T && !out[static_cast<std::size_t>(s)]; ++i) {
             for (int j = 0; j < ctx.nTargetGenes && !out[static_cast<std::size_t>(s)]; ++j) {
-                if (j == g) continue;
+                if (j == g || (pFlags != nullptr && (*pFlags)[static_cast<std::size_t>(j)] != 0)) continue;
                 const std::vector<BaseCode>& b = ctx.vGenes[static_cast<std::size_t>(j)].vSequence;
                 for (int p = 0; p + std::max(T, 10) <= static_cast<int>(b.size()) && i + 10 <= n; ++p) {
                     bool bRuns = true;
@@ -79,10 +81,17 @@ TEST(GroupableStarts, SameAsThePlainScan) {
                 setup.Prepare();
                 const DesignContext ctx = setup.Context();
                 std::vector<std::uint8_t> marks;
+                // Genes 1 and 4 have probes: with the flags only the others count.
+                std::vector<std::uint8_t> flags(7, 0);
+                flags[1] = kHasUniqueProbe;
+                flags[4] = kHasUniqueProbe;
                 for (int g = 0; g < 7; ++g) {
                     MarkGroupableStarts(ctx, g, marks);
                     EXPECT_EQ(marks, PlainGroupableStarts(ctx, g))
                         << "seed " << seed << " T " << T << " targets " << nTargets << " gene " << g;
+                    MarkGroupableStarts(ctx, g, marks, &flags);
+                    EXPECT_EQ(marks, PlainGroupableStarts(ctx, g, &flags))
+                        << "with flags, seed " << seed << " T " << T << " targets " << nTargets << " gene " << g;
                 }
             }
         }

@@ -102,6 +102,49 @@ TEST(TranscriptGenes, SharedStretchIsExaminedOnceAndCountsBothTranscripts) {
     EXPECT_EQ(ShownStart(&table.layout, table.vGenes[0], 0, segs[1].iOffset + 3, L), 3);
 }
 
+// A paralog family close only around a gene of two transcripts: the paralogs B and C are A's exon X
+// but for two bases each (B at 2 and 47, C at 5 and 44), so a probe of A's there holds both
+// as members, while from B's or C's own starts the other is neither close nor far. A has unique
+// probes of its own (the transcripts share Y, and Z is A's alone), and the group still forms at
+// its starts, in both variants.
+TEST(TranscriptGenes, FamilyCloseOnlyAroundAGeneWithProbesGetsItsGroup) {
+    const std::string X = test::CodesToText(test::RandomBases(52, 31));
+    const std::string Y = test::CodesToText(test::RandomBases(300, 32));
+    const std::string Z = test::CodesToText(test::RandomBases(300, 33));
+    const auto changed = [&X](std::initializer_list<int> at) {
+        std::string copy = X;
+        for (int i : at) copy[static_cast<std::size_t>(i)] = copy[static_cast<std::size_t>(i)] == 'A' ? 'C' : 'A';
+        return copy;
+    };
+    const std::vector<GeneRecord> transcripts = {Record("a1", Y + X), Record("a2", Y + Z), Record("b", changed({2, 47})),
+                                                 Record("c", changed({5, 44}))};
+    DesignParams params;
+    const GeneTableOfTranscripts table =
+        BuildGeneTableOfTranscripts(transcripts, {"A", "A", "B", "C"}, {}, {}, params.iProbeLength);
+    for (const bool bOptimal : {false, true}) {
+        SCOPED_TRACE(bOptimal ? "exhaustive" : "screened");
+        params.bOptimal = bOptimal ? 1 : 0;
+        CSilentPlatform platform;
+        RunOptions options;
+        options.pLayout = &table.layout;
+        const DesignResult result = RunDesign(table.vGenes, params, options, platform);
+        EXPECT_NE(result.vbyProbeFlags[0] & kHasUniqueProbe, 0);
+        for (std::size_t g : {1u, 2u}) {
+            EXPECT_EQ(result.vbyProbeFlags[g] & kHasUniqueProbe, 0) << g;
+            EXPECT_NE(result.vbyProbeFlags[g] & kHasGroupProbe, 0) << g;
+        }
+        bool bFamily = false;
+        for (const GroupOligo& candidate : result.vGroupCandidates) {
+            if (!candidate.bSelected) continue;
+            std::vector<std::int32_t> vMembers;
+            for (const GroupMember& member : candidate.vMembers) vMembers.push_back(member.iGene);
+            std::sort(vMembers.begin(), vMembers.end());
+            bFamily = bFamily || (vMembers == std::vector<std::int32_t>{0, 1, 2} && candidate.iGene1 == 0);
+        }
+        EXPECT_TRUE(bFamily);
+    }
+}
+
 // A generated transcriptome designed per gene.
 struct TranscriptomeRuns {
     bench::TranscriptSet set;

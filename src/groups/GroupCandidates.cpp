@@ -21,6 +21,10 @@ bool MayJoinGroup(const DesignContext& ctx, const std::vector<std::uint8_t>& vby
     return ctx.pLayout != nullptr && ctx.pLayout->TargetTranscripts(j) >= 2;
 }
 
+bool IsGroupSearchedWithProbes(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, std::int32_t g) {
+    return vbyProbeFlags[static_cast<std::size_t>(g)] != 0 && MayJoinGroup(ctx, vbyProbeFlags, g);
+}
+
 namespace {
 
 // Bits of CGroupSearch::vGeneFlags.

@@ -76,6 +76,13 @@ public:
 // members; so a paralog family keeps its group probes when its genes are designed per gene.
 bool MayJoinGroup(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, std::int32_t j);
 
+// Whether the group pass searches the starts of gene g although g has unique probes: a gene of
+// several transcripts (a gene map) may be the one gene of a family close to all the others, and
+// then the family's groups form only at its starts. Only starts where a gene without probes shares
+// a run with the probe are searched (MarkGroupableStarts with bOnlyWithoutProbes): the other groups
+// would cover no gene without probes, and such groups are not taken (MayAcceptGroup).
+bool IsGroupSearchedWithProbes(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, std::int32_t g);
+
 // Ranks the row of position s of gene g and appends the group candidates of that position to
 // work.vCandidates. The row holds one HitRecord per gene of the table, as the per-gene loop left
 // it: the gene's own entry and, per other gene, the best word-hit score and start (screened

@@ -6,7 +6,8 @@
 
 namespace mirovel {
 
-void MarkGroupableStarts(const DesignContext& ctx, std::int32_t iGene, std::vector<std::uint8_t>& vbMayGroup) {
+void MarkGroupableStarts(const DesignContext& ctx, std::int32_t iGene, std::vector<std::uint8_t>& vbMayGroup,
+                         const std::vector<std::uint8_t>* pvbyProbeFlags) {
     const std::vector<BaseCode>& probe = ctx.vGenes[static_cast<std::size_t>(iGene)].vSequence;
     const std::int32_t n = static_cast<std::int32_t>(probe.size());
     const std::int32_t L = ctx.params.iProbeLength;
@@ -29,6 +30,7 @@ void MarkGroupableStarts(const DesignContext& ctx, std::int32_t iGene, std::vect
         bool bRuns = false;
         for (const WordHit& hit : JoinedHits(HitsBesides(ctx.index.tenmerIndex.Bucket(code), iGene))) {
             if (IsBackground(ctx, hit.iGene)) continue;
+            if (pvbyProbeFlags != nullptr && (*pvbyProbeFlags)[static_cast<std::size_t>(hit.iGene)] != 0) continue;
             const std::vector<BaseCode>& target = ctx.vGenes[static_cast<std::size_t>(hit.iGene)].vSequence;
             if (hit.iPosition + T > static_cast<std::int32_t>(target.size())) continue;
             const BaseCode* a = probe.data() + i;

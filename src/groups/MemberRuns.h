@@ -16,6 +16,8 @@ namespace mirovel {
 // group's minimum contiguous match) from which T bases match, a probe N matching any base (the
 // rule of the run measure, which never counts a longer run than this); 1 elsewhere. Every start is
 // 1 when T is 0 or less. The cost follows the ten-base hits of the gene, not the file.
-void MarkGroupableStarts(const DesignContext& ctx, std::int32_t iGene, std::vector<std::uint8_t>& vbMayGroup);
+// With pvbyProbeFlags, only genes whose flags are 0 (no probe yet) count as runs.
+void MarkGroupableStarts(const DesignContext& ctx, std::int32_t iGene, std::vector<std::uint8_t>& vbMayGroup,
+                         const std::vector<std::uint8_t>* pvbyProbeFlags = nullptr);
 
 }  // namespace mirovel

@@ -40,7 +40,7 @@ private:
 // the runner would have done, and only the rest go to the runner, which journals them.
 void RunGenePass(const DesignContext& ctx, GenePass pass, DesignResult& result, CPlatform& platform,
                  CGenePassRunner& runner, CCheckpointJournal* pJournal) {
-    std::vector<std::int32_t> vGenes = GenesToDesign(ctx, result);
+    std::vector<std::int32_t> vGenes = GenesToDesign(ctx, result, pass);
     if (pJournal == nullptr) {
         runner.RunPass(ctx, pass, vGenes, result, platform);
         return;

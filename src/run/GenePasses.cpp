@@ -15,13 +15,15 @@
 
 namespace mirovel {
 
-std::vector<std::int32_t> GenesToDesign(const DesignContext& ctx, const DesignResult& result) {
+std::vector<std::int32_t> GenesToDesign(const DesignContext& ctx, const DesignResult& result, GenePass pass) {
     const std::int32_t nGenes = static_cast<std::int32_t>(ctx.vGenes.size());
     const std::int32_t first = std::max(ctx.limits.iFirstGeneIndex, 0);
     const std::int32_t end = std::min(ctx.limits.iEndGeneIndex, nGenes);
     std::vector<std::int32_t> vGenes;
     for (std::int32_t g = first; g < end; ++g)
-        if (result.vbyProbeFlags[static_cast<std::size_t>(g)] == 0) vGenes.push_back(g);
+        if (result.vbyProbeFlags[static_cast<std::size_t>(g)] == 0 ||
+            (pass == GenePass::kGroup && IsGroupSearchedWithProbes(ctx, result.vbyProbeFlags, g)))
+            vGenes.push_back(g);
     return vGenes;
 }
 

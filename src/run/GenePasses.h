@@ -18,8 +18,12 @@ namespace mirovel {
 class CPlatform;
 
 // The genes of the run's range that a pass designs (probe flags 0), in gene order. A pass changes
-// the flags only of the gene it merges, so the list is fixed before the pass starts.
-std::vector<std::int32_t> GenesToDesign(const DesignContext& ctx, const DesignResult& result);
+// the flags only of the gene it merges, so the list is fixed before the pass starts. With a gene
+// map the group pass also searches the genes of several transcripts that have unique probes
+// (IsGroupSearchedWithProbes): a paralog family may only be close enough to form a group around
+// such a gene, whose transcripts no longer rule out each other's probes.
+std::vector<std::int32_t> GenesToDesign(const DesignContext& ctx, const DesignResult& result,
+                                        GenePass pass = GenePass::kUnique);
 
 // Takes one gene's result into the design result: its filter bits, its unique candidates (and
 // the gene's kHasUniqueProbe flag) or its group candidates. Genes are merged in gene order.

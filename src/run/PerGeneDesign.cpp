@@ -64,9 +64,10 @@ void SetClosestGene(std::vector<std::int32_t>& vGenes, GeneAudit& audit) {
 // positions (as many as the batch aligner's lanes) against every other gene at once; stage 2 and
 // the group search then take the block's positions one by one in position order, so the records
 // and messages come out as if each position went through all steps before the next.
+// pvbMayGroup, when given, names the only starts the group pass searches.
 void DesignExhaustive(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, std::int32_t iGene,
-                      std::int32_t nPositions, bool bGroupPass, GeneDesignWork& work, CPlatform& platform,
-                      GeneDesignResult& result) {
+                      std::int32_t nPositions, bool bGroupPass, const std::vector<std::uint8_t>* pvbMayGroup,
+                      GeneDesignWork& work, CPlatform& platform, GeneDesignResult& result) {
     SpecificityWork& specificity = work.specificity;
     if (specificity.batch.Kernel() != ResolveSimdKernel(ctx.kernels.eSimdKernel))
         specificity.batch = CBatchAligner(ctx.kernels.eSimdKernel);
@@ -83,6 +84,7 @@ void DesignExhaustive(const DesignContext& ctx, const std::vector<std::uint8_t>&
         for (; s < nPositions && count < nLanes; ++s) {
             if (!result.vbLocalPass[static_cast<std::size_t>(s)]) continue;
             if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
+            if (pvbMayGroup != nullptr && !(*pvbMayGroup)[static_cast<std::size_t>(s)]) continue;
             specificity.vRows[count].assign(ctx.vGenes.size(), HitRecord{});
             vStarts[count++] = s;
         }
@@ -234,6 +236,13 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     }
     if (n < L) return;
     ThrowIfStopped(ctx.pStop);
+    // A gene with unique probes searched by the group pass (a gene map): only its starts where a
+    // gene without probes shares a run; none, and the gene is done.
+    const bool bWithProbes = bGroupPass && vbyProbeFlags[static_cast<std::size_t>(iGene)] != 0;
+    if (bWithProbes) {
+        MarkGroupableStarts(ctx, iGene, work.vbMayGroup, &vbyProbeFlags);
+        if (std::find(work.vbMayGroup.begin(), work.vbMayGroup.end(), 1) == work.vbMayGroup.end()) return;
+    }
 
     const GeneFilterBits* pStored =
         bGroupPass && ctx.pFilterBits != nullptr ? &(*ctx.pFilterBits)[static_cast<std::size_t>(iGene)] : nullptr;
@@ -299,10 +308,11 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     // the next one: stage 2 and the search read only that position's row, so one row is kept at a
     // time and the records still come out in position order.
     if (!bScreened) {
-        DesignExhaustive(ctx, vbyProbeFlags, iGene, nPositions, bGroupPass, work, platform, result);
+        DesignExhaustive(ctx, vbyProbeFlags, iGene, nPositions, bGroupPass, bWithProbes ? &work.vbMayGroup : nullptr, work,
+                         platform, result);
     } else {
         // A start where no other gene runs far enough along the probe for a member gives no group.
-        if (bGroupPass) MarkGroupableStarts(ctx, iGene, work.vbMayGroup);
+        if (bGroupPass && !bWithProbes) MarkGroupableStarts(ctx, iGene, work.vbMayGroup);
         for (std::int32_t s = 0; s < nPositions; ++s) {
             if (!result.vbLocalPass[static_cast<std::size_t>(s)]) continue;
             if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
