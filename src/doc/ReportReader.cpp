@@ -266,11 +266,11 @@ std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat for
     return WriteReportProbeFile(strPath, format, contents, ProbeBudget(), pvWritten);
 }
 
-std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat format, const ReportContents& contents,
-                                 const ProbeBudget& budget, std::vector<std::string>* pvWritten) {
+std::vector<ProbeFileRow> ReportProbeRows(const ReportContents& contents, int& iProbeLength) {
     std::vector<ProbeFileRow> rows;
     rows.reserve(contents.vProbes.size());
-    int L = 0;
+    int& L = iProbeLength;
+    L = 0;
     for (const ReportProbe& probe : contents.vProbes) {
         ProbeFileRow row;
         row.bGroup = probe.bGroup;
@@ -291,6 +291,13 @@ std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat for
         L = probe.iLength;
         rows.push_back(std::move(row));
     }
+    return rows;
+}
+
+std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat format, const ReportContents& contents,
+                                 const ProbeBudget& budget, std::vector<std::string>* pvWritten) {
+    int L = 0;
+    const std::vector<ProbeFileRow> rows = ReportProbeRows(contents, L);
     if (rows.empty()) L = 1;  // nothing to write but the header
     if (budget.Active()) return WriteProbeRows(strPath, format, L, BudgetRows(rows, budget), pvWritten);
     return WriteProbeRows(strPath, format, L, rows, pvWritten);

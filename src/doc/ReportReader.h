@@ -58,6 +58,11 @@ std::string ParseReport(const std::string& strText, ReportContents& contents);
 // Reads and parses the report at strPath; the error names the file and the reason.
 std::string ReadReport(const std::string& strPath, ReportContents& contents);
 
+// The kept probes of a report read back as the rows of a run (report/ProbeFiles.h: KeptProbeRows),
+// in report order, and in iProbeLength their length (0 without probes). The report holds Tm and
+// GC % as whole numbers; a group probe's figures are those towards the closest gene outside it.
+std::vector<ProbeFileRow> ReportProbeRows(const ReportContents& contents, int& iProbeLength);
+
 // Writes the probes of a report read back (contents) as a probe file in format, as WriteProbeFile
 // writes them from the run's result: the same ids, columns and numbers. Returns "" on success,
 // else the reason naming the file.

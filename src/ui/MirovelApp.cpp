@@ -1,6 +1,7 @@
 #include "ui/MirovelApp.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 #include <cstdio>
 
@@ -43,6 +44,8 @@ bool CMirovelApp::InitInstance(const QStringList& args) {
             strHistogramShot = args.at(++i);
         else if (arg == QLatin1String("--design"))
             bDesignFirst = true;
+        else if (arg == QLatin1String("--gene-map") && i + 1 < args.size())
+            doc.strGeneMapPath = QFile::encodeName(args.at(++i)).toStdString();  // the genes of the file opened
         else if (arg == QLatin1String("--verbose"))
             bVerbose = true;
         else if (!arg.startsWith(QLatin1Char('-')) && file.isEmpty())
@@ -110,7 +113,7 @@ void CMirovelApp::TakeResultShots() {
     }
     if (!strMapShot.isEmpty() && results->Results()) {
         // A gene that has group probes cut from it, else the first probe's gene.
-        const std::vector<ReportProbe>& probes = results->Results()->report.vProbes;
+        const std::vector<ProbeFileRow>& probes = results->Results()->vRows;
         int row = probes.empty() ? -1 : 0;
         for (std::size_t i = 0; i < probes.size(); ++i)
             if (probes[i].bGroup) {

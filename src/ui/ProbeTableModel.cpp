@@ -1,6 +1,21 @@
 #include "ui/ProbeTableModel.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
 namespace mirovel::ui {
+namespace {
+
+// The share of its gene's transcripts that hold the probe ("k/m"), then k, for sorting; -1 without.
+std::pair<double, long> CoverageShare(const ProbeFileRow& row) {
+    long k = 0, m = 0;
+    if (!row.bTranscripts || std::sscanf(row.strTranscriptCoverage.c_str(), "%ld/%ld", &k, &m) != 2 || m <= 0)
+        return {-1.0, 0};
+    return {static_cast<double>(k) / static_cast<double>(m), k};
+}
+
+}  // namespace
 
 CProbeTableModel::CProbeTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -11,14 +26,19 @@ void CProbeTableModel::SetResults(ResultsPtr newResults) {
 }
 
 int CProbeTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !results ? 0 : static_cast<int>(results->report.vProbes.size());
+    return parent.isValid() || !results ? 0 : static_cast<int>(results->vRows.size());
+}
+
+bool CProbeTableModel::HasTranscripts() const {
+    return results && std::any_of(results->vRows.begin(), results->vRows.end(),
+                                  [](const ProbeFileRow& row) { return row.bTranscripts; });
 }
 
 int CProbeTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
 
 QVariant CProbeTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !results) return QVariant();
-    const ReportProbe& p = Probe(index.row());
+    const ProbeFileRow& p = Probe(index.row());
     if (role == Qt::TextAlignmentRole) {
         const int c = index.column();
         return c == kTarget || c == kGene || c == kKind || c == kSequence ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
@@ -27,17 +47,23 @@ QVariant CProbeTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole && index.column() == kKind && p.bGroup)
         return QStringLiteral("Group probe: similarity, free energy and contiguous match towards the closest gene "
                               "outside the group");
+    if (role == Qt::ToolTipRole && index.column() == kTranscripts && p.bTranscripts)
+        return QString::fromStdString(p.strTranscripts);
     if (role != Qt::DisplayRole) return QVariant();
     switch (index.column()) {
         case kTarget: return QString::fromStdString(p.strTarget);
         case kGene: return QString::fromStdString(p.strGene);
         case kKind: return p.bGroup ? QStringLiteral("group") : QStringLiteral("unique");
-        case kStart: return p.iStart;
-        case kTm: return p.iTm;
-        case kGC: return p.iGC;
+        case kStart: return p.iStart + 1;
+        // A run's own numbers with a decimal; a report's whole numbers as it printed them.
+        case kTm: return results->bExactNumbers ? QVariant(QString::number(p.dTm, 'f', 1)) : QVariant(static_cast<int>(p.dTm));
+        case kGC:
+            return results->bExactNumbers ? QVariant(QString::number(p.dGcPercent, 'f', 1))
+                                          : QVariant(static_cast<int>(p.dGcPercent));
         case kFreeEnergy: return QString::number(p.dFreeEnergy, 'f', 2);
-        case kSimilarity: return QString::number(p.dSimilarity, 'f', 2);
-        case kContMatch: return p.iContMatch;
+        case kSimilarity: return QString::number(p.dMaxSimilarity, 'f', 2);
+        case kContMatch: return p.iMaxContMatch;
+        case kTranscripts: return QString::fromStdString(p.strTranscriptCoverage);
         case kSequence:
             // The oligo as the probe files write it: antisense, with the added sequences.
             return QString::fromStdString(results->oligoForm.IsPlain() ? p.strSequence
@@ -49,8 +75,9 @@ QVariant CProbeTableModel::data(const QModelIndex& index, int role) const {
 QVariant CProbeTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return QVariant();
     if (orientation == Qt::Vertical) return section + 1;
-    static const char* const kNames[kColumns] = {"Gene / group", "Gene", "Kind", "Start", "Tm", "GC %",
-                                                 "Free energy", "Similarity", "Cont. match", "Sequence"};
+    static const char* const kNames[kColumns] = {"Gene / group", "Gene",        "Kind",       "Start",
+                                                 "Tm",           "GC %",        "Free energy", "Similarity",
+                                                 "Cont. match",  "Transcripts", "Sequence"};
     return section >= 0 && section < kColumns ? QString::fromLatin1(kNames[section]) : QVariant();
 }
 
@@ -66,14 +93,14 @@ void CProbeFilterModel::SetNameFilter(const QString& strText) {
 
 bool CProbeFilterModel::filterAcceptsRow(int iSourceRow, const QModelIndex&) const {
     if (strFilter.isEmpty()) return true;
-    const ReportProbe& p = source->Probe(iSourceRow);
+    const ProbeFileRow& p = source->Probe(iSourceRow);
     return QString::fromStdString(p.strTarget).contains(strFilter, Qt::CaseInsensitive) ||
            QString::fromStdString(p.strGene).contains(strFilter, Qt::CaseInsensitive);
 }
 
 bool CProbeFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const ReportProbe& a = source->Probe(left.row());
-    const ReportProbe& b = source->Probe(right.row());
+    const ProbeFileRow& a = source->Probe(left.row());
+    const ProbeFileRow& b = source->Probe(right.row());
     // Equal values keep the report order: the row number decides last.
     const auto byRow = [&] { return left.row() < right.row(); };
     const auto cmp = [&](auto x, auto y) { return x != y ? x < y : byRow(); };
@@ -82,11 +109,12 @@ bool CProbeFilterModel::lessThan(const QModelIndex& left, const QModelIndex& rig
         case CProbeTableModel::kGene: return cmp(a.strGene, b.strGene);
         case CProbeTableModel::kKind: return cmp(a.bGroup, b.bGroup);
         case CProbeTableModel::kStart: return cmp(a.iStart, b.iStart);
-        case CProbeTableModel::kTm: return cmp(a.iTm, b.iTm);
-        case CProbeTableModel::kGC: return cmp(a.iGC, b.iGC);
+        case CProbeTableModel::kTm: return cmp(a.dTm, b.dTm);
+        case CProbeTableModel::kGC: return cmp(a.dGcPercent, b.dGcPercent);
         case CProbeTableModel::kFreeEnergy: return cmp(a.dFreeEnergy, b.dFreeEnergy);
-        case CProbeTableModel::kSimilarity: return cmp(a.dSimilarity, b.dSimilarity);
-        case CProbeTableModel::kContMatch: return cmp(a.iContMatch, b.iContMatch);
+        case CProbeTableModel::kSimilarity: return cmp(a.dMaxSimilarity, b.dMaxSimilarity);
+        case CProbeTableModel::kContMatch: return cmp(a.iMaxContMatch, b.iMaxContMatch);
+        case CProbeTableModel::kTranscripts: return cmp(CoverageShare(a), CoverageShare(b));
         case CProbeTableModel::kSequence: return cmp(a.strSequence, b.strSequence);
         default: return byRow();
     }

@@ -1,6 +1,7 @@
-// The probe table of the results view: every kept probe of a report (unique probes, then group
-// probes) as rows of a model, with a sort and filter model over it. The rows are the report's
-// own records, not widgets, so a table of 100,000 probes scrolls as fast as one of ten.
+// The probe table of the results view: every kept probe (unique probes, then group probes) as rows
+// of a model, with a sort and filter model over it. The rows are the probe rows the probe files and
+// Python are written from (ResultsData::vRows), not widgets, so a table of 100,000 probes scrolls
+// as fast as one of ten.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -13,12 +14,17 @@ namespace mirovel::ui {
 class CProbeTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { kTarget, kGene, kKind, kStart, kTm, kGC, kFreeEnergy, kSimilarity, kContMatch, kSequence, kColumns };
+    // kTranscripts: the share of its gene's transcripts holding the probe (runs with a gene map).
+    enum Column {
+        kTarget, kGene, kKind, kStart, kTm, kGC, kFreeEnergy, kSimilarity, kContMatch, kTranscripts, kSequence, kColumns
+    };
 
     explicit CProbeTableModel(QObject* parent = nullptr);
     void SetResults(ResultsPtr results);
     const ResultsPtr& Results() const { return results; }
-    const ReportProbe& Probe(int iRow) const { return results->report.vProbes[static_cast<std::size_t>(iRow)]; }
+    const ProbeFileRow& Probe(int iRow) const { return results->vRows[static_cast<std::size_t>(iRow)]; }
+    // Whether some row names the transcripts holding it (a run with a gene map).
+    bool HasTranscripts() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -61,6 +61,13 @@ ResultsPtr ResultsOfRun(const CMirovelDoc& doc, QString& strError) {
         return nullptr;
     }
     data->bFromRun = true;
+    const std::string rowsError = KeptProbeRows(doc.vGenes, doc, doc.result, data->vRows, doc.Layout());
+    if (!rowsError.empty()) {
+        strError = QString::fromStdString(rowsError);
+        return nullptr;
+    }
+    data->iProbeLength = doc.iProbeLength;
+    data->bExactNumbers = true;
     data->oligoForm = OligoFormOf(doc);
     data->geneLengths = GeneLengths(doc);
     ReadGcBounds(*data);
@@ -102,6 +109,7 @@ ResultsPtr ResultsOfReport(const QString& strPath, std::map<std::string, std::ui
         strError = QString::fromStdString(error);
         return nullptr;
     }
+    data->vRows = ReportProbeRows(data->report, data->iProbeLength);
     data->geneLengths = std::move(geneLengths);
     ReadGcBounds(*data);
     SpanOfKeptTm(*data);

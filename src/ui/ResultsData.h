@@ -1,5 +1,5 @@
 // What the results view shows: a report read back (the report of the run just made, or one
-// opened with File > Open Report...), the audit rows when there are any, the lengths of the genes
+// opened with File > Open Report...), the rows of its kept probes, the audit rows when there are any, the lengths of the genes
 // where known and the melting-temperature window. Built off the interface thread.
 #pragma once
 
@@ -21,6 +21,12 @@ namespace mirovel::ui {
 struct ResultsData {
     QString strReportPath;
     ReportContents report;
+    // The kept probes as the table shows them, in report order: the run's own rows (KeptProbeRows:
+    // Tm and GC % as computed, and the transcripts holding each probe with a gene map) or those of
+    // an opened report (ReportProbeRows: whole numbers), and the probes' length.
+    std::vector<ProbeFileRow> vRows;
+    int iProbeLength = 0;
+    bool bExactNumbers = false;  // vRows are the run's: Tm and GC % with their decimals
     bool bAudit = false;          // vAudit holds the audit (from the run, or a file beside the report)
     std::vector<AuditRow> vAudit;
     QString strAuditSource;       // where the audit came from, or why there is none

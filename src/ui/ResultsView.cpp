@@ -78,7 +78,7 @@ CResultsView::CResultsView(QWidget* parent) : QWidget(parent) {
     probeTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // report order first
     probeTable->setSortingEnabled(true);
     const int charW = probeTable->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int widths[CProbeTableModel::kColumns] = {12, 10, 7, 7, 5, 6, 10, 9, 10, 54};
+    const int widths[CProbeTableModel::kColumns] = {12, 10, 7, 7, 5, 6, 10, 9, 10, 11, 54};
     for (int c = 0; c < CProbeTableModel::kColumns; ++c) probeTable->setColumnWidth(c, widths[c] * charW + 16);
     geneMap = new CGeneMapWidget(splitter);
     splitter->addWidget(probeTable);
@@ -134,6 +134,7 @@ void CResultsView::SetResults(ResultsPtr results) {
     probeTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     probeFilter->sort(-1);
     probeModel->SetResults(std::move(results));
+    probeTable->setColumnHidden(CProbeTableModel::kTranscripts, !probeModel->HasTranscripts());
     filterEdit->clear();
     rowCountLabel->setText(QStringLiteral("%1 probes").arg(probeModel->rowCount()));
     exportButton->setEnabled(Results() != nullptr);
@@ -149,10 +150,10 @@ void CResultsView::ShowGene(const std::string& strGene, int iSelectedRow) {
     const ResultsPtr& results = Results();
     if (!results) return;
     std::vector<CGeneMapWidget::Mark> vMarks;
-    const std::vector<ReportProbe>& probes = results->report.vProbes;
-    for (std::size_t i = 0; i < probes.size(); ++i) {
-        if (probes[i].strGene != strGene) continue;
-        vMarks.push_back({probes[i].iStart, probes[i].iLength, probes[i].bGroup, static_cast<int>(i) == iSelectedRow});
+    const std::vector<ProbeFileRow>& rows = results->vRows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].strGene != strGene) continue;
+        vMarks.push_back({rows[i].iStart + 1, results->iProbeLength, rows[i].bGroup, static_cast<int>(i) == iSelectedRow});
     }
     geneMap->SetGene(QString::fromStdString(strGene), results->GeneLength(strGene), std::move(vMarks));
 }
@@ -193,9 +194,10 @@ void CResultsView::FillHistograms() {
     const ResultsPtr& results = Results();
     std::vector<int> tm, gc;
     if (results) {
-        for (const ReportProbe& probe : results->report.vProbes) {
-            tm.push_back(probe.iTm);
-            gc.push_back(probe.iGC);
+        // Whole degrees and percent, as the report prints them.
+        for (const ProbeFileRow& row : results->vRows) {
+            tm.push_back(static_cast<int>(row.dTm));
+            gc.push_back(static_cast<int>(row.dGcPercent));
         }
     }
     tmHistogram->SetData(QStringLiteral("Melting temperature of the kept probes"), QStringLiteral("°C"), tm, 1);

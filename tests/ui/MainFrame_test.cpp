@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -27,6 +28,7 @@
 #include "ui/GuiPlatform.h"
 #include "ui/MainFrame.h"
 #include "ui/MirovelView.h"
+#include "ui/ProbeTableModel.h"
 #include "ui/ResultsView.h"
 
 namespace mirovel::ui::test {
@@ -323,11 +325,23 @@ void CMainFrameTest::geneMapSetting() {
     QVERIFY(log.vMessages.isEmpty());
 
     QSignalSpy finished(&frame, &CMainFrame::designFinished);
+    QSignalSpy shown(&frame, &CMainFrame::resultsShown);
     Action(&frame, "actionDesign")->trigger();
     QVERIFY(finished.wait(60000) || finished.count() == 1);
     const QByteArray report = ReadFile(genes + ".out");
     QVERIFY(report.contains("\r\nN Genes\t2\r\n"));
     QVERIFY(report.contains("\nGENE1\t"));
+    // The probe table lists genes and shows the share of each gene's transcripts holding a probe,
+    // the transcripts' names in its tip.
+    QVERIFY(shown.count() == 1 || shown.wait(20000));
+    const CResultsView* view = frame.Results();
+    QVERIFY(view->ProbeModel()->rowCount() > 0);
+    QVERIFY(!view->ProbeTable()->isColumnHidden(CProbeTableModel::kTranscripts));
+    const QModelIndex coverage = view->ProbeModel()->index(0, CProbeTableModel::kTranscripts);
+    QVERIFY(coverage.data().toString().endsWith(QStringLiteral("/3")));
+    const QString names = coverage.data(Qt::ToolTipRole).toString();
+    QVERIFY2(!names.isEmpty() && doc.vGenes.size() == 2, qPrintable(names));
+    QVERIFY(view->ProbeModel()->index(0, CProbeTableModel::kTarget).data().toString().startsWith(QStringLiteral("GENE")));
 
     setMap(dir.filePath(QStringLiteral("missing.tsv")));
     QCOMPARE(log.vMessages.size(), 2);  // "Probes designed.", then the refusal

@@ -144,8 +144,22 @@ void CResultsViewTest::resultsAfterRun() {
     QCOMPARE(Cell(view, 0, CProbeTableModel::kTarget).toString(), u[0]);
     QCOMPARE(Cell(view, 0, CProbeTableModel::kStart).toString(), u[1]);
     QCOMPARE(Cell(view, 0, CProbeTableModel::kSimilarity).toString(), u[3]);
-    QCOMPARE(Cell(view, 0, CProbeTableModel::kTm).toString(), u[7]);
+    // The run's Tm with its decimal, which the report prints truncated.
+    QVERIFY(Cell(view, 0, CProbeTableModel::kTm).toString().contains('.'));
+    QCOMPARE(static_cast<int>(Cell(view, 0, CProbeTableModel::kTm).toString().toDouble()), u[7].toInt());
     QCOMPARE(Cell(view, 0, CProbeTableModel::kSequence).toString(), u[9]);
+    // The rows are the engine's probe rows, as the probe files and Python take them.
+    std::vector<ProbeFileRow> rows;
+    QCOMPARE(KeptProbeRows(doc.vGenes, doc, doc.result, rows), std::string());
+    QCOMPARE(view->ProbeModel()->Results()->vRows.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ProbeFileRow& shown = view->ProbeModel()->Probe(static_cast<int>(i));
+        QCOMPARE(shown.strTarget, rows[i].strTarget);
+        QCOMPARE(shown.iStart, rows[i].iStart);
+        QCOMPARE(shown.dTm, rows[i].dTm);
+        QCOMPARE(shown.strSequence, rows[i].strSequence);
+    }
+    QVERIFY(view->ProbeTable()->isColumnHidden(CProbeTableModel::kTranscripts));  // no gene map
     const int firstGroup = counts.nUnique;
     const QStringList& g = counts.vGroupFields.front();
     QCOMPARE(Cell(view, firstGroup, CProbeTableModel::kKind).toString(), QStringLiteral("group"));
@@ -301,17 +315,17 @@ void CResultsViewTest::filterAndSort() {
 void CResultsViewTest::largeTable() {
     auto data = std::make_shared<ResultsData>();
     const int nRows = 100000;
-    data->report.vProbes.reserve(nRows);
+    data->vRows.reserve(nRows);
+    data->iProbeLength = 50;
     for (int i = 0; i < nRows; ++i) {
-        ReportProbe probe;
-        probe.strTarget = probe.strGene = QStringLiteral("G%1").arg(i / 10, 5, 10, QLatin1Char('0')).toStdString();
-        probe.iStart = 1 + (i % 10) * 60;
-        probe.iLength = 50;
-        probe.iTm = 80 + (i * 7) % 15;
-        probe.iGC = 30 + (i * 11) % 40;
-        probe.dFreeEnergy = -20.0 + (i % 97) * 0.5;
-        probe.strSequence = std::string(50, "ACGT"[i % 4]);
-        data->report.vProbes.push_back(std::move(probe));
+        ProbeFileRow row;
+        row.strTarget = row.strGene = QStringLiteral("G%1").arg(i / 10, 5, 10, QLatin1Char('0')).toStdString();
+        row.iStart = (i % 10) * 60;
+        row.dTm = 80 + (i * 7) % 15;
+        row.dGcPercent = 30 + (i * 11) % 40;
+        row.dFreeEnergy = -20.0 + (i % 97) * 0.5;
+        row.strSequence = std::string(50, "ACGT"[i % 4]);
+        data->vRows.push_back(std::move(row));
     }
     CResultsView view;
     view.resize(900, 600);
