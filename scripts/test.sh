@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; installs the build into a temporary prefix
-# and builds the library example against the installed package; then runs the engine tests again
-# in a build with AddressSanitizer and UndefinedBehaviorSanitizer; builds everything with clang as
-# well (warnings are errors there) and runs each libFuzzer harness for 30 seconds.
+# and builds the library example against the installed package; makes the Debian package and runs
+# it; then builds everything again with clang under AddressSanitizer and UndefinedBehaviorSanitizer
+# (warnings are errors there) and runs every test in that build; last, runs each libFuzzer harness
+# for 30 seconds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # Each stage's title gives the seconds since the start, so a log shows where the time goes.
@@ -42,32 +43,47 @@ fi
 lintian --fail-on error "$deb"
 echo "$(basename "$deb"): lintian reports no error"
 
-stage "Engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIROVEL_SANITIZE=ON \
-      -DMIROVEL_BUILD_UI=OFF -DMIROVEL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$root/build-sanitize" -j"$(nproc)" --target mirovel_tests mirovel mirovel-library-example
-(cd "$root/build-sanitize" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure -j"$(nproc)")
-
 if command -v clang++ >/dev/null; then
-  stage "clang build (warnings are errors) and the pinned reports"
-  CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-clang" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Werror \
-        -DMIROVEL_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$root/build-clang" -j"$(nproc)"
-  (cd "$root/build-clang" && ctest --output-on-failure -j"$(nproc)" -R 'PinnedReport|LibraryExample')
+  # One clang tree serves the sanitizers and clang's warnings: every program and test (the desktop
+  # app's too) built with clang, warnings as errors, under AddressSanitizer (leaks included) and
+  # UndefinedBehaviorSanitizer; every test runs there, the pinned reports among them. Line tables
+  # are enough for the sanitizers' stack traces and build much faster than full debug information.
+  stage "clang build under AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors); every test"
+  CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" -DCMAKE_CXX_FLAGS=-Werror \
+        -DMIROVEL_SANITIZE=ON -DMIROVEL_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$root/build-sanitize" -j"$(nproc)"
+  (cd "$root/build-sanitize" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+     ctest --output-on-failure -j"$(nproc)")
 
+  # The harnesses are built once, then run side by side, one per core, 30 seconds each.
   stage "Fuzz harnesses, 30 seconds each (a finding fails the run)"
+  harnesses="FuzzGeneFile FuzzGeneMap FuzzOptions FuzzProbeSet FuzzDesign"
+  "$root/scripts/fuzz.sh" --build
   mkdir -p "$root/build-fuzz"
-  for harness in FuzzGeneFile FuzzGeneMap FuzzOptions FuzzProbeSet FuzzDesign; do
-    log="$root/build-fuzz/$harness.log"
-    "$root/scripts/fuzz.sh" "$harness" 0.5 >"$log" 2>&1 || {
-      tail -n 60 "$log"
-      echo "Fuzz harness $harness found a fault (input kept in build-fuzz/findings/$harness/)"
-      exit 1
-    }
-    echo "$harness: $(grep -E '^Done [0-9]+ runs' "$log" || echo 'ran')"
+  # shellcheck disable=SC2086
+  if ! printf '%s\n' $harnesses | MIROVEL_FUZZ_BUILT=1 xargs -P "$(nproc)" -I{} \
+         sh -c '"$1" {} 0.5 >"$2/{}.log" 2>&1' sh "$root/scripts/fuzz.sh" "$root/build-fuzz"; then
+    for harness in $harnesses; do
+      log="$root/build-fuzz/$harness.log"
+      if ! grep -qE '^Done [0-9]+ runs' "$log"; then
+        tail -n 60 "$log"
+        echo "Fuzz harness $harness found a fault (input kept in build-fuzz/findings/$harness/)"
+      fi
+    done
+    exit 1
+  fi
+  for harness in $harnesses; do
+    echo "$harness: $(grep -E '^Done [0-9]+ runs' "$root/build-fuzz/$harness.log")"
   done
 else
+  # Without clang: the sanitizers with gcc; the clang warnings and the fuzz harnesses are skipped.
+  stage "Engine tests under AddressSanitizer and UndefinedBehaviorSanitizer (gcc: clang++ not found)"
+  cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIROVEL_SANITIZE=ON \
+        -DMIROVEL_BUILD_UI=OFF -DMIROVEL_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$root/build-sanitize" -j"$(nproc)" --target mirovel_tests mirovel mirovel-library-example
+  (cd "$root/build-sanitize" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+     ctest --output-on-failure -j"$(nproc)")
   stage "clang++ not found: the clang build and the fuzz harnesses are skipped"
 fi
 stage "Done"

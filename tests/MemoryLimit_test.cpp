@@ -10,11 +10,20 @@
 
 #include "TestSupport.h"
 
+// AddressSanitizer, as gcc (__SANITIZE_ADDRESS__) and clang (__has_feature) tell it.
+#if defined(__SANITIZE_ADDRESS__)
+#define MIROVEL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIROVEL_TEST_ASAN 1
+#endif
+#endif
+
 namespace mirovel {
 namespace {
 
 TEST(MemoryLimitTest, OutOfMemoryEndsWithAMessageAndKeepsTheReport) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MIROVEL_TEST_ASAN)
     GTEST_SKIP() << "an address-space limit cannot hold a sanitizer build";
 #else
     test::CScratchDir dir;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -190,7 +191,11 @@ TEST(ResultCodec, DamagedMessagesAreRefused) {
 }
 
 TEST(ResultCodec, SetupAndPassCarryWhatTheWorkersNeed) {
-    DesignParams sent;
+    // The parameters travel as raw bytes and are compared as such: both sides are built on zeroed
+    // storage, so that bytes of padding, which no assignment need copy, compare equal.
+    alignas(DesignParams) unsigned char sentStorage[sizeof(DesignParams)] = {};
+    alignas(DesignParams) unsigned char gotStorage[sizeof(DesignParams)] = {};
+    DesignParams& sent = *new (sentStorage) DesignParams;
     sent.iProbeLength = 40;
     sent.dMaxSimilarity = 77.5;
     sent.bOptimal = 1;
@@ -201,7 +206,7 @@ TEST(ResultCodec, SetupAndPassCarryWhatTheWorkersNeed) {
     sentGenes[2].strName = "geneC";
     sentGenes[2].vSequence.assign(1000, 2);
 
-    DesignParams got;
+    DesignParams& got = *new (gotStorage) DesignParams;
     std::vector<GeneRecord> gotGenes;
     const SetupMessage setup = DecodeSetup(EncodeSetup(sent, sentGenes, {3, HitScoreMethod::kDense}), got, gotGenes);
     EXPECT_EQ(3, setup.iThreads);
