@@ -9,6 +9,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignResult.h"
 #include "core/Platform.h"
+#include "core/TranscriptLayout.h"
 
 namespace mirovel {
 namespace {
@@ -63,30 +64,39 @@ void SortCandidates(const DesignContext& ctx, DesignResult& result, bool bByGrou
 
 // Whether a group may be taken for the candidate: no member is background (which the search never
 // makes a member; a guard), and no member has unique probes or belongs to a group taken before.
-// In a run with a gene map, where a gene of several transcripts may be a member with unique
-// probes (MayJoinGroup), a group is taken when it covers at least one gene that has no probe yet:
-// a family's group then still covers a gene whose paralogs took a smaller group first.
-bool MayAcceptGroup(const DesignContext& ctx, const DesignResult& result, const GroupOligo& candidate) {
+// In a run with genes of several transcripts (bCoverage), where such a gene may be a member with
+// unique probes (MayJoinGroup), a group is taken when it covers at least one gene that has no
+// probe yet: a family's group then still covers a gene whose paralogs took a smaller group first.
+bool MayAcceptGroup(const DesignContext& ctx, const DesignResult& result, const GroupOligo& candidate, bool bCoverage) {
     bool bCoversNew = false;
     for (const GroupMember& member : candidate.vMembers) {
         if (IsBackground(ctx, member.iGene)) return false;
         const bool bFree = (result.vbyProbeFlags[static_cast<std::size_t>(member.iGene)] & (kHasUniqueProbe | kHasGroupProbe)) == 0;
-        if (!bFree && ctx.pLayout == nullptr) return false;
+        if (!bFree && !bCoverage) return false;
         bCoversNew = bCoversNew || bFree;
     }
-    return bCoversNew || ctx.pLayout == nullptr;
+    return bCoversNew || !bCoverage;
+}
+
+// Whether a target gene of the run has several transcripts (a gene map that joins some).
+bool HasGeneOfSeveralTranscripts(const DesignContext& ctx) {
+    if (ctx.pLayout == nullptr) return false;
+    for (std::int32_t g = 0; g < ctx.nTargetGenes; ++g)
+        if (ctx.pLayout->TargetTranscripts(g) >= 2) return true;
+    return false;
 }
 
 // Accepts groups best candidate first (MayAcceptGroup); the genes of a group taken are then
-// marked as covered.
+// marked as covered. A map of one transcript per gene takes the groups a run without it takes.
 void AcceptGroups(const DesignContext& ctx, DesignResult& result) {
+    const bool bCoverage = HasGeneOfSeveralTranscripts(ctx);
     // Groups already taken: their later candidates keep bSelected and are passed over.
     std::set<std::int32_t> accepted;
     for (int i = 0; i < static_cast<int>(result.vGroupCandidates.size()); ++i) {
         ThrowIfStopped(ctx.pStop);
         GroupOligo& candidate = result.vGroupCandidates[i];
         if (!candidate.bSelected || accepted.count(candidate.iGroup) != 0) continue;
-        if (!MayAcceptGroup(ctx, result, candidate)) {
+        if (!MayAcceptGroup(ctx, result, candidate, bCoverage)) {
             candidate.bSelected = 0;
             continue;
         }
