@@ -269,8 +269,7 @@ std::string WriteReportProbeFile(const std::string& strPath, ProbeFileFormat for
 std::vector<ProbeFileRow> ReportProbeRows(const ReportContents& contents, int& iProbeLength) {
     std::vector<ProbeFileRow> rows;
     rows.reserve(contents.vProbes.size());
-    int& L = iProbeLength;
-    L = 0;
+    iProbeLength = 0;
     for (const ReportProbe& probe : contents.vProbes) {
         ProbeFileRow row;
         row.bGroup = probe.bGroup;
@@ -288,7 +287,7 @@ std::vector<ProbeFileRow> ReportProbeRows(const ReportContents& contents, int& i
         row.dMaxSimilarity = probe.dSimilarity;
         row.iMaxContMatch = probe.iContMatch;
         row.strSequence = probe.strSequence;
-        L = probe.iLength;
+        iProbeLength = probe.iLength;
         rows.push_back(std::move(row));
     }
     return rows;

@@ -79,7 +79,7 @@ bool MayJoinGroup(const DesignContext& ctx, const std::vector<std::uint8_t>& vby
 // Whether the group pass searches the starts of gene g although g has unique probes: a gene of
 // several transcripts (a gene map) may be the one gene of a family close to all the others, and
 // then the family's groups form only at its starts. Only starts where a gene without probes shares
-// a run with the probe are searched (MarkGroupableStarts with bOnlyWithoutProbes): the other groups
+// a run with the probe are searched (MarkGroupableStarts given the probe flags): the other groups
 // would cover no gene without probes, and such groups are not taken (MayAcceptGroup).
 bool IsGroupSearchedWithProbes(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyProbeFlags, std::int32_t g);
 
