@@ -62,6 +62,7 @@ struct RunSpec {
     bool bExhaustive = false;
     bool bPortable = false;  // exhaustive variant with the portable aligner kernel
     bool bDense = false;     // dense reference best-start scan
+    bool bTable = false;     // the unique pass reads the word-hit table at every start (no sweep)
     bool bGroups = true;
     bool bAudit = false;     // with the per-gene audit of where candidates are removed
     bool bVerify = false;    // the kept probes verified with the exhaustive measures (--verify)
@@ -215,6 +216,7 @@ int ConfirmedUniqueProbes(const CMirovelDoc& doc, int iThreads) {
     doc.bOptimal = setup.bExhaustive ? 1 : 0;
     doc.bClusterGroups = setup.bGroups ? 1 : 0;
     doc.runOptions.kernels.eHitScoreMethod = setup.bDense ? HitScoreMethod::kDense : HitScoreMethod::kSparse;
+    doc.runOptions.kernels.bScreenSweep = !setup.bDense && !setup.bTable;
     doc.runOptions.kernels.eSimdKernel = setup.bPortable ? SimdKernel::Portable : SimdKernel::Auto;
     doc.runOptions.bAudit = setup.bAudit;
     doc.runOptions.bVerify = setup.bVerify;
@@ -414,6 +416,7 @@ struct Options {
     bool bExhaustive = true;
     bool bReference = false;
     bool bPortable = false;
+    bool bTable = false;
     bool bAudit = false;
     bool bVerify = false;
     bool bProject = false;
@@ -541,6 +544,13 @@ std::vector<RunSpec> CBench::Plan() const {
             run.bAudit = true;
             plan.push_back(run);
         }
+        if (o.bTable) {
+            // Right after the default run, so that both see the same load of the machine.
+            run = base;
+            run.strRole = "screened, table at every start";
+            run.bTable = true;
+            plan.push_back(run);
+        }
         if (o.bVerify) {
             // Right after the default run, so that both see the same load of the machine.
             run = base;
@@ -658,6 +668,19 @@ std::vector<std::string> CBench::Ratios() const {
                         Fmt("%.1f", dense->report.stages.dUniquePass / screened->report.stages.dUniquePass) +
                         "x faster than the dense reference scan (" + Fmt("%.2f", screened->report.stages.dUniquePass) +
                         " s against " + Fmt("%.2f", dense->report.stages.dUniquePass) + " s; goal: at least 10x)");
+    // The sweep of all starts of a gene against the word-hit table read at every start.
+    for (std::size_t i = 0; i < vSets.size(); ++i) {
+        const RunResult* swept = Find(i, "screened", iThreads);
+        const RunResult* table = Find(i, "screened, table at every start", iThreads);
+        if (swept && table)
+            lines.push_back("Unique pass on " + vSets[i].strName + ": the sweep " +
+                            Fmt("%.2f", table->report.stages.dUniquePass / swept->report.stages.dUniquePass) +
+                            "x faster than the table at every start (" + Fmt("%.2f", swept->report.stages.dUniquePass) +
+                            " s against " + Fmt("%.2f", table->report.stages.dUniquePass) + " s; whole run " +
+                            Fmt("%.2f", swept->report.dDesign) + " s against " + Fmt("%.2f", table->report.dDesign) +
+                            " s; " + std::to_string(swept->report.nUniqueProbes) + " and " +
+                            std::to_string(table->report.nUniqueProbes) + " unique probes)");
+    }
     for (const RunResult& r : vResults)
         if (r.setup.strRole == "dense reference scan, no groups" && r.bTimedOut)
             lines.push_back("Dense reference scan on " + vSets[r.setup.iSet].strName + " killed after " +
@@ -923,6 +946,9 @@ int main(int argc, char** argv) {
     app.add_flag("--reference", o.bReference,
                  "also run the dense reference scan for the unique pass on M (or on --reference-on)");
     app.add_option("--reference-on", o.strReferenceOn, "set for the reference scan: S, M, L or a --genes count");
+    app.add_flag("--table-screen", o.bTable,
+                 "also run each set with the unique pass reading the word-hit table at every start instead of "
+                 "screening all starts of a gene at once, right after its default run");
     app.add_flag("--portable", o.bPortable, "also run the exhaustive variant with the portable aligner kernel");
     app.add_flag("--verify", o.bVerify,
                  "also run each set screened with --verify, right after its default run (goal: at most 15 % more "

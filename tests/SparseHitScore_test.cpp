@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GeneSet.h"
+#include "MixedGenes.h"
 #include "TestSupport.h"
 #include "compare/SparseHitScore.h"
 #include "compare/WordHitScore.h"
@@ -24,42 +25,10 @@ namespace {
 using Codes = std::vector<BaseCode>;
 using test::StageSetup;
 
-Codes Random(std::size_t n, unsigned seed, int nEvery = 0) {
-    Codes codes = test::RandomBases(n, seed);
-    if (nEvery > 0) {
-        std::mt19937 rng(seed * 31u + 7u);
-        for (BaseCode& b : codes)
-            if (static_cast<int>(rng() % static_cast<unsigned>(nEvery)) == 0) b = kBaseN;
-    }
-    return codes;
-}
-
-Codes Repeat(const std::string& unit, std::size_t n) {
-    Codes codes;
-    while (codes.size() < n) codes.push_back(EncodeBase(unit[codes.size() % unit.size()]));
-    return codes;
-}
-
-// Copies src[from, from + len) over dst at at, changing every nth base of the copy (0: none).
-void Plant(Codes& dst, std::size_t at, const Codes& src, std::size_t from, std::size_t len, int nth = 0) {
-    for (std::size_t i = 0; i < len && at + i < dst.size() && from + i < src.size(); ++i) {
-        BaseCode b = src[from + i];
-        if (nth > 0 && i % static_cast<std::size_t>(nth) == static_cast<std::size_t>(nth / 2)) b = (b + 1) & 3;
-        dst[at + i] = b;
-    }
-}
-
-void Build(StageSetup& setup, const std::vector<Codes>& seqs, int W, int L) {
-    setup.vGenes.clear();
-    for (const Codes& s : seqs) {
-        GeneRecord gene;
-        gene.vSequence = s;
-        setup.vGenes.push_back(gene);
-    }
-    setup.params.iWordLength = W;
-    setup.params.iProbeLength = L;
-    setup.Prepare();
-}
+Codes Random(std::size_t n, unsigned seed, int nEvery = 0) { return test::RandomWithNs(n, seed, nEvery); }
+void Build(StageSetup& setup, const std::vector<Codes>& seqs, int W, int L) { test::BuildStageSetup(setup, seqs, W, L); }
+using test::MixedGenes;
+using test::PlantCopy;
 
 // How often the rows compared showed the cases that only short probes and repeats give.
 struct Coverage {
@@ -196,24 +165,6 @@ std::vector<int> SomeStarts(const StageSetup& setup, int g, unsigned seed) {
     return starts;
 }
 
-// Genes with shared stretches (exact, with substitutions, and a tandem copy), runs of N, repeats,
-// and genes too short for a scanned start.
-std::vector<Codes> MixedGenes(unsigned seed, int L) {
-    std::vector<Codes> seqs = {Random(260, seed, 40), Random(190, seed + 1), Random(230, seed + 2, 25),
-                               Random(140, seed + 3), Repeat("A", 90), Repeat("CA", 120), Repeat("GGC", 100),
-                               Random(static_cast<std::size_t>(L) + 1, seed + 4), Random(static_cast<std::size_t>(L), seed + 5),
-                               Random(5, seed + 6)};
-    Plant(seqs[1], 20, seqs[0], 30, 90);
-    Plant(seqs[1], 120, seqs[0], 30, 60, 7);
-    Plant(seqs[2], 0, seqs[0], 100, 80, 11);
-    Plant(seqs[2], 150, seqs[0], 100, 60);
-    Plant(seqs[3], 40, seqs[2], 10, 30);
-    Plant(seqs[3], 43, seqs[2], 10, 30);  // overlapping copy: words recur three bases apart
-    Plant(seqs[0], 200, Repeat("A", 40), 0, 40);
-    Plant(seqs[3], 100, Repeat("CA", 30), 0, 30);
-    Plant(seqs[7], 0, seqs[0], 0, static_cast<std::size_t>(L) + 1);
-    return seqs;
-}
 
 struct Shape {
     int L, W;
@@ -284,7 +235,7 @@ TEST(SparseHitScoreTest, SameRowsOnRandomFamilies) {
                                 900u + static_cast<unsigned>(round * 100 + i), i % 4 == 0 ? 30 : 0);
             const Codes& from = ancestors[rng() % ancestors.size()];
             const std::size_t at = rng() % gene.size();
-            Plant(gene, at, from, rng() % 60, 20 + rng() % 80, static_cast<int>(rng() % 9));
+            PlantCopy(gene, at, from, rng() % 60, 20 + rng() % 80, static_cast<int>(rng() % 9));
             seqs.push_back(gene);
         }
         StageSetup setup;
@@ -368,8 +319,9 @@ TEST(SparseHitScoreTest, DesignTableIsSparseAndMatchesDense) {
 }
 
 // Whole design runs, unique and group pass, give the same report with the partial rows as with the
-// dense scan: on a generated file with paralog families at the default lengths, and with short
-// probes and words, where word weights go negative and rows fall back to the whole row more often.
+// dense scan, and so does the unique pass screening every start of a gene at once (the default): on
+// a generated file with paralog families at the default lengths, and with short probes and words,
+// where word weights go negative and rows fall back to the whole row more often.
 TEST(SparseHitScoreTest, DesignRunsMatchDenseScan) {
     bench::GeneSetShape setup;
     setup.iSeed = 5150;
@@ -380,9 +332,10 @@ TEST(SparseHitScoreTest, DesignRunsMatchDenseScan) {
     test::WriteText(genePath, bench::MakeGeneSet(setup));
     for (const Shape& shape : {Shape{50, 5}, Shape{24, 4}, Shape{36, 8}}) {
         SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W);
-        std::string reports[2];
-        std::size_t nGroupCandidates[2] = {0, 0};
-        for (int dense = 0; dense < 2; ++dense) {
+        // 0: the dense scan at every start; 1: the sparse table at every start; 2: the default.
+        std::string reports[3];
+        std::size_t nGroupCandidates[3] = {0, 0, 0};
+        for (int variant = 0; variant < 3; ++variant) {
             test::CRecordingPlatform platform;
             CMirovelDoc doc;
             doc.SetPlatform(&platform);
@@ -390,11 +343,14 @@ TEST(SparseHitScoreTest, DesignRunsMatchDenseScan) {
             doc.strOutputOverride = dir.File("genes.out");
             doc.iProbeLength = shape.L;
             doc.iWordLength = shape.W;
-            doc.runOptions.kernels.eHitScoreMethod = dense != 0 ? HitScoreMethod::kDense : HitScoreMethod::kSparse;
+            doc.runOptions.kernels.eHitScoreMethod = variant == 0 ? HitScoreMethod::kDense : HitScoreMethod::kSparse;
+            doc.runOptions.kernels.bScreenSweep = variant == 2;
             ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
-            reports[dense] = test::WithoutTimes(test::ReadText(dir.File("genes.out")));
-            nGroupCandidates[dense] = doc.result.vGroupCandidates.size();
+            reports[variant] = test::WithoutTimes(test::ReadText(dir.File("genes.out")));
+            nGroupCandidates[variant] = doc.result.vGroupCandidates.size();
         }
+        EXPECT_EQ(reports[2], reports[0]);
+        EXPECT_EQ(nGroupCandidates[2], nGroupCandidates[0]);
         EXPECT_EQ(reports[0], reports[1]);
         EXPECT_EQ(nGroupCandidates[0], nGroupCandidates[1]);
         if (shape.L == 50) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "compare/ScreenSweep.h"
 #include "compare/WordHitScore.h"
 #include "design/DesignContext.h"
 #include "design/DesignResult.h"
@@ -31,13 +32,10 @@ void FreeEnergyWith(const BaseCode* pProbe, std::int32_t L, const BaseCode* pTar
 
 std::int32_t RoundDeviation(double v) { return static_cast<std::int32_t>(std::floor(v + 0.5)); }
 
-// Whether a gene scoring iScore passes the screen of a candidate whose best score is iBest.
-bool PassesScreen(std::int32_t iScore, std::int32_t iBest) {
-    return static_cast<double>(iScore) >= 0.9 * static_cast<double>(iBest) &&
-           static_cast<std::int64_t>(iScore) >= static_cast<std::int64_t>(iBest) - 200;
-}
+bool PassesScreen(std::int32_t iScore, std::int32_t iBest) { return PassesHitScreen(iScore, iBest); }
 
-// The best other gene among the entries (in gene order): the highest score, the first of equal ones.
+}  // namespace
+
 CandidateHit BestOfRow(std::int32_t iGene, std::int32_t s, const std::vector<HitRecord>& row) {
     CandidateHit hit;
     hit.iScore = INT_MIN;
@@ -54,8 +52,6 @@ CandidateHit BestOfRow(std::int32_t iGene, std::int32_t s, const std::vector<Hit
     }
     return hit;
 }
-
-}  // namespace
 
 CandidateHit ScreenedStage1(CWordHitScores& scores, std::int32_t iGene, std::int32_t s, std::vector<HitRecord>& row) {
     for (;;) {

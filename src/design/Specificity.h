@@ -53,6 +53,10 @@ struct SpecificityWork {
     CStretchMemo<std::int32_t> distanceMemo;   // screened stage 2: distances per stretch of a position
 };
 
+// The best other gene among the entries of row (in gene order): the highest score, the first of
+// equal ones; score INT_MIN and gene -1 when there is none.
+CandidateHit BestOfRow(std::int32_t iGene, std::int32_t s, const std::vector<HitRecord>& row);
+
 // Screened stage 1 at the position the score table holds: fills row with the HitRecords stage 2
 // screens and returns the candidate's best other gene. Among equal scores the lower gene index
 // wins; with no other gene the hit keeps score INT_MIN and gene -1. The row is either the whole row

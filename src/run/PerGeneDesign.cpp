@@ -299,7 +299,23 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     }
     // Messages and traces of the search: a copy taking over the candidates would not repeat them.
     CCountingPlatform counted(platform);
-    CWordHitScores* scores = bScreened ? &ScoreTable(ctx, iGene, work) : nullptr;
+    // The unique pass screens every start at once where the sweep serves the lengths, and reads the
+    // word-hit table (set to this gene at its first use) only where the sweep leaves a start undecided.
+    const bool bSweep = bScreened && !bGroupPass && ctx.kernels.bScreenSweep &&
+                        CScreenSweep::Serves(ctx.index.wordIndex.iWordLength, L);
+    CWordHitScores* scores = bScreened && !bSweep ? &ScoreTable(ctx, iGene, work) : nullptr;
+    if (bSweep) {
+        if (!work.sweep || work.pSweepIndex != &ctx.index || work.iSweepLength != L) {
+            work.sweep.emplace(ctx.vGenes, ctx.index, L);
+            work.pSweepIndex = &ctx.index;
+            work.iSweepLength = L;
+        }
+        work.vbSwept.assign(static_cast<std::size_t>(nPositions), false);
+        for (std::int32_t s = 0; s < nPositions; ++s)
+            work.vbSwept[static_cast<std::size_t>(s)] =
+                result.vbLocalPass[static_cast<std::size_t>(s)] && result.vbCrossPass[static_cast<std::size_t>(s)];
+        work.sweep->Run(iGene, work.vbSwept);
+    }
 
     std::vector<HitRecord>& row = work.vRow;
     work.groupSearch.vCandidates.clear();
@@ -318,15 +334,23 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
             if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
             if (bGroupPass && !work.vbMayGroup[static_cast<std::size_t>(s)]) continue;
             ThrowIfStopped(ctx.pStop);
-            scores->AdvanceTo(s);  // steps through every start in between
             if (!bGroupPass) {
-                const CandidateHit hit = ScreenedStage1(*scores, iGene, s, row);
+                CandidateHit hit;
+                if (bSweep && work.sweep->Decided(s)) {
+                    work.sweep->Row(s, row);
+                    hit = BestOfRow(iGene, s, row);
+                } else {
+                    if (scores == nullptr) scores = &ScoreTable(ctx, iGene, work);
+                    scores->AdvanceTo(s);  // steps through every start in between
+                    hit = ScreenedStage1(*scores, iGene, s, row);
+                }
                 if (ScreenedStage2(ctx, iGene, hit, row, work.specificity, platform, outcome))
                     result.vProbes.push_back(MakeProbeRecord(ctx, iGene, s, outcome));
                 else if (bAudit)
                     NoteRejected(outcome.eRejectedAt, outcome.iLimitingGene, work, result);
                 continue;
             }
+            scores->AdvanceTo(s);  // steps through every start in between
             // The group search from the genes the table knows without a scan of the file; the
             // whole row only when the ranking reads further.
             const bool bWhole = scores->FillKnown(row, false) == INT_MIN;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "compare/ScreenSweep.h"
 #include "compare/WordHitScore.h"
 #include "core/Records.h"
 #include "design/Audit.h"
@@ -44,6 +45,12 @@ struct GeneDesignWork {
     // handed from gene to gene (for the index it was built on).
     std::optional<CWordHitScores> scores;
     const GeneIndex* pScoresIndex = nullptr;
+    // The unique pass's screen of every start of a gene (ctx.kernels.bScreenSweep), for the index
+    // and probe length it was built with; vbSwept: the starts it screens.
+    std::optional<CScreenSweep> sweep;
+    const GeneIndex* pSweepIndex = nullptr;
+    std::int32_t iSweepLength = 0;
+    std::vector<bool> vbSwept;
     SpecificityWork specificity;
     CGroupSearch groupSearch;
     std::vector<HitRecord> vRow;  // the HitRecords of the position being examined, one per gene

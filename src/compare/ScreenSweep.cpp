@@ -1,0 +1,460 @@
+#include "compare/ScreenSweep.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace mirovel {
+
+namespace {
+
+// Bytes before and after the diagonal counts, so that the 13 around any diagonal (and a 16-byte
+// load from 6 before it) are read without a bounds test.
+constexpr std::int64_t kPad = 16;
+constexpr std::int32_t kBlockBits = 5;  // blocks of 32 starts (and of 32 query positions)
+constexpr std::int32_t kLongestWord = 8;
+constexpr std::int32_t kMostWindowWords = 248;
+
+// Matches on the 13 diagonals x[-6] .. x[6].
+inline std::int32_t Around13(const std::uint8_t* x) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x - 6));
+    const __m128i mask = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0);
+    const __m128i sums = _mm_sad_epu8(_mm_and_si128(bytes, mask), _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+#else
+    std::int32_t sum = 0;
+    for (int i = -6; i <= 6; ++i) sum += x[i];
+    return sum;
+#endif
+}
+
+// The lowest score that passes the screen against best (best >= 1).
+std::int32_t LowestPassing(std::int32_t best) {
+    std::int64_t x = std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(0.9 * static_cast<double>(best))),
+                                            static_cast<std::int64_t>(best) - 200);
+    while (PassesHitScreen(static_cast<std::int32_t>(x - 1), best)) --x;
+    while (!PassesHitScreen(static_cast<std::int32_t>(x), best)) ++x;
+    return static_cast<std::int32_t>(x);
+}
+
+// Code of the word of W bases at each position 0 .. last of seq (-1 where a base is N).
+void TargetCodes(const std::vector<BaseCode>& seq, std::int32_t W, std::int32_t last, std::vector<std::int32_t>& out) {
+    out.resize(static_cast<std::size_t>(last + 1));
+    const std::uint32_t mask = (std::uint32_t{1} << (2 * W)) - 1;
+    std::uint32_t code = 0;
+    std::int32_t run = 0;
+    const BaseCode* b = seq.data();
+    std::int32_t* o = out.data();
+    for (std::int32_t l = 0; l < last + W; ++l) {
+        const std::uint32_t base = b[l];
+        if (base > 3) {
+            run = 0;
+            code = 0;
+        } else {
+            code = ((code << 2) | base) & mask;
+            ++run;
+        }
+        const std::int32_t p = l - W + 1;
+        if (p >= 0) o[p] = run >= W ? static_cast<std::int32_t>(code) : -1;
+    }
+}
+
+}  // namespace
+
+CScreenSweep::CScreenSweep(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t iProbeLength)
+    : genes(genes) {
+    W = index.wordIndex.iWordLength;
+    iL = iProbeLength;
+    iM = iL - W;
+    for (int k = -3; k <= 3; ++k) {
+        iWeight[k + 3] = iL - 10 * std::abs(k);
+        iPositiveWeight[k + 3] = std::max(0, iWeight[k + 3]);
+    }
+}
+
+bool CScreenSweep::Serves(std::int32_t iWordLength, std::int32_t iProbeLength) {
+    return iWordLength >= 1 && iWordLength <= kLongestWord && iProbeLength >= iWordLength &&
+           iProbeLength - iWordLength + 1 <= kMostWindowWords;
+}
+
+void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted) {
+    iQuery = iGene;
+    const GeneRecord& query = genes[static_cast<std::size_t>(iGene)];
+    n = static_cast<std::int32_t>(query.vSequence.size());
+    nStarts = static_cast<std::int32_t>(std::min<std::size_t>(vbWanted.size(), static_cast<std::size_t>(std::max(n - iL + 1, 0))));
+    vBest.assign(static_cast<std::size_t>(nStarts), 0);
+    vWanted.assign(static_cast<std::size_t>(nStarts), 0);
+    vThreshold.assign(static_cast<std::size_t>(nStarts), kNotWanted);
+    vRowStart.assign(static_cast<std::size_t>(nStarts) + 1, 0);
+    vRows.clear();
+    vFound.clear();
+    if (!Serves(W, iL) || nStarts == 0) return;
+    bool bAny = false;
+    for (std::int32_t s = 0; s < nStarts; ++s)
+        if (vbWanted[static_cast<std::size_t>(s)]) {
+            vWanted[static_cast<std::size_t>(s)] = 1;
+            bAny = true;
+        }
+    if (!bAny) return;
+    for (std::int32_t s = 0; s < nStarts; ++s)
+        if (vWanted[static_cast<std::size_t>(s)]) vThreshold[static_cast<std::size_t>(s)] = 1;
+    SetUpQuery();
+
+    // First with the floor the last gene's thresholds suggest; the starts whose passing scores may
+    // lie below it are swept again from a floor of 1.
+    const std::int32_t iFloor = iNextFloor;
+    Sweep(iFloor);
+    if (iFloor > 1) {
+        bool bAgain = false;
+        for (std::int32_t s = 0; s < nStarts; ++s) {
+            const std::size_t is = static_cast<std::size_t>(s);
+            if (!vWanted[is]) continue;
+            if (PassesHitScreen(iFloor - 1, vBest[is])) {
+                vThreshold[is] = 1;
+                vBest[is] = 0;
+                bAgain = true;
+                ++counts.nSweptAgain;
+            } else {
+                vThreshold[is] = kNotWanted;
+            }
+        }
+        if (bAgain) {
+            // Only the starts swept again keep what the second sweep finds, and only the query
+            // positions in their windows are looked up.
+            vFound.erase(std::remove_if(vFound.begin(), vFound.end(),
+                                        [&](const Found& f) { return vThreshold[static_cast<std::size_t>(f.iStart)] != kNotWanted; }),
+                         vFound.end());
+            IndexQuery();
+            Sweep(1);
+        }
+    }
+    // The next gene starts from a floor below most of this gene's thresholds: three quarters of
+    // the tenth lowest share.
+    std::vector<std::int32_t>& lowest = vScratch;
+    lowest.clear();
+    for (std::int32_t s = 0; s < nStarts; ++s)
+        if (vWanted[static_cast<std::size_t>(s)] && vBest[static_cast<std::size_t>(s)] > 0)
+            lowest.push_back(LowestPassing(vBest[static_cast<std::size_t>(s)]));
+    if (!lowest.empty()) {
+        std::nth_element(lowest.begin(), lowest.begin() + static_cast<std::ptrdiff_t>(lowest.size() / 10), lowest.end());
+        iNextFloor = std::max(1, lowest[lowest.size() / 10] * 3 / 4);
+    }
+
+    // The rows: the genes found per start in gene order (they were found gene after gene), those
+    // that pass against the start's best.
+    std::vector<std::int32_t> cursor(static_cast<std::size_t>(nStarts) + 1, 0);
+    std::vector<std::uint8_t> keep(vFound.size(), 0);
+    for (std::size_t i = 0; i < vFound.size(); ++i) {
+        const Found& f = vFound[i];
+        if (PassesHitScreen(f.iScore, vBest[static_cast<std::size_t>(f.iStart)])) {
+            keep[i] = 1;
+            ++cursor[static_cast<std::size_t>(f.iStart) + 1];
+        }
+    }
+    for (std::int32_t s = 0; s < nStarts; ++s) cursor[static_cast<std::size_t>(s) + 1] += cursor[static_cast<std::size_t>(s)];
+    vRowStart = cursor;
+    vRows.resize(static_cast<std::size_t>(cursor.back()));
+    for (std::size_t i = 0; i < vFound.size(); ++i) {
+        if (!keep[i]) continue;
+        const Found& f = vFound[i];
+        vRows[static_cast<std::size_t>(cursor[static_cast<std::size_t>(f.iStart)]++)] =
+            HitRecord{f.iScore, f.iTarget, f.iGene, 0};
+    }
+    for (std::int32_t s = 0; s < nStarts; ++s) {
+        if (!vWanted[static_cast<std::size_t>(s)]) continue;
+        if (vBest[static_cast<std::size_t>(s)] > 0) ++counts.nDecided;
+        else ++counts.nUndecided;
+    }
+}
+
+// The query's words by code: those at positions in the window of a start with a threshold.
+void CScreenSweep::IndexQuery() {
+    const std::int32_t qLast = nStarts - 1 + iM;  // last query position of a window
+    // Per position, whether a start q - M .. q has a threshold (a running count of such starts).
+    std::vector<std::uint8_t>& inWindow = vInWindow;
+    inWindow.assign(static_cast<std::size_t>(qLast) + 1, 0);
+    std::int32_t nOpen = 0;
+    for (std::int32_t q = 0; q <= qLast; ++q) {
+        if (q < nStarts && vThreshold[static_cast<std::size_t>(q)] != kNotWanted) ++nOpen;
+        if (q - iM - 1 >= 0 && vThreshold[static_cast<std::size_t>(q - iM - 1)] != kNotWanted) --nOpen;
+        inWindow[static_cast<std::size_t>(q)] = nOpen > 0;
+    }
+    vCodeStart.assign((std::size_t{1} << (2 * W)) + 1, 0);
+    for (std::int32_t q = 0; q <= qLast; ++q)
+        if (vCodes[static_cast<std::size_t>(q)] >= 0 && inWindow[static_cast<std::size_t>(q)])
+            ++vCodeStart[static_cast<std::size_t>(vCodes[static_cast<std::size_t>(q)]) + 1];
+    for (std::size_t c = 1; c < vCodeStart.size(); ++c) vCodeStart[c] += vCodeStart[c - 1];
+    vQueryPos.resize(static_cast<std::size_t>(vCodeStart.back()));
+    vScratch.assign(vCodeStart.begin(), vCodeStart.end() - 1);
+    for (std::int32_t q = 0; q <= qLast; ++q) {
+        const std::int32_t c = vCodes[static_cast<std::size_t>(q)];
+        if (c >= 0 && inWindow[static_cast<std::size_t>(q)]) vQueryPos[static_cast<std::size_t>(vScratch[static_cast<std::size_t>(c)]++)] = q;
+    }
+    const std::size_t nCodes = vCodeStart.size() - 1;
+    vCodeCount.resize(nCodes);
+    vFirstFour.assign(4 * nCodes, 0);
+    iMostPerPosition = 4;
+    for (std::size_t c = 0; c < nCodes; ++c) {
+        vCodeCount[c] = vCodeStart[c + 1] - vCodeStart[c];
+        iMostPerPosition = std::max(iMostPerPosition, vCodeCount[c]);
+        for (std::int32_t i = 0; i < std::min(vCodeCount[c], 4); ++i)
+            vFirstFour[4 * c + static_cast<std::size_t>(i)] = vQueryPos[static_cast<std::size_t>(vCodeStart[c] + i)];
+    }
+}
+
+// The query's word codes and index, and the tables sized for it.
+void CScreenSweep::SetUpQuery() {
+    const GeneRecord& query = genes[static_cast<std::size_t>(iQuery)];
+    const std::int32_t qLast = nStarts - 1 + iM;  // last query position of a window
+    TargetCodes(query.vSequence, W, qLast, vCodes);
+    IndexQuery();
+
+    const std::size_t nBlocks = (static_cast<std::size_t>(nStarts) + 31) >> kBlockBits;
+    vBlockMin.assign(nBlocks, kNotWanted);
+    vBlockDirty.assign(nBlocks, 1);
+    vQueryMin.assign((static_cast<std::size_t>(qLast) >> kBlockBits) + 1, kNotWanted);
+
+    std::size_t iLongest = 0;
+    for (const GeneRecord& g : genes) iLongest = std::max(iLongest, g.vSequence.size());
+    const std::size_t nCount = iLongest + static_cast<std::size_t>(qLast) + 2 * kPad + 2;
+    if (vCount.size() < nCount) vCount.assign(nCount, 0);
+    iCountZero = kPad + qLast + 1;
+    vPairScore.resize(static_cast<std::size_t>(nStarts));
+    vPairTarget.resize(static_cast<std::size_t>(nStarts));
+}
+
+// One sweep over every other gene for the starts with a threshold (the others kNotWanted), whose
+// thresholds start from iFloor.
+void CScreenSweep::Sweep(std::int32_t iFloor) {
+    iPassFloor = std::max(1, iFloor);
+    for (std::int32_t s = 0; s < nStarts; ++s)
+        if (vThreshold[static_cast<std::size_t>(s)] != kNotWanted) vThreshold[static_cast<std::size_t>(s)] = iPassFloor;
+    std::fill(vBlockDirty.begin(), vBlockDirty.end(), 1);
+    bDirty = true;
+    UpdateBlockMins();
+    vPairStamp.assign(static_cast<std::size_t>(nStarts), -1);
+    vTouched.clear();
+    const std::int32_t nGenes = static_cast<std::int32_t>(genes.size());
+    for (std::int32_t j = 0; j < nGenes; ++j) {
+        if (j == iQuery) continue;
+        SweepGene(j);
+        Settle(j);
+    }
+}
+
+void CScreenSweep::Row(std::int32_t s, std::vector<HitRecord>& row) const {
+    const std::size_t i = static_cast<std::size_t>(s);
+    row.assign(vRows.begin() + vRowStart[i], vRows.begin() + vRowStart[i + 1]);
+}
+
+// The lowest threshold per block of starts, and per block of query positions over the starts whose
+// windows reach into it (a lower bound of the lowest threshold of any one position's starts).
+void CScreenSweep::UpdateBlockMins() {
+    if (!bDirty) return;
+    bDirty = false;
+    const std::size_t nBlocks = vBlockMin.size();
+    for (std::size_t b = 0; b < nBlocks; ++b) {
+        if (!vBlockDirty[b]) continue;
+        vBlockDirty[b] = 0;
+        const std::size_t from = b << kBlockBits;
+        const std::size_t to = std::min(from + 32, static_cast<std::size_t>(nStarts));
+        std::int32_t m = kNotWanted;
+        for (std::size_t s = from; s < to; ++s) m = std::min(m, vThreshold[s]);
+        vBlockMin[b] = m;
+    }
+    // Position q serves starts q - M .. q: blocks (qb * 32 - M) / 32 .. qb.
+    for (std::size_t qb = 0; qb < vQueryMin.size(); ++qb) {
+        const std::int64_t lo = std::max<std::int64_t>(0, (static_cast<std::int64_t>(qb) * 32 - iM) >> kBlockBits);
+        const std::int64_t hi = std::min<std::int64_t>(static_cast<std::int64_t>(qb), static_cast<std::int64_t>(nBlocks) - 1);
+        std::int32_t m = kNotWanted;
+        for (std::int64_t b = lo; b <= hi; ++b) m = std::min(m, vBlockMin[static_cast<std::size_t>(b)]);
+        vQueryMin[qb] = m;
+    }
+}
+
+// Appends the matches of target positions pFrom .. pTo (codes in vTargetCodes) at k, in position
+// order; returns the new end. The buffers hold room for them (iMostPerPosition per position).
+std::size_t CScreenSweep::ListMatches(std::int32_t pFrom, std::int32_t pTo, std::size_t k) {
+    const std::int32_t* tc = vTargetCodes.data();
+    const std::int32_t* four = vFirstFour.data();
+    const std::int32_t* number = vCodeCount.data();
+    std::int32_t* diag = vMatchDiag.data();
+    std::int32_t* query = vMatchQuery.data();
+    for (std::int32_t p = pFrom; p <= pTo; ++p) {
+        const std::int32_t c = tc[p];
+        if (c < 0) continue;
+        const std::int32_t* f = four + 4 * static_cast<std::size_t>(c);
+        for (int i = 0; i < 4; ++i) {
+            query[k + static_cast<std::size_t>(i)] = f[i];
+            diag[k + static_cast<std::size_t>(i)] = p - f[i];
+        }
+        const std::int32_t m = number[c];
+        if (m <= 4) {
+            k += static_cast<std::size_t>(m);
+            continue;
+        }
+        k += 4;
+        for (std::int32_t i = vCodeStart[static_cast<std::size_t>(c)] + 4; i < vCodeStart[static_cast<std::size_t>(c) + 1]; ++i) {
+            const std::int32_t q = vQueryPos[static_cast<std::size_t>(i)];
+            query[k] = q;
+            diag[k] = p - q;
+            ++k;
+        }
+    }
+    return k;
+}
+
+// Walks the matches of gene j in target position order, counting those of the last blocks per
+// diagonal. A match whose box bound reaches the threshold marks the boxes around it (per diagonal,
+// the starts whose windows hold it); once the gene's matches are all listed, the marked boxes are
+// scored, each run of them on a diagonal once.
+void CScreenSweep::SweepGene(std::int32_t j) {
+    const std::vector<BaseCode>& seq = genes[static_cast<std::size_t>(j)].vSequence;
+    const std::int32_t len = static_cast<std::int32_t>(seq.size());
+    const std::int32_t tMax = len - iL - 1;  // last scanned target start
+    if (tMax < 0) return;
+    iStamp = j;
+    // A match at p lies in boxes of target starts p - M .. p: none past tMax + M.
+    const std::int32_t pEnd = std::min(len - W, tMax + iM);
+    TargetCodes(seq, W, pEnd, vTargetCodes);
+    const std::int32_t span = iM + 7;
+    const std::size_t nBlocks = static_cast<std::size_t>(pEnd / span) + 1;
+    vMatchBlock.assign(1, 0);
+    const std::int32_t* queryMin = vQueryMin.data();
+    std::uint8_t* const count = vCount.data() + iCountZero;
+    const std::int32_t L = iL;
+    const std::size_t iBlockRoom = static_cast<std::size_t>(span) * static_cast<std::size_t>(iMostPerPosition) + 4;
+    vMarked.clear();
+    for (std::size_t b = 0; b < nBlocks; ++b) {
+        // The block's matches are listed just before they are walked, while the lines are at hand.
+        const std::size_t kBegin = vMatchBlock[b];
+        if (vMatchDiag.size() < kBegin + iBlockRoom) {
+            vMatchDiag.resize(2 * (kBegin + iBlockRoom));
+            vMatchQuery.resize(2 * (kBegin + iBlockRoom));
+        }
+        const std::int32_t pFrom = static_cast<std::int32_t>(b) * span;
+        vMatchBlock.push_back(ListMatches(pFrom, std::min(pEnd, pFrom + span - 1), kBegin));
+        const std::int32_t* diag = vMatchDiag.data();
+        const std::int32_t* query = vMatchQuery.data();
+        if (b >= 2)  // the block two back leaves
+            for (std::size_t k = vMatchBlock[b - 2]; k < vMatchBlock[b - 1]; ++k) --count[diag[k]];
+        const std::size_t kEnd = vMatchBlock[b + 1];
+        for (std::size_t k = vMatchBlock[b]; k < kEnd; ++k) {
+            const std::int32_t d = diag[k];
+            // The counts around are read before this one rises: a read of the byte just written
+            // would wait for the write to land.
+            const std::int32_t around = Around13(count + d) + 1;
+            ++count[d];
+            const std::int32_t thr = queryMin[query[k] >> kBlockBits];
+            if (around * L < thr) continue;
+            std::int32_t near[13];
+            for (int i = 0; i < 13; ++i) near[i] = count[d + i - 6];
+            const std::int32_t q = query[k];
+            for (int r = 0; r < 7; ++r) {  // the boxes on diagonal d - 3 + r
+                std::int32_t bound = 0;
+                for (int i = 0; i < 7; ++i) bound += iPositiveWeight[i] * near[r + i];
+                if (bound >= thr) vMarked.push_back(Marked{d - 3 + r, std::max(0, q - iM), std::min(nStarts - 1, q)});
+            }
+        }
+    }
+    // Back to zero counts for the next gene.
+    for (std::size_t k = vMatchBlock[nBlocks >= 2 ? nBlocks - 2 : 0]; k < vMatchBlock[nBlocks]; ++k)
+        --count[vMatchDiag[k]];
+    counts.nMatches += vMatchBlock.back();
+    if (vMarked.empty()) return;
+    counts.nScored += vMarked.size();
+    std::sort(vMarked.begin(), vMarked.end(), [](const Marked& x, const Marked& y) {
+        return x.iDiag != y.iDiag ? x.iDiag < y.iDiag : x.iFrom < y.iFrom;
+    });
+    Marked run = vMarked[0];
+    for (std::size_t i = 1; i < vMarked.size(); ++i) {
+        const Marked& m = vMarked[i];
+        if (m.iDiag == run.iDiag && m.iFrom <= run.iTo + 1) {
+            run.iTo = std::max(run.iTo, m.iTo);
+            continue;
+        }
+        ScoreBoxes(run, tMax, pEnd);
+        run = m;
+    }
+    ScoreBoxes(run, tMax, pEnd);
+}
+
+// Scores the boxes of diagonal run.iDiag at the starts run.iFrom .. run.iTo from every match of the
+// gene on the seven diagonals around, and keeps per start the best at or above its threshold (the
+// highest score, then the lowest target start).
+void CScreenSweep::ScoreBoxes(const Marked& run, std::int32_t tMax, std::int32_t pEnd) {
+    const std::int32_t d = run.iDiag;
+    const std::int32_t sLo = run.iFrom, sHi = run.iTo;
+    if (sLo > sHi) return;
+    // Its matches lie at target positions sLo + d - 3 .. sHi + M + d + 3: the blocks holding them.
+    const std::int32_t span = iM + 7;
+    const std::int32_t pLo = std::max(0, sLo + d - 3);
+    const std::int32_t pHi = std::min(pEnd, sHi + iM + d + 3);
+    if (pLo > pHi) return;
+    const std::size_t kFrom = vMatchBlock[static_cast<std::size_t>(pLo / span)];
+    const std::size_t kTo = vMatchBlock[static_cast<std::size_t>(pHi / span) + 1];
+    const std::int32_t width = sHi - sLo + 2;
+    if (vDiff.size() < static_cast<std::size_t>(width)) vDiff.resize(static_cast<std::size_t>(width));
+    std::fill(vDiff.begin(), vDiff.begin() + width, 0);
+    std::int32_t* diff = vDiff.data();
+    const std::int32_t* diag = vMatchDiag.data();
+    const std::int32_t* query = vMatchQuery.data();
+    for (std::size_t m = kFrom; m < kTo; ++m) {
+        const std::int32_t k = diag[m] - d;
+        if (k < -3 || k > 3) continue;
+        // Query offset o = q - s within max(0, -k) .. M - max(0, k).
+        const std::int32_t q = query[m];
+        const std::int32_t a = std::max(sLo, q - iM + std::max(0, k));
+        const std::int32_t b = std::min(sHi, q - std::max(0, -k));
+        if (a > b) continue;
+        diff[a - sLo] += iWeight[k + 3];
+        diff[b - sLo + 1] -= iWeight[k + 3];
+    }
+    std::int32_t v = 0;
+    for (std::int32_t s = sLo; s <= sHi; ++s) {
+        v += diff[s - sLo];
+        const std::int32_t t = s + d;
+        if (t < 0 || t > tMax) continue;
+        const std::size_t is = static_cast<std::size_t>(s);
+        if (v < vThreshold[is]) continue;
+        if (vPairStamp[is] != iStamp) {
+            vPairStamp[is] = iStamp;
+            vPairScore[is] = v;
+            vPairTarget[is] = t;
+            vTouched.push_back(s);
+        } else if (v > vPairScore[is] || (v == vPairScore[is] && t < vPairTarget[is])) {
+            vPairScore[is] = v;
+            vPairTarget[is] = t;
+        }
+    }
+}
+
+// The gene's best boxes raise the starts' best scores and thresholds and are kept where they reach
+// the threshold.
+void CScreenSweep::Settle(std::int32_t j) {
+    for (const std::int32_t s : vTouched) {
+        const std::size_t is = static_cast<std::size_t>(s);
+        const std::int32_t v = vPairScore[is];
+        if (v > vBest[is]) {
+            vBest[is] = v;
+            const std::int32_t thr = std::max(iPassFloor, LowestPassing(v));
+            if (thr != vThreshold[is]) {
+                vThreshold[is] = thr;
+                vBlockDirty[is >> kBlockBits] = 1;
+                bDirty = true;
+            }
+        }
+        if (v >= vThreshold[is]) vFound.push_back(Found{s, j, v, vPairTarget[is]});
+    }
+    vTouched.clear();
+    UpdateBlockMins();
+}
+
+}  // namespace mirovel

@@ -1,0 +1,163 @@
+// The screen of one gene being designed at all its probe starts at once: for each start s, the best
+// word-hit score B over the other genes and every gene whose best score passes the screen against it
+// (PassesHitScreen), with its best target start. The values are those of the word-hit table
+// (CWordHitScores::BestStart), found without a count per base of the file, so the work stays in the
+// cache at any file size and threads do not wait on memory.
+//
+// The other genes are taken one at a time. A word match of query position q and target position p
+// lies on diagonal p - q. The score of target start t at probe start s adds up the matches on the
+// seven diagonals around t - s whose query positions lie in the window: a box of 7 diagonals and
+// M + 1 query positions (M = L - W), trimmed by up to three positions at its ends. Walking the
+// target's positions in blocks of M + 7, the matches of the block and the one before are counted per
+// diagonal in a small array, so all matches of a box are counted when its last match (highest p)
+// enters. When a match enters and the bound of a box around it (its 7 diagonals' counts at the
+// positive weights) reaches the lowest threshold of the starts whose windows hold it, the box's
+// diagonal and those starts are marked; once the gene's matches are all listed, each run of marked
+// boxes on a diagonal is scored exactly from them. Every box that reaches its start's threshold is
+// marked at its last match, so the best of a gene at a start is exact wherever it reaches the
+// threshold.
+//
+// The threshold of a start is the lowest score that passes against the best found so far, which
+// only rises, and not below a floor. The first sweep of a gene takes its floor from the gene before
+// (below most of its thresholds), which spares the many boxes the first genes would mark from a
+// floor of 1; the starts whose passing scores may lie below that floor are swept again from 1. A
+// start is decided when its best score is above 0; the others (no gene scores above 0 there) are
+// left to the word-hit table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "compare/WordIndex.h"
+#include "core/Records.h"
+#include "input/GeneRecord.h"
+
+namespace mirovel {
+
+// Whether a gene scoring iScore passes the screen of a candidate whose best score is iBest: at least
+// 0.9 x the best and at least the best - 200.
+inline bool PassesHitScreen(std::int32_t iScore, std::int32_t iBest) {
+    return static_cast<double>(iScore) >= 0.9 * static_cast<double>(iBest) &&
+           static_cast<std::int64_t>(iScore) >= static_cast<std::int64_t>(iBest) - 200;
+}
+
+// Work counted by the sweeps of one object (the bench reads them).
+struct ScreenSweepCounts {
+    std::uint64_t nMatches = 0;   // word matches entered
+    std::uint64_t nScored = 0;    // diagonals of boxes marked for scoring around a match
+    std::uint64_t nDecided = 0;   // wanted starts decided
+    std::uint64_t nUndecided = 0; // wanted starts left to the word-hit table
+    std::uint64_t nSweptAgain = 0; // wanted starts swept a second time from a floor of 1
+};
+
+class CScreenSweep {
+public:
+    // For probe length iProbeLength over the gene index of genes (its word length); both must stay
+    // unchanged while the object lives.
+    CScreenSweep(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t iProbeLength);
+
+    // Whether the sweep serves these lengths: a window holds a word, words of at most 8 bases (the
+    // query's words are found through a table of 4^W entries) and windows of at most 248 words (a
+    // diagonal's count fits a byte).
+    static bool Serves(std::int32_t iWordLength, std::int32_t iProbeLength);
+
+    // Works out the screen of gene iGene at every start s with vbWanted[s] (starts 0 ..
+    // vbWanted.size() - 1, at most length - L + 1 of them).
+    void Run(std::int32_t iGene, const std::vector<bool>& vbWanted);
+
+    // Whether start s of the last run is decided: wanted, and some gene scores above 0.
+    bool Decided(std::int32_t s) const {
+        return s >= 0 && static_cast<std::size_t>(s) < vBest.size() && vBest[static_cast<std::size_t>(s)] > 0 &&
+               vWanted[static_cast<std::size_t>(s)] != 0;
+    }
+
+    // The genes passing the screen at decided start s, in gene order: iWordScore (their best score),
+    // iPosition (its lowest target start), iOtherGene; iDistance 0.
+    void Row(std::int32_t s, std::vector<HitRecord>& row) const;
+
+    const ScreenSweepCounts& Counts() const { return counts; }
+
+private:
+    static constexpr std::int32_t kNotWanted = INT32_MAX;
+    struct Found {
+        std::int32_t iStart;  // probe start
+        std::int32_t iGene;
+        std::int32_t iScore;
+        std::int32_t iTarget;  // target start
+    };
+
+    void SetUpQuery();
+    void IndexQuery();
+    void Sweep(std::int32_t iFloor);
+    void SweepGene(std::int32_t j);
+    std::size_t ListMatches(std::int32_t pFrom, std::int32_t pTo, std::size_t k);
+    // Boxes to score: diagonal, first and last start.
+    struct Marked {
+        std::int32_t iDiag;
+        std::int32_t iFrom;
+        std::int32_t iTo;
+    };
+    void ScoreBoxes(const Marked& run, std::int32_t tMax, std::int32_t pEnd);
+    void Settle(std::int32_t j);
+    void UpdateBlockMins();
+
+    const std::vector<GeneRecord>& genes;
+    std::int32_t W = 0;
+    std::int32_t iL = 0;
+    std::int32_t iM = 0;       // L - W
+    std::int32_t iWeight[7] = {};
+    std::int32_t iPositiveWeight[7] = {};
+    std::int32_t iQuery = 0;
+    std::int32_t n = 0;        // query length
+    std::int32_t nStarts = 0;
+    // The query's word positions by code: positions vQueryPos[vCodeStart[c] .. vCodeStart[c + 1]).
+    std::vector<std::int32_t> vCodeStart;
+    std::vector<std::int32_t> vQueryPos;
+    std::vector<std::int32_t> vCodes;   // word codes of the query
+    std::vector<std::uint8_t> vInWindow;
+    std::vector<std::int32_t> vTargetCodes;
+    // Per code, its first four query positions and how many there are (the matches of a target
+    // position are written four at a time, without a branch on their number).
+    std::vector<std::int32_t> vFirstFour;
+    std::vector<std::int32_t> vCodeCount;
+    std::int32_t iMostPerPosition = 4;  // the most matches a target position can have (at least 4)
+    // The matches of the gene being swept in target position order (diagonal and query position),
+    // and where each block of M + 7 target positions starts among them.
+    std::vector<std::int32_t> vMatchDiag;
+    std::vector<std::int32_t> vMatchQuery;
+    std::vector<std::size_t> vMatchBlock;
+    // Matches per diagonal of the block of target positions being walked and the one before it: at
+    // least those of the last M + 7 positions.
+    std::vector<std::uint8_t> vCount;
+    std::int64_t iCountZero = 0;        // index of diagonal 0 in vCount
+    // Per start: the best score found so far and the threshold (kNotWanted: not wanted).
+    std::vector<std::int32_t> vBest;
+    std::vector<std::int32_t> vThreshold;
+    std::vector<std::uint8_t> vWanted;
+    std::int32_t iPassFloor = 1;   // the lowest threshold of the sweep under way
+    std::int32_t iNextFloor = 1;   // the first sweep's floor for the next gene
+    std::vector<std::int32_t> vScratch;
+    // Per block of 32 starts, the lowest threshold; per block of 32 query positions, the lowest
+    // threshold of the starts whose windows hold one of them.
+    std::vector<std::int32_t> vBlockMin;
+    std::vector<std::int32_t> vQueryMin;
+    std::vector<std::uint8_t> vBlockDirty;
+    bool bDirty = false;
+    // The best box of the gene being swept per start (valid when its stamp equals the gene).
+    std::vector<std::int32_t> vPairScore;
+    std::vector<std::int32_t> vPairTarget;
+    std::vector<std::int32_t> vPairStamp;
+    std::int32_t iStamp = -1;  // the gene being swept
+    std::vector<std::int32_t> vTouched;
+    // The boxes a gene's sweep marked, and the score changes along the starts of a run of them.
+    std::vector<Marked> vMarked;
+    std::vector<std::int32_t> vDiff;
+    std::vector<Found> vFound;
+    // The rows: per start, vRowStart[s] .. vRowStart[s + 1] in vRows.
+    std::vector<std::int32_t> vRowStart;
+    std::vector<HitRecord> vRows;
+    ScreenSweepCounts counts;
+};
+
+}  // namespace mirovel

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "MixedGenes.h"
+#include "TestSupport.h"
+#include "compare/ScreenSweep.h"
+#include "compare/WordHitScore.h"
+#include "compare/WordIndex.h"
+
+// The sweep of all starts of a gene against the dense scan kept as its reference: at every wanted
+// start, a start is decided exactly when some other gene scores above 0, and its row holds every
+// gene passing the screen against the best score, in gene order, with the dense scan's best score
+// and target start.
+
+namespace mirovel {
+namespace {
+
+using Codes = std::vector<BaseCode>;
+using test::StageSetup;
+
+// Genes with copies of each other (whole, mutated, overlapping), repeats, N bases, genes at and
+// below the probe length, and a tail of plain random genes, whose best scores come from chance
+// matches alone.
+std::vector<Codes> MixedGenes(unsigned seed, int L, int nRandom) {
+    std::vector<Codes> seqs = test::MixedGenes(seed, L);
+    std::mt19937 rng(seed);
+    for (int i = 0; i < nRandom; ++i) seqs.push_back(test::RandomWithNs(100 + rng() % 400, seed + 100u + static_cast<unsigned>(i)));
+    seqs.push_back(seqs[0]);  // an identical copy: equal scores, the lower gene first
+    return seqs;
+}
+
+// Sweeps gene g at the wanted starts and compares every one with the dense scan.
+testing::AssertionResult SameScreen(const StageSetup& setup, CScreenSweep& sweep, int g, const std::vector<bool>& wanted,
+                                    long& nDecided) {
+    const int nGenes = static_cast<int>(setup.vGenes.size());
+    const int L = setup.params.iProbeLength;
+    sweep.Run(g, wanted);
+    CWordHitScores dense(setup.vGenes, setup.index, L, g, HitScoreMethod::kDense);
+    std::vector<HitRecord> whole(static_cast<std::size_t>(nGenes));
+    std::vector<HitRecord> row;
+    for (int s = 0; s < static_cast<int>(wanted.size()); ++s) {
+        if (!wanted[static_cast<std::size_t>(s)]) {
+            if (sweep.Decided(s)) return testing::AssertionFailure() << "g=" << g << " s=" << s << ": decided, not wanted";
+            continue;
+        }
+        dense.AdvanceTo(s);
+        dense.FillHitRow(whole.data());
+        std::int32_t best = INT_MIN;
+        for (int j = 0; j < nGenes; ++j)
+            if (j != g) best = std::max(best, whole[static_cast<std::size_t>(j)].iWordScore);
+        if (sweep.Decided(s) != (best > 0))
+            return testing::AssertionFailure() << "g=" << g << " s=" << s << ": decided " << sweep.Decided(s)
+                                               << ", best score " << best;
+        if (best <= 0) continue;
+        ++nDecided;
+        std::vector<HitRecord> expected;
+        for (int j = 0; j < nGenes; ++j) {
+            const HitRecord& r = whole[static_cast<std::size_t>(j)];
+            if (j != g && PassesHitScreen(r.iWordScore, best)) expected.push_back(HitRecord{r.iWordScore, r.iPosition, j, 0});
+        }
+        sweep.Row(s, row);
+        if (row.size() != expected.size())
+            return testing::AssertionFailure() << "g=" << g << " s=" << s << ": " << row.size() << " genes pass, the scan has "
+                                               << expected.size() << " (best " << best << ")";
+        for (std::size_t i = 0; i < row.size(); ++i)
+            if (row[i].iOtherGene != expected[i].iOtherGene || row[i].iWordScore != expected[i].iWordScore ||
+                row[i].iPosition != expected[i].iPosition || row[i].iDistance != 0)
+                return testing::AssertionFailure()
+                       << "g=" << g << " s=" << s << " entry " << i << ": gene " << row[i].iOtherGene << " score "
+                       << row[i].iWordScore << " at " << row[i].iPosition << ", the scan: gene " << expected[i].iOtherGene
+                       << " score " << expected[i].iWordScore << " at " << expected[i].iPosition;
+    }
+    return testing::AssertionSuccess();
+}
+
+struct Shape {
+    int L;
+    int W;
+};
+
+// Every gene of mixed files at several probe and word lengths (short ones give negative weights and
+// starts where no gene scores above 0), every start wanted or a random half, one object serving the
+// genes in turn.
+TEST(ScreenSweepTest, RowsMatchDenseScanAtEveryStart) {
+    std::uint64_t nSweptAgain = 0;  // starts whose first sweep (from the last gene's floor) did not decide
+    for (const Shape shape : {Shape{50, 5}, Shape{24, 4}, Shape{36, 8}, Shape{30, 3}, Shape{12, 6}}) {
+        for (unsigned seed : {3u, 17u}) {
+            SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W << " seed=" << seed);
+            StageSetup setup;
+            test::BuildStageSetup(setup, MixedGenes(seed, shape.L, 25), shape.W, shape.L);
+            ASSERT_TRUE(CScreenSweep::Serves(shape.W, shape.L));
+            CScreenSweep sweep(setup.vGenes, setup.index, shape.L);
+            std::mt19937 rng(seed);
+            long nDecided = 0;
+            for (int g = 0; g < static_cast<int>(setup.vGenes.size()); ++g) {
+                const int n = static_cast<int>(setup.vGenes[static_cast<std::size_t>(g)].vSequence.size());
+                const int nStarts = std::max(n - shape.L, 0);
+                std::vector<bool> wanted(static_cast<std::size_t>(nStarts), true);
+                if (g % 2 == 1)
+                    for (std::size_t s = 0; s < wanted.size(); ++s) wanted[s] = rng() % 2 == 0;
+                ASSERT_TRUE(SameScreen(setup, sweep, g, wanted, nDecided));
+            }
+            EXPECT_GT(nDecided, 1000);
+            EXPECT_GT(sweep.Counts().nScored, 0u);
+            nSweptAgain += sweep.Counts().nSweptAgain;
+        }
+    }
+    EXPECT_GT(nSweptAgain, 0u);
+}
+
+// A gene whose starts no other gene shares a word with is left undecided; the lengths the sweep
+// does not serve leave every start undecided.
+TEST(ScreenSweepTest, UndecidedStarts) {
+    StageSetup setup;
+    test::BuildStageSetup(setup, {test::RepeatUnit("A", 80), test::RepeatUnit("C", 80), test::RandomWithNs(90, 4)}, 5, 30);
+    CScreenSweep sweep(setup.vGenes, setup.index, 30);
+    long nDecided = 0;
+    ASSERT_TRUE(SameScreen(setup, sweep, 0, std::vector<bool>(50, true), nDecided));
+    for (int s = 0; s < 50; ++s) EXPECT_FALSE(sweep.Decided(s)) << s;
+    EXPECT_FALSE(CScreenSweep::Serves(9, 50));
+    EXPECT_FALSE(CScreenSweep::Serves(5, 4));
+    EXPECT_FALSE(CScreenSweep::Serves(5, 260));
+    EXPECT_TRUE(CScreenSweep::Serves(5, 252));
+}
+
+}  // namespace
+}  // namespace mirovel
