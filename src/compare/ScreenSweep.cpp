@@ -277,6 +277,8 @@ void CScreenSweep::UpdateBlockMins() {
         for (std::int64_t b = lo; b <= hi; ++b) m = std::min(m, vBlockMin[static_cast<std::size_t>(b)]);
         vQueryMin[qb] = m;
     }
+    iLowestThreshold = kNotWanted;
+    for (const std::int32_t m : vBlockMin) iLowestThreshold = std::min(iLowestThreshold, m);
 }
 
 // Appends the matches of target positions pFrom .. pTo (codes in vTargetCodes) at k, in position
@@ -319,7 +321,7 @@ void CScreenSweep::SweepGene(std::int32_t j) {
     const std::vector<BaseCode>& seq = genes[static_cast<std::size_t>(j)].vSequence;
     const std::int32_t len = static_cast<std::int32_t>(seq.size());
     const std::int32_t tMax = len - iL - 1;  // last scanned target start
-    if (tMax < 0) return;
+    if (tMax < 0 || iLowestThreshold == kNotWanted) return;
     iStamp = j;
     // A match at p lies in boxes of target starts p - M .. p: none past tMax + M.
     const std::int32_t pEnd = std::min(len - W, tMax + iM);
@@ -329,7 +331,9 @@ void CScreenSweep::SweepGene(std::int32_t j) {
     vMatchBlock.assign(1, 0);
     const std::int32_t* queryMin = vQueryMin.data();
     std::uint8_t* const count = vCount.data() + iCountZero;
-    const std::int32_t L = iL;
+    // A box reaching the lowest threshold holds at least this many matches (each weighs L at most):
+    // the test every match takes before its own starts' threshold is looked up.
+    const std::int32_t iNeed = (iLowestThreshold + iL - 1) / iL;
     const std::size_t iBlockRoom = static_cast<std::size_t>(span) * static_cast<std::size_t>(iMostPerPosition) + 4;
     vMarked.clear();
     for (std::size_t b = 0; b < nBlocks; ++b) {
@@ -343,20 +347,25 @@ void CScreenSweep::SweepGene(std::int32_t j) {
         vMatchBlock.push_back(ListMatches(pFrom, std::min(pEnd, pFrom + span - 1), kBegin));
         const std::int32_t* diag = vMatchDiag.data();
         const std::int32_t* query = vMatchQuery.data();
-        if (b >= 2)  // the block two back leaves
-            for (std::size_t k = vMatchBlock[b - 2]; k < vMatchBlock[b - 1]; ++k) --count[diag[k]];
+        // Bounds in locals: a byte written through count could alias the members, which would then
+        // be read again after every write.
+        if (b >= 2) {  // the block two back leaves
+            const std::size_t kLeaveEnd = vMatchBlock[b - 1];
+            for (std::size_t k = vMatchBlock[b - 2]; k < kLeaveEnd; ++k) --count[diag[k]];
+        }
         const std::size_t kEnd = vMatchBlock[b + 1];
-        for (std::size_t k = vMatchBlock[b]; k < kEnd; ++k) {
+        const std::size_t kStart = vMatchBlock[b];
+        for (std::size_t k = kStart; k < kEnd; ++k) {
             const std::int32_t d = diag[k];
             // The counts around are read before this one rises: a read of the byte just written
             // would wait for the write to land.
             const std::int32_t around = Around13(count + d) + 1;
             ++count[d];
-            const std::int32_t thr = queryMin[query[k] >> kBlockBits];
-            if (around * L < thr) continue;
+            if (around < iNeed) continue;
+            const std::int32_t q = query[k];
+            const std::int32_t thr = queryMin[q >> kBlockBits];
             std::int32_t near[13];
             for (int i = 0; i < 13; ++i) near[i] = count[d + i - 6];
-            const std::int32_t q = query[k];
             for (int r = 0; r < 7; ++r) {  // the boxes on diagonal d - 3 + r
                 std::int32_t bound = 0;
                 for (int i = 0; i < 7; ++i) bound += iPositiveWeight[i] * near[r + i];

@@ -142,6 +142,7 @@ private:
     // threshold of the starts whose windows hold one of them.
     std::vector<std::int32_t> vBlockMin;
     std::vector<std::int32_t> vQueryMin;
+    std::int32_t iLowestThreshold = kNotWanted;  // of all starts
     std::vector<std::uint8_t> vBlockDirty;
     bool bDirty = false;
     // The best box of the gene being swept per start (valid when its stamp equals the gene).
