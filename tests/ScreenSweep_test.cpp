@@ -128,5 +128,17 @@ TEST(ScreenSweepTest, UndecidedStarts) {
     EXPECT_TRUE(CScreenSweep::Serves(5, 252));
 }
 
+// The sweep pays from half a word hit per base of the file (starts / 4^W) up to a million starts.
+TEST(ScreenSweepTest, PaysForLongGenesOnly) {
+    struct Case {
+        std::int64_t nStarts;
+        int W;
+        bool bPays;
+    };
+    for (const Case c : {Case{512, 5, true}, Case{511, 5, false}, Case{0, 5, false}, Case{1 << 20, 5, true},
+                         Case{(1 << 20) + 1, 5, false}, Case{32768, 8, true}, Case{32767, 8, false}, Case{1 << 19, 9, false}})
+        EXPECT_EQ(CScreenSweep::Pays(c.nStarts, c.W), c.bPays) << c.nStarts << " starts, W=" << c.W;
+}
+
 }  // namespace
 }  // namespace mirovel

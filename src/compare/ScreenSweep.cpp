@@ -18,7 +18,6 @@ namespace {
 // load from 6 before it) are read without a bounds test.
 constexpr std::int64_t kPad = 16;
 constexpr std::int32_t kBlockBits = 5;  // blocks of 32 starts (and of 32 query positions)
-constexpr std::int32_t kLongestWord = 8;
 constexpr std::int32_t kMostWindowWords = 248;
 
 // Matches on the 13 diagonals x[-6] .. x[6].

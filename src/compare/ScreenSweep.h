@@ -62,6 +62,16 @@ public:
     // diagonal's count fits a byte).
     static bool Serves(std::int32_t iWordLength, std::int32_t iProbeLength);
 
+    // Whether sweeping pays for a gene with nStarts starts to screen: the sweep visits every base of
+    // the file once per gene, the word-hit table only the hits of the words the gene's windows hold
+    // (about nStarts / 4^W per base of the file). Below half a hit per base, as for genes of a few
+    // hundred bases among many, the table does less work. Genes of more than a million starts keep
+    // the table too: the sweep's arrays take about 30 bytes per start of the gene.
+    static bool Pays(std::int64_t nStarts, std::int32_t iWordLength) {
+        return iWordLength >= 1 && iWordLength <= kLongestWord && 2 * nStarts >= (std::int64_t{1} << (2 * iWordLength)) &&
+               nStarts <= kMostStarts;
+    }
+
     // Works out the screen of gene iGene at every start s with vbWanted[s] (starts 0 ..
     // vbWanted.size() - 1, at most length - L + 1 of them).
     void Run(std::int32_t iGene, const std::vector<bool>& vbWanted);
@@ -80,6 +90,8 @@ public:
 
 private:
     static constexpr std::int32_t kNotWanted = INT32_MAX;
+    static constexpr std::int32_t kLongestWord = 8;
+    static constexpr std::int64_t kMostStarts = std::int64_t{1} << 20;
     struct Found {
         std::int32_t iStart;  // probe start
         std::int32_t iGene;

@@ -299,10 +299,21 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     }
     // Messages and traces of the search: a copy taking over the candidates would not repeat them.
     CCountingPlatform counted(platform);
-    // The unique pass screens every start at once where the sweep serves the lengths, and reads the
-    // word-hit table (set to this gene at its first use) only where the sweep leaves a start undecided.
-    const bool bSweep = bScreened && !bGroupPass && ctx.kernels.bScreenSweep &&
-                        CScreenSweep::Serves(ctx.index.wordIndex.iWordLength, L);
+    // The unique pass screens every start at once where the sweep serves the lengths and pays for
+    // the gene, and reads the word-hit table (set to this gene at its first use) where it does not,
+    // or where the sweep leaves a start undecided.
+    bool bSweep = bScreened && !bGroupPass && ctx.kernels.bScreenSweep &&
+                  CScreenSweep::Serves(ctx.index.wordIndex.iWordLength, L);
+    if (bSweep) {
+        work.vbSwept.assign(static_cast<std::size_t>(nPositions), false);
+        std::int64_t nSwept = 0;
+        for (std::int32_t s = 0; s < nPositions; ++s) {
+            const bool b = result.vbLocalPass[static_cast<std::size_t>(s)] && result.vbCrossPass[static_cast<std::size_t>(s)];
+            work.vbSwept[static_cast<std::size_t>(s)] = b;
+            nSwept += b ? 1 : 0;
+        }
+        bSweep = CScreenSweep::Pays(nSwept, ctx.index.wordIndex.iWordLength);
+    }
     CWordHitScores* scores = bScreened && !bSweep ? &ScoreTable(ctx, iGene, work) : nullptr;
     if (bSweep) {
         if (!work.sweep || work.pSweepIndex != &ctx.index || work.iSweepLength != L) {
@@ -310,10 +321,6 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
             work.pSweepIndex = &ctx.index;
             work.iSweepLength = L;
         }
-        work.vbSwept.assign(static_cast<std::size_t>(nPositions), false);
-        for (std::int32_t s = 0; s < nPositions; ++s)
-            work.vbSwept[static_cast<std::size_t>(s)] =
-                result.vbLocalPass[static_cast<std::size_t>(s)] && result.vbCrossPass[static_cast<std::size_t>(s)];
         work.sweep->Run(iGene, work.vbSwept);
     }
 
