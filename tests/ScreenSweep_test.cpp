@@ -128,6 +128,19 @@ TEST(ScreenSweepTest, UndecidedStarts) {
     EXPECT_TRUE(CScreenSweep::Serves(5, 252));
 }
 
+// A stop ends a run between genes with RunStopped; the object then serves the next run as if new.
+TEST(ScreenSweepTest, StopEndsTheRunAndLeavesTheObjectReady) {
+    StageSetup setup;
+    test::BuildStageSetup(setup, MixedGenes(9, 50, 5), 5, 50);
+    CScreenSweep sweep(setup.vGenes, setup.index, 50);
+    StopFlag stop(true);
+    const std::vector<bool> all(210, true);
+    EXPECT_THROW(sweep.Run(0, all, &stop), RunStopped);
+    long nDecided = 0;
+    EXPECT_TRUE(SameScreen(setup, sweep, 0, all, nDecided));
+    EXPECT_GT(nDecided, 100);
+}
+
 // The sweep pays from half a word hit per base of the file (starts / 4^W) up to a million starts.
 TEST(ScreenSweepTest, PaysForLongGenesOnly) {
     struct Case {

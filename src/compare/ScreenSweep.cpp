@@ -83,7 +83,7 @@ bool CScreenSweep::Serves(std::int32_t iWordLength, std::int32_t iProbeLength) {
            iProbeLength - iWordLength + 1 <= kMostWindowWords;
 }
 
-void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted) {
+void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted, const StopFlag* pStop) {
     iQuery = iGene;
     const GeneRecord& query = genes[static_cast<std::size_t>(iGene)];
     n = static_cast<std::int32_t>(query.vSequence.size());
@@ -109,7 +109,7 @@ void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted) {
     // First with the floor the last gene's thresholds suggest; the starts whose passing scores may
     // lie below it are swept again from a floor of 1.
     const std::int32_t iFloor = iNextFloor;
-    Sweep(iFloor);
+    Sweep(iFloor, pStop);
     if (iFloor > 1) {
         bool bAgain = false;
         for (std::int32_t s = 0; s < nStarts; ++s) {
@@ -131,7 +131,7 @@ void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted) {
                                         [&](const Found& f) { return vThreshold[static_cast<std::size_t>(f.iStart)] != kNotWanted; }),
                          vFound.end());
             IndexQuery();
-            Sweep(1);
+            Sweep(1, pStop);
         }
     }
     // The next gene starts from a floor below most of this gene's thresholds: three quarters of
@@ -231,7 +231,7 @@ void CScreenSweep::SetUpQuery() {
 
 // One sweep over every other gene for the starts with a threshold (the others kNotWanted), whose
 // thresholds start from iFloor.
-void CScreenSweep::Sweep(std::int32_t iFloor) {
+void CScreenSweep::Sweep(std::int32_t iFloor, const StopFlag* pStop) {
     iPassFloor = std::max(1, iFloor);
     for (std::int32_t s = 0; s < nStarts; ++s)
         if (vThreshold[static_cast<std::size_t>(s)] != kNotWanted) vThreshold[static_cast<std::size_t>(s)] = iPassFloor;
@@ -242,6 +242,8 @@ void CScreenSweep::Sweep(std::int32_t iFloor) {
     vTouched.clear();
     const std::int32_t nGenes = static_cast<std::int32_t>(genes.size());
     for (std::int32_t j = 0; j < nGenes; ++j) {
+        // Between genes the counts are all zero again: a stop leaves the object ready for a run.
+        if ((j & 63) == 0) ThrowIfStopped(pStop);
         if (j == iQuery) continue;
         SweepGene(j);
         Settle(j);

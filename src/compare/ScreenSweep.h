@@ -31,6 +31,7 @@
 
 #include "compare/WordIndex.h"
 #include "core/Records.h"
+#include "core/StopFlag.h"
 #include "input/GeneRecord.h"
 
 namespace mirovel {
@@ -73,8 +74,9 @@ public:
     }
 
     // Works out the screen of gene iGene at every start s with vbWanted[s] (starts 0 ..
-    // vbWanted.size() - 1, at most length - L + 1 of them).
-    void Run(std::int32_t iGene, const std::vector<bool>& vbWanted);
+    // vbWanted.size() - 1, at most length - L + 1 of them). Throws RunStopped, between two other
+    // genes, once pStop is set (null: never).
+    void Run(std::int32_t iGene, const std::vector<bool>& vbWanted, const StopFlag* pStop = nullptr);
 
     // Whether start s of the last run is decided: wanted, and some gene scores above 0.
     bool Decided(std::int32_t s) const {
@@ -101,7 +103,7 @@ private:
 
     void SetUpQuery();
     void IndexQuery();
-    void Sweep(std::int32_t iFloor);
+    void Sweep(std::int32_t iFloor, const StopFlag* pStop);
     void SweepGene(std::int32_t j);
     std::size_t ListMatches(std::int32_t pFrom, std::int32_t pTo, std::size_t k);
     // Boxes to score: diagonal, first and last start.

@@ -321,7 +321,7 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
             work.pSweepIndex = &ctx.index;
             work.iSweepLength = L;
         }
-        work.sweep->Run(iGene, work.vbSwept);
+        work.sweep->Run(iGene, work.vbSwept, ctx.pStop);
     }
 
     std::vector<HitRecord>& row = work.vRow;
