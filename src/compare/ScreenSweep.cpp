@@ -43,28 +43,6 @@ std::int32_t LowestPassing(std::int32_t best) {
     return static_cast<std::int32_t>(x);
 }
 
-// Code of the word of W bases at each position 0 .. last of seq (-1 where a base is N).
-void TargetCodes(const std::vector<BaseCode>& seq, std::int32_t W, std::int32_t last, std::vector<std::int32_t>& out) {
-    out.resize(static_cast<std::size_t>(last + 1));
-    const std::uint32_t mask = (std::uint32_t{1} << (2 * W)) - 1;
-    std::uint32_t code = 0;
-    std::int32_t run = 0;
-    const BaseCode* b = seq.data();
-    std::int32_t* o = out.data();
-    for (std::int32_t l = 0; l < last + W; ++l) {
-        const std::uint32_t base = b[l];
-        if (base > 3) {
-            run = 0;
-            code = 0;
-        } else {
-            code = ((code << 2) | base) & mask;
-            ++run;
-        }
-        const std::int32_t p = l - W + 1;
-        if (p >= 0) o[p] = run >= W ? static_cast<std::int32_t>(code) : -1;
-    }
-}
-
 }  // namespace
 
 CScreenSweep::CScreenSweep(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t iProbeLength)
@@ -212,7 +190,7 @@ void CScreenSweep::IndexQuery() {
 void CScreenSweep::SetUpQuery() {
     const GeneRecord& query = genes[static_cast<std::size_t>(iQuery)];
     const std::int32_t qLast = nStarts - 1 + iM;  // last query position of a window
-    TargetCodes(query.vSequence, W, qLast, vCodes);
+    WordCodes(query.vSequence, W, vCodes);
     IndexQuery();
 
     const std::size_t nBlocks = (static_cast<std::size_t>(nStarts) + 31) >> kBlockBits;
@@ -326,7 +304,7 @@ void CScreenSweep::SweepGene(std::int32_t j) {
     iStamp = j;
     // A match at p lies in boxes of target starts p - M .. p: none past tMax + M.
     const std::int32_t pEnd = std::min(len - W, tMax + iM);
-    TargetCodes(seq, W, pEnd, vTargetCodes);
+    WordCodes(seq, W, vTargetCodes);
     const std::int32_t span = iM + 7;
     const std::size_t nBlocks = static_cast<std::size_t>(pEnd / span) + 1;
     vMatchBlock.assign(1, 0);

@@ -32,8 +32,6 @@ void FreeEnergyWith(const BaseCode* pProbe, std::int32_t L, const BaseCode* pTar
 
 std::int32_t RoundDeviation(double v) { return static_cast<std::int32_t>(std::floor(v + 0.5)); }
 
-bool PassesScreen(std::int32_t iScore, std::int32_t iBest) { return PassesHitScreen(iScore, iBest); }
-
 }  // namespace
 
 CandidateHit BestOfRow(std::int32_t iGene, std::int32_t s, const std::vector<HitRecord>& row) {
@@ -61,7 +59,7 @@ CandidateHit ScreenedStage1(CWordHitScores& scores, std::int32_t iGene, std::int
         // The known genes decide when their best is at the floor or above and a gene below the
         // floor (scoring floor - 1 at most) cannot pass the screen: then no other gene is the best
         // or passes.
-        if (hit.iScore >= floor && !PassesScreen(floor - 1, hit.iScore)) return hit;
+        if (hit.iScore >= floor && !PassesHitScreen(floor - 1, hit.iScore)) return hit;
         // Otherwise a lower floor: with the best known, one a share below the lowest passing
         // score decides; with no gene known, half the floor, down to 1 (every gene scoring above 0).
         std::int32_t iWanted = floor / 2;
@@ -92,7 +90,7 @@ bool ScreenedStage2(const DesignContext& ctx, std::int32_t iGene, const Candidat
     for (const HitRecord& r : row) {
         const std::int32_t j = r.iOtherGene;
         if (j == iGene) continue;
-        if (!PassesScreen(r.iWordScore, hit.iScore)) continue;
+        if (!PassesHitScreen(r.iWordScore, hit.iScore)) continue;
         const std::vector<BaseCode>& target = ctx.vGenes[static_cast<std::size_t>(j)].vSequence;
         const std::int32_t len = static_cast<std::int32_t>(target.size());
         const std::int32_t first = std::max(0, r.iPosition - kStretchSlack);
