@@ -46,7 +46,7 @@ std::int32_t LowestPassing(std::int32_t best) {
 }  // namespace
 
 CScreenSweep::CScreenSweep(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t iProbeLength)
-    : genes(genes) {
+    : genes(genes), index(index) {
     W = index.wordIndex.iWordLength;
     iL = iProbeLength;
     iM = iL - W;
@@ -163,7 +163,7 @@ void CScreenSweep::IndexQuery() {
         if (q - iM - 1 >= 0 && vThreshold[static_cast<std::size_t>(q - iM - 1)] != kNotWanted) --nOpen;
         inWindow[static_cast<std::size_t>(q)] = nOpen > 0;
     }
-    vCodeStart.assign((std::size_t{1} << (2 * W)) + 1, 0);
+    vCodeStart.assign((std::size_t{1} << (2 * W)) + 2, 0);
     for (std::int32_t q = 0; q <= qLast; ++q)
         if (vCodes[static_cast<std::size_t>(q)] >= 0 && inWindow[static_cast<std::size_t>(q)])
             ++vCodeStart[static_cast<std::size_t>(vCodes[static_cast<std::size_t>(q)]) + 1];
@@ -260,33 +260,27 @@ void CScreenSweep::UpdateBlockMins() {
     for (const std::int32_t m : vBlockMin) iLowestThreshold = std::min(iLowestThreshold, m);
 }
 
-// Appends the matches of target positions pFrom .. pTo (codes in vTargetCodes) at k, in position
-// order; returns the new end. The buffers hold room for them (iMostPerPosition per position).
-std::size_t CScreenSweep::ListMatches(std::int32_t pFrom, std::int32_t pTo, std::size_t k) {
-    const std::int32_t* tc = vTargetCodes.data();
+// Appends the matches of target positions pFrom .. pTo (word codes tc, 4^W where no word starts) at
+// k, in position order; returns the new end. The buffer holds room for them (iMostPerPosition per
+// position, and 4 more).
+template <typename Code>
+std::size_t CScreenSweep::ListMatches(const Code* tc, std::int32_t pFrom, std::int32_t pTo, std::size_t k) {
     const std::int32_t* four = vFirstFour.data();
     const std::int32_t* number = vCodeCount.data();
-    std::int32_t* diag = vMatchDiag.data();
-    std::int32_t* query = vMatchQuery.data();
+    Match* out = vMatches.data();
     for (std::int32_t p = pFrom; p <= pTo; ++p) {
-        const std::int32_t c = tc[p];
-        if (c < 0) continue;
-        const std::int32_t* f = four + 4 * static_cast<std::size_t>(c);
-        for (int i = 0; i < 4; ++i) {
-            query[k + static_cast<std::size_t>(i)] = f[i];
-            diag[k + static_cast<std::size_t>(i)] = p - f[i];
-        }
+        const std::size_t c = tc[p];
+        const std::int32_t* f = four + 4 * c;
+        for (int i = 0; i < 4; ++i) out[k + static_cast<std::size_t>(i)] = Match{p - f[i], f[i]};
         const std::int32_t m = number[c];
         if (m <= 4) {
             k += static_cast<std::size_t>(m);
             continue;
         }
         k += 4;
-        for (std::int32_t i = vCodeStart[static_cast<std::size_t>(c)] + 4; i < vCodeStart[static_cast<std::size_t>(c) + 1]; ++i) {
+        for (std::int32_t i = vCodeStart[c] + 4; i < vCodeStart[c + 1]; ++i) {
             const std::int32_t q = vQueryPos[static_cast<std::size_t>(i)];
-            query[k] = q;
-            diag[k] = p - q;
-            ++k;
+            out[k++] = Match{p - q, q};
         }
     }
     return k;
@@ -304,7 +298,16 @@ void CScreenSweep::SweepGene(std::int32_t j) {
     iStamp = j;
     // A match at p lies in boxes of target starts p - M .. p: none past tMax + M.
     const std::int32_t pEnd = std::min(len - W, tMax + iM);
-    WordCodes(seq, W, vTargetCodes);
+    // The gene's word codes: the index's, or worked out here for longer words.
+    const std::uint16_t* pShared = nullptr;
+    if (!index.vShortWordCodes.empty()) {
+        pShared = index.vShortWordCodes.data() + index.vGeneCodes[static_cast<std::size_t>(j)].iSeqOffset;
+    } else {
+        WordCodes(seq, W, vTargetCodes);
+        const std::int32_t iNoWord = std::int32_t{1} << (2 * W);
+        for (std::int32_t& c : vTargetCodes)
+            if (c < 0) c = iNoWord;
+    }
     const std::int32_t span = iM + 7;
     const std::size_t nBlocks = static_cast<std::size_t>(pEnd / span) + 1;
     vMatchBlock.assign(1, 0);
@@ -318,30 +321,28 @@ void CScreenSweep::SweepGene(std::int32_t j) {
     for (std::size_t b = 0; b < nBlocks; ++b) {
         // The block's matches are listed just before they are walked, while the lines are at hand.
         const std::size_t kBegin = vMatchBlock[b];
-        if (vMatchDiag.size() < kBegin + iBlockRoom) {
-            vMatchDiag.resize(2 * (kBegin + iBlockRoom));
-            vMatchQuery.resize(2 * (kBegin + iBlockRoom));
-        }
+        if (vMatches.size() < kBegin + iBlockRoom) vMatches.resize(2 * (kBegin + iBlockRoom));
         const std::int32_t pFrom = static_cast<std::int32_t>(b) * span;
-        vMatchBlock.push_back(ListMatches(pFrom, std::min(pEnd, pFrom + span - 1), kBegin));
-        const std::int32_t* diag = vMatchDiag.data();
-        const std::int32_t* query = vMatchQuery.data();
+        const std::int32_t pTo = std::min(pEnd, pFrom + span - 1);
+        vMatchBlock.push_back(pShared ? ListMatches(pShared, pFrom, pTo, kBegin)
+                                      : ListMatches(vTargetCodes.data(), pFrom, pTo, kBegin));
+        const Match* match = vMatches.data();
         // Bounds in locals: a byte written through count could alias the members, which would then
         // be read again after every write.
         if (b >= 2) {  // the block two back leaves
             const std::size_t kLeaveEnd = vMatchBlock[b - 1];
-            for (std::size_t k = vMatchBlock[b - 2]; k < kLeaveEnd; ++k) --count[diag[k]];
+            for (std::size_t k = vMatchBlock[b - 2]; k < kLeaveEnd; ++k) --count[match[k].iDiag];
         }
         const std::size_t kEnd = vMatchBlock[b + 1];
         const std::size_t kStart = vMatchBlock[b];
         for (std::size_t k = kStart; k < kEnd; ++k) {
-            const std::int32_t d = diag[k];
+            const std::int32_t d = match[k].iDiag;
             // The counts around are read before this one rises: a read of the byte just written
             // would wait for the write to land.
             const std::int32_t around = Around13(count + d) + 1;
             ++count[d];
             if (around < iNeed) continue;
-            const std::int32_t q = query[k];
+            const std::int32_t q = match[k].iQuery;
             const std::int32_t thr = queryMin[q >> kBlockBits];
             std::int32_t near[13];
             for (int i = 0; i < 13; ++i) near[i] = count[d + i - 6];
@@ -354,7 +355,7 @@ void CScreenSweep::SweepGene(std::int32_t j) {
     }
     // Back to zero counts for the next gene.
     for (std::size_t k = vMatchBlock[nBlocks >= 2 ? nBlocks - 2 : 0]; k < vMatchBlock[nBlocks]; ++k)
-        --count[vMatchDiag[k]];
+        --count[vMatches[k].iDiag];
     counts.nMatches += vMatchBlock.back();
     if (vMarked.empty()) return;
     counts.nScored += vMarked.size();
@@ -392,13 +393,12 @@ void CScreenSweep::ScoreBoxes(const Marked& run, std::int32_t tMax, std::int32_t
     if (vDiff.size() < static_cast<std::size_t>(width)) vDiff.resize(static_cast<std::size_t>(width));
     std::fill(vDiff.begin(), vDiff.begin() + width, 0);
     std::int32_t* diff = vDiff.data();
-    const std::int32_t* diag = vMatchDiag.data();
-    const std::int32_t* query = vMatchQuery.data();
+    const Match* match = vMatches.data();
     for (std::size_t m = kFrom; m < kTo; ++m) {
-        const std::int32_t k = diag[m] - d;
+        const std::int32_t k = match[m].iDiag - d;
         if (k < -3 || k > 3) continue;
         // Query offset o = q - s within max(0, -k) .. M - max(0, k).
-        const std::int32_t q = query[m];
+        const std::int32_t q = match[m].iQuery;
         const std::int32_t a = std::max(sLo, q - iM + std::max(0, k));
         const std::int32_t b = std::min(sHi, q - std::max(0, -k));
         if (a > b) continue;

@@ -105,7 +105,8 @@ private:
     void IndexQuery();
     void Sweep(std::int32_t iFloor, const StopFlag* pStop);
     void SweepGene(std::int32_t j);
-    std::size_t ListMatches(std::int32_t pFrom, std::int32_t pTo, std::size_t k);
+    template <typename Code>
+    std::size_t ListMatches(const Code* tc, std::int32_t pFrom, std::int32_t pTo, std::size_t k);
     // Boxes to score: diagonal, first and last start.
     struct Marked {
         std::int32_t iDiag;
@@ -117,6 +118,7 @@ private:
     void UpdateBlockMins();
 
     const std::vector<GeneRecord>& genes;
+    const GeneIndex& index;
     std::int32_t W = 0;
     std::int32_t iL = 0;
     std::int32_t iM = 0;       // L - W
@@ -125,21 +127,25 @@ private:
     std::int32_t iQuery = 0;
     std::int32_t n = 0;        // query length
     std::int32_t nStarts = 0;
-    // The query's word positions by code: positions vQueryPos[vCodeStart[c] .. vCodeStart[c + 1]).
+    // The query's word positions by code: positions vQueryPos[vCodeStart[c] .. vCodeStart[c + 1]);
+    // code 4^W (no word starts there) has none.
     std::vector<std::int32_t> vCodeStart;
     std::vector<std::int32_t> vQueryPos;
     std::vector<std::int32_t> vCodes;   // word codes of the query
     std::vector<std::uint8_t> vInWindow;
-    std::vector<std::int32_t> vTargetCodes;
+    std::vector<std::int32_t> vTargetCodes;  // of the gene swept, where the index keeps none
     // Per code, its first four query positions and how many there are (the matches of a target
     // position are written four at a time, without a branch on their number).
     std::vector<std::int32_t> vFirstFour;
     std::vector<std::int32_t> vCodeCount;
     std::int32_t iMostPerPosition = 4;  // the most matches a target position can have (at least 4)
-    // The matches of the gene being swept in target position order (diagonal and query position),
-    // and where each block of M + 7 target positions starts among them.
-    std::vector<std::int32_t> vMatchDiag;
-    std::vector<std::int32_t> vMatchQuery;
+    // The matches of the gene being swept in target position order, and where each block of M + 7
+    // target positions starts among them.
+    struct Match {
+        std::int32_t iDiag;
+        std::int32_t iQuery;
+    };
+    std::vector<Match> vMatches;
     std::vector<std::size_t> vMatchBlock;
     // Matches per diagonal of the block of target positions being walked and the one before it: at
     // least those of the last M + 7 positions.

@@ -92,6 +92,7 @@ void BuildWordIndexes(const std::vector<GeneRecord>& vGenes, int iWordLength, Ge
     StartIndex(index.tenmerIndex, kTenmerLength);
     index.vGeneCodes.assign(vGenes.size(), GeneCodes());
     index.iTotalLength = 0;
+    index.vShortWordCodes.clear();
     std::vector<std::int32_t> vWords, vTenmers;
     for (std::size_t i = 0; i < vGenes.size(); ++i) {
         index.vGeneCodes[i].iSeqOffset = static_cast<std::int32_t>(index.iTotalLength);
@@ -103,9 +104,17 @@ void BuildWordIndexes(const std::vector<GeneRecord>& vGenes, int iWordLength, Ge
     }
     CountsToStarts(index.wordIndex);
     CountsToStarts(index.tenmerIndex);
+    const bool bShortCodes = w <= kLongestShortWord;
+    if (bShortCodes) index.vShortWordCodes.resize(index.iTotalLength);
+    const std::uint16_t iNoWord = static_cast<std::uint16_t>(1u << (2 * w));
     for (std::size_t i = 0; i < vGenes.size(); ++i) {
         WordCodes(vGenes[i].vSequence, w, vWords);
         WordCodes(vGenes[i].vSequence, kTenmerLength, vTenmers);
+        if (bShortCodes) {
+            std::uint16_t* out = index.vShortWordCodes.data() + index.vGeneCodes[i].iSeqOffset;
+            for (std::size_t l = 0; l < vWords.size(); ++l)
+                out[l] = vWords[l] < 0 ? iNoWord : static_cast<std::uint16_t>(vWords[l]);
+        }
         FillGene(static_cast<std::int32_t>(i), vWords, index.wordIndex);
         FillGene(static_cast<std::int32_t>(i), vTenmers, index.tenmerIndex);
     }

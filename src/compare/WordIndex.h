@@ -99,9 +99,9 @@ private:
 // when one of them is N (or any code above 3).
 std::int32_t WordCodeOf(const std::uint8_t* pBases, int k);
 
-// What a run keeps of one gene to compare it: its offset in the table. The word codes are not
-// kept (4 bytes per base of the file for each word length): the gene being designed works its own
-// out (WordCodes), and the words of other genes are compared base by base.
+// What a run keeps of one gene to compare it: its offset in the table. The word codes are kept
+// only for short words (GeneIndex::vShortWordCodes): the gene being designed works its own out
+// (WordCodes), and the words of other genes are compared base by base.
 struct GeneCodes {
     std::int32_t iSeqOffset = 0;  // bases of all genes before this one
 };
@@ -111,11 +111,18 @@ struct GeneCodes {
 void WordCodes(const std::vector<std::uint8_t>& seq, int k, std::vector<std::int32_t>& codes);
 std::vector<std::int32_t> WordCodes(const std::vector<std::uint8_t>& seq, int k);
 
+// The longest word length whose codes GeneIndex keeps for every base (vShortWordCodes).
+constexpr int kLongestShortWord = 7;
+
 // Both word indexes of a gene table and the offset of every gene.
 struct GeneIndex {
     CWordIndex wordIndex;    // words of iWordLength bases, for the word-hit score
     CWordIndex tenmerIndex;  // ten-base words, for the contiguous-match tests
     std::vector<GeneCodes> vGeneCodes;  // per gene
+    // Word lengths up to 7: the code of the word of iWordLength bases at every position of every
+    // gene (at its offset), 4^k where none starts. Two bytes per base, so that the screen of every
+    // start of a gene at once reads the other genes' words in place of working them out per gene.
+    std::vector<std::uint16_t> vShortWordCodes;
     std::uint32_t iTotalLength = 0;     // bases of the whole table
 };
 

@@ -1,0 +1,77 @@
+// The screen of every start of a gene at once (CScreenSweep) on the bench's generated sets: the
+// cost per word match as the file grows. One iteration sweeps a sample of 8 genes, evenly spaced,
+// at every start (one object, so the floor carries from gene to gene as in a run), on the sets of
+// 200, 1,000, 4,000 and 16,000 genes (S, M, L and XL of mirovel-bench: the same generator and
+// seed). Counters: the time per match and per sampled gene, and the matches per gene.
+//
+//   Sweep/<genes>   probe length 50, word length 5 (the defaults)
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "GeneSet.h"
+#include "compare/ScreenSweep.h"
+#include "core/DesignParams.h"
+#include "design/DesignContext.h"
+#include "input/GeneFile.h"
+
+namespace {
+
+using namespace mirovel;
+
+constexpr int kSample = 8;
+constexpr int kProbeLength = 50;
+constexpr int kWordLength = 5;
+
+struct SweepSet {
+    std::vector<GeneRecord> vGenes;
+    DesignTables tables;
+};
+
+const SweepSet& Set(int nGenes) {
+    static std::map<int, SweepSet> sets;
+    auto it = sets.find(nGenes);
+    if (it != sets.end()) return it->second;
+    bench::GeneSetShape setup;
+    setup.nGenes = nGenes;
+    setup.iSeed = 20261212;  // mirovel-bench's sets
+    std::istringstream in(bench::MakeGeneSet(setup));
+    SweepSet set;
+    set.vGenes = ParseGeneStream(in);
+    DesignParams params;
+    params.iWordLength = kWordLength;
+    params.iProbeLength = kProbeLength;
+    set.tables = BuildDesignTables(set.vGenes, params);
+    return sets.emplace(nGenes, std::move(set)).first->second;
+}
+
+void Sweep(benchmark::State& state) {
+    const SweepSet& set = Set(static_cast<int>(state.range(0)));
+    const int nGenes = static_cast<int>(set.vGenes.size());
+    std::uint64_t nMatches = 0;
+    std::int64_t nSampled = 0;
+    for (auto _ : state) {
+        CScreenSweep sweep(set.vGenes, set.tables.index, kProbeLength);
+        for (int k = 0; k < kSample; ++k) {
+            const int g = static_cast<int>((static_cast<std::int64_t>(2 * k + 1) * nGenes) / (2 * kSample));
+            const int n = static_cast<int>(set.vGenes[static_cast<std::size_t>(g)].vSequence.size());
+            const std::vector<bool> wanted(static_cast<std::size_t>(std::max(n - kProbeLength + 1, 0)), true);
+            sweep.Run(g, wanted);
+            ++nSampled;
+        }
+        nMatches += sweep.Counts().nMatches;
+    }
+    using benchmark::Counter;
+    state.counters["per_match"] = Counter(static_cast<double>(nMatches), Counter::kIsRate | Counter::kInvert);
+    state.counters["per_gene"] = Counter(static_cast<double>(nSampled), Counter::kIsRate | Counter::kInvert);
+    state.counters["matches_per_gene"] = static_cast<double>(nMatches) / static_cast<double>(nSampled);
+}
+
+BENCHMARK(Sweep)->ArgName("genes")->Arg(200)->Arg(1000)->Arg(4000)->Arg(16000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
