@@ -113,6 +113,30 @@ TEST(ScreenSweepTest, RowsMatchDenseScanAtEveryStart) {
     EXPECT_GT(nSweptAgain, 0u);
 }
 
+// The longest windows served over long identical stretches (copies, poly-A runs): a diagonal then
+// holds a match at every position of the blocks counted.
+TEST(ScreenSweepTest, LongestWindowsOverLongIdenticalStretches) {
+    for (const Shape shape : {Shape{125, 5}, Shape{121, 1}, Shape{123, 3}}) {
+        SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W);
+        std::vector<std::vector<BaseCode>> seqs = {test::RandomWithNs(700, 5), test::RandomWithNs(700, 6),
+                                                   test::RandomWithNs(500, 7), test::RepeatUnit("A", 600),
+                                                   test::RandomWithNs(650, 8)};
+        test::PlantCopy(seqs[1], 0, seqs[0], 0, 700);
+        test::PlantCopy(seqs[2], 100, seqs[0], 300, 350, 90);
+        test::PlantCopy(seqs[4], 20, seqs[3], 0, 560);
+        StageSetup setup;
+        test::BuildStageSetup(setup, seqs, shape.W, shape.L);
+        ASSERT_TRUE(CScreenSweep::Serves(shape.W, shape.L));
+        CScreenSweep sweep(setup.vGenes, setup.index, shape.L);
+        long nDecided = 0;
+        for (int g = 0; g < static_cast<int>(seqs.size()); ++g) {
+            const int n = static_cast<int>(seqs[static_cast<std::size_t>(g)].size());
+            ASSERT_TRUE(SameScreen(setup, sweep, g, std::vector<bool>(static_cast<std::size_t>(n - shape.L), true), nDecided));
+        }
+        EXPECT_GT(nDecided, 1000);
+    }
+}
+
 // A gene whose starts no other gene shares a word with is left undecided; the lengths the sweep
 // does not serve leave every start undecided.
 TEST(ScreenSweepTest, UndecidedStarts) {
@@ -124,8 +148,8 @@ TEST(ScreenSweepTest, UndecidedStarts) {
     for (int s = 0; s < 50; ++s) EXPECT_FALSE(sweep.Decided(s)) << s;
     EXPECT_FALSE(CScreenSweep::Serves(9, 50));
     EXPECT_FALSE(CScreenSweep::Serves(5, 4));
-    EXPECT_FALSE(CScreenSweep::Serves(5, 260));
-    EXPECT_TRUE(CScreenSweep::Serves(5, 252));
+    EXPECT_FALSE(CScreenSweep::Serves(5, 126));
+    EXPECT_TRUE(CScreenSweep::Serves(5, 125));
 }
 
 // A stop ends a run between genes with RunStopped; the object then serves the next run as if new.

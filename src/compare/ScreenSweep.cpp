@@ -18,7 +18,9 @@ namespace {
 // load from 6 before it) are read without a bounds test.
 constexpr std::int64_t kPad = 16;
 constexpr std::int32_t kBlockBits = 5;  // blocks of 32 starts (and of 32 query positions)
-constexpr std::int32_t kMostWindowWords = 248;
+// A diagonal's count holds the matches of two blocks of M + 7 target positions, and must fit a
+// byte: M + 7 <= 127, windows of at most 121 words.
+constexpr std::int32_t kMostWindowWords = 121;
 
 // Matches on the 13 diagonals x[-6] .. x[6].
 inline std::int32_t Around13(const std::uint8_t* x) {

@@ -59,8 +59,8 @@ public:
     CScreenSweep(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t iProbeLength);
 
     // Whether the sweep serves these lengths: a window holds a word, words of at most 8 bases (the
-    // query's words are found through a table of 4^W entries) and windows of at most 248 words (a
-    // diagonal's count fits a byte).
+    // query's words are found through a table of 4^W entries) and windows of at most 121 words (a
+    // diagonal's count over two blocks of M + 7 target positions fits a byte).
     static bool Serves(std::int32_t iWordLength, std::int32_t iProbeLength);
 
     // Whether sweeping pays for a gene with nStarts starts to screen: the sweep visits every base of
