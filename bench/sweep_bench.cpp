@@ -4,7 +4,8 @@
 // 200, 1,000, 4,000 and 16,000 genes (S, M, L and XL of mirovel-bench: the same generator and
 // seed). Counters: the time per match and per sampled gene, and the matches per gene.
 //
-//   Sweep/<genes>   probe length 50, word length 5 (the defaults)
+//   Sweep/<genes>/<kept>   probe length 50, word length 5 (the defaults); kept 1: the other genes'
+//                          word codes read from the index, 0: worked out per gene pair
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -29,6 +30,7 @@ constexpr int kWordLength = 5;
 struct SweepSet {
     std::vector<GeneRecord> vGenes;
     DesignTables tables;
+    GeneIndex withoutCodes;  // the index without the kept word codes
 };
 
 const SweepSet& Set(int nGenes) {
@@ -45,16 +47,19 @@ const SweepSet& Set(int nGenes) {
     params.iWordLength = kWordLength;
     params.iProbeLength = kProbeLength;
     set.tables = BuildDesignTables(set.vGenes, params);
+    set.withoutCodes = set.tables.index;
+    set.withoutCodes.vShortWordCodes.clear();
     return sets.emplace(nGenes, std::move(set)).first->second;
 }
 
 void Sweep(benchmark::State& state) {
     const SweepSet& set = Set(static_cast<int>(state.range(0)));
+    const GeneIndex& index = state.range(1) != 0 ? set.tables.index : set.withoutCodes;
     const int nGenes = static_cast<int>(set.vGenes.size());
     std::uint64_t nMatches = 0;
     std::int64_t nSampled = 0;
     for (auto _ : state) {
-        CScreenSweep sweep(set.vGenes, set.tables.index, kProbeLength);
+        CScreenSweep sweep(set.vGenes, index, kProbeLength);
         for (int k = 0; k < kSample; ++k) {
             const int g = static_cast<int>((static_cast<std::int64_t>(2 * k + 1) * nGenes) / (2 * kSample));
             const int n = static_cast<int>(set.vGenes[static_cast<std::size_t>(g)].vSequence.size());
@@ -70,7 +75,12 @@ void Sweep(benchmark::State& state) {
     state.counters["matches_per_gene"] = static_cast<double>(nMatches) / static_cast<double>(nSampled);
 }
 
-BENCHMARK(Sweep)->ArgName("genes")->Arg(200)->Arg(1000)->Arg(4000)->Arg(16000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(Sweep)
+    ->ArgNames({"genes", "kept"})
+    ->ArgsProduct({{200, 1000, 4000, 16000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 
