@@ -4,8 +4,10 @@
 // 200, 1,000, 4,000 and 16,000 genes (S, M, L and XL of mirovel-bench: the same generator and
 // seed). Counters: the time per match and per sampled gene, and the matches per gene.
 //
-//   Sweep/<genes>/<kept>   probe length 50, word length 5 (the defaults); kept 1: the other genes'
-//                          word codes read from the index, 0: worked out per gene pair
+//   Sweep/<genes>/<kept>/<ranks>   probe length 50, word length 5 (the defaults); kept 1: the other
+//                                  genes' word codes read from the index, 0: worked out per gene
+//                                  pair; ranks 0: the unique pass's screen, 12: the group pass's
+//                                  top ranks
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -56,7 +58,7 @@ void Sweep(benchmark::State& state) {
     const SweepSet& set = Set(static_cast<int>(state.range(0)));
     const GeneIndex& index = state.range(1) != 0 ? set.tables.index : set.withoutCodes;
     const int nGenes = static_cast<int>(set.vGenes.size());
-    std::uint64_t nMatches = 0;
+    std::uint64_t nMatches = 0, nScored = 0;
     std::int64_t nSampled = 0;
     for (auto _ : state) {
         CScreenSweep sweep(set.vGenes, index, kProbeLength);
@@ -64,20 +66,25 @@ void Sweep(benchmark::State& state) {
             const int g = static_cast<int>((static_cast<std::int64_t>(2 * k + 1) * nGenes) / (2 * kSample));
             const int n = static_cast<int>(set.vGenes[static_cast<std::size_t>(g)].vSequence.size());
             const std::vector<bool> wanted(static_cast<std::size_t>(std::max(n - kProbeLength + 1, 0)), true);
-            sweep.Run(g, wanted);
+            if (state.range(2) == 0)
+                sweep.Run(g, wanted);
+            else
+                sweep.RunTop(g, wanted, static_cast<std::int32_t>(state.range(2)));
             ++nSampled;
         }
         nMatches += sweep.Counts().nMatches;
+        nScored += sweep.Counts().nScored;
     }
     using benchmark::Counter;
     state.counters["per_match"] = Counter(static_cast<double>(nMatches), Counter::kIsRate | Counter::kInvert);
     state.counters["per_gene"] = Counter(static_cast<double>(nSampled), Counter::kIsRate | Counter::kInvert);
     state.counters["matches_per_gene"] = static_cast<double>(nMatches) / static_cast<double>(nSampled);
+    state.counters["scored_per_match"] = static_cast<double>(nScored) / static_cast<double>(nMatches);
 }
 
 BENCHMARK(Sweep)
-    ->ArgNames({"genes", "kept"})
-    ->ArgsProduct({{200, 1000, 4000, 16000}, {0, 1}})
+    ->ArgNames({"genes", "kept", "ranks"})
+    ->ArgsProduct({{200, 1000, 4000, 16000}, {0, 1}, {0, 12}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -113,6 +114,68 @@ TEST(ScreenSweepTest, RowsMatchDenseScanAtEveryStart) {
     EXPECT_GT(nSweptAgain, 0u);
 }
 
+// The top ranks at every start against the dense scan: every gene scoring at least the nRanks-th
+// highest score of the other genes (and at least 1), in gene order. One object serves the screen
+// and the top ranks in turn, as a worker's unique and group passes do.
+TEST(ScreenSweepTest, TopRanksMatchDenseScanAtEveryStart) {
+    for (const Shape shape : {Shape{50, 5}, Shape{24, 4}, Shape{36, 8}}) {
+        SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W);
+        StageSetup setup;
+        test::BuildStageSetup(setup, MixedGenes(11, shape.L, 25), shape.W, shape.L);
+        const int nGenes = static_cast<int>(setup.vGenes.size());
+        CScreenSweep sweep(setup.vGenes, setup.index, shape.L);
+        std::mt19937 rng(11);
+        long nRows = 0, nDeep = 0;
+        std::uint64_t nTopAgain = 0;  // starts whose first sweep (from the last gene's floor) did not find their ranks
+        for (int g = 0; g < nGenes; ++g) {
+            const int nRanks = std::vector<int>{1, 3, 12, 40}[static_cast<std::size_t>(g % 4)];
+            SCOPED_TRACE(testing::Message() << "g=" << g << " ranks=" << nRanks);
+            const int n = static_cast<int>(setup.vGenes[static_cast<std::size_t>(g)].vSequence.size());
+            std::vector<bool> wanted(static_cast<std::size_t>(std::max(n - shape.L, 0)), true);
+            if (g % 3 == 1)
+                for (std::size_t s = 0; s < wanted.size(); ++s) wanted[s] = rng() % 2 == 0;
+            long nDecided = 0;
+            if (g % 2 == 0) {
+                ASSERT_TRUE(SameScreen(setup, sweep, g, wanted, nDecided));
+            }
+            const std::uint64_t nAgainBefore = sweep.Counts().nSweptAgain;
+            sweep.RunTop(g, wanted, nRanks);
+            nTopAgain += sweep.Counts().nSweptAgain - nAgainBefore;
+            CWordHitScores dense(setup.vGenes, setup.index, shape.L, g, HitScoreMethod::kDense);
+            std::vector<HitRecord> whole(static_cast<std::size_t>(nGenes));
+            std::vector<HitRecord> row;
+            for (int s = 0; s < static_cast<int>(wanted.size()); ++s) {
+                if (!wanted[static_cast<std::size_t>(s)]) continue;
+                dense.AdvanceTo(s);
+                dense.FillHitRow(whole.data());
+                std::vector<std::int32_t> scores;
+                for (int j = 0; j < nGenes; ++j)
+                    if (j != g) scores.push_back(whole[static_cast<std::size_t>(j)].iWordScore);
+                std::sort(scores.begin(), scores.end(), std::greater<>());
+                const std::int32_t floor =
+                    static_cast<int>(scores.size()) >= nRanks ? std::max(1, scores[static_cast<std::size_t>(nRanks - 1)]) : 1;
+                std::vector<HitRecord> expected;
+                for (int j = 0; j < nGenes; ++j) {
+                    const HitRecord& r = whole[static_cast<std::size_t>(j)];
+                    if (j != g && r.iWordScore >= floor) expected.push_back(HitRecord{r.iWordScore, r.iPosition, j, 0});
+                }
+                sweep.Row(s, row);
+                ASSERT_EQ(row.size(), expected.size()) << "s=" << s << " floor " << floor;
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    EXPECT_EQ(row[i].iOtherGene, expected[i].iOtherGene) << "s=" << s << " entry " << i;
+                    EXPECT_EQ(row[i].iWordScore, expected[i].iWordScore) << "s=" << s << " entry " << i;
+                    ASSERT_EQ(row[i].iPosition, expected[i].iPosition) << "s=" << s << " entry " << i;
+                }
+                ++nRows;
+                nDeep += static_cast<long>(row.size()) > nRanks ? 1 : 0;
+            }
+        }
+        EXPECT_GT(nRows, 1000);
+        EXPECT_GT(nDeep, 0);  // ties at the last rank keep every gene of that score
+        EXPECT_GT(nTopAgain, 0u);
+    }
+}
+
 // The longest windows served over long identical stretches (copies, poly-A runs): a diagonal then
 // holds a match at every position of the blocks counted.
 TEST(ScreenSweepTest, LongestWindowsOverLongIdenticalStretches) {
@@ -165,16 +228,20 @@ TEST(ScreenSweepTest, StopEndsTheRunAndLeavesTheObjectReady) {
     EXPECT_GT(nDecided, 100);
 }
 
-// The sweep pays from half a word hit per base of the file (starts / 4^W) up to a million starts.
+// The sweep pays from half a word hit per base of the file (starts / 4^W) up to a million starts,
+// and for the top ranks up to 2^24 scores kept.
 TEST(ScreenSweepTest, PaysForLongGenesOnly) {
     struct Case {
         std::int64_t nStarts;
         int W;
+        int nRanks;
         bool bPays;
     };
-    for (const Case c : {Case{512, 5, true}, Case{511, 5, false}, Case{0, 5, false}, Case{1 << 20, 5, true},
-                         Case{(1 << 20) + 1, 5, false}, Case{32768, 8, true}, Case{32767, 8, false}, Case{1 << 19, 9, false}})
-        EXPECT_EQ(CScreenSweep::Pays(c.nStarts, c.W), c.bPays) << c.nStarts << " starts, W=" << c.W;
+    for (const Case c : {Case{512, 5, 0, true}, Case{511, 5, 0, false}, Case{0, 5, 0, false}, Case{1 << 20, 5, 0, true},
+                         Case{(1 << 20) + 1, 5, 0, false}, Case{32768, 8, 0, true}, Case{32767, 8, 0, false},
+                         Case{1 << 19, 9, 0, false}, Case{1 << 20, 5, 16, true}, Case{1 << 20, 5, 17, false},
+                         Case{1 << 18, 5, 64, true}})
+        EXPECT_EQ(CScreenSweep::Pays(c.nStarts, c.W, c.nRanks), c.bPays) << c.nStarts << " starts, W=" << c.W << ", " << c.nRanks << " ranks";
 }
 
 }  // namespace

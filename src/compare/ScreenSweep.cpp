@@ -63,8 +63,11 @@ bool CScreenSweep::Serves(std::int32_t iWordLength, std::int32_t iProbeLength) {
            iProbeLength - iWordLength + 1 <= kMostWindowWords;
 }
 
-void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted, const StopFlag* pStop) {
+// Sets the object to gene iGene and its wanted starts, all with a threshold of 1; false when none
+// is wanted (or the lengths are not served).
+bool CScreenSweep::Start(std::int32_t iGene, const std::vector<bool>& vbWanted, std::int32_t nRanks) {
     iQuery = iGene;
+    nTop = nRanks;
     const GeneRecord& query = genes[static_cast<std::size_t>(iGene)];
     n = static_cast<std::int32_t>(query.vSequence.size());
     nStarts = static_cast<std::int32_t>(std::min<std::size_t>(vbWanted.size(), static_cast<std::size_t>(std::max(n - iL + 1, 0))));
@@ -74,17 +77,25 @@ void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted, co
     vRowStart.assign(static_cast<std::size_t>(nStarts) + 1, 0);
     vRows.clear();
     vFound.clear();
-    if (!Serves(W, iL) || nStarts == 0) return;
+    if (!Serves(W, iL) || nStarts == 0) return false;
     bool bAny = false;
     for (std::int32_t s = 0; s < nStarts; ++s)
         if (vbWanted[static_cast<std::size_t>(s)]) {
             vWanted[static_cast<std::size_t>(s)] = 1;
+            vThreshold[static_cast<std::size_t>(s)] = 1;
             bAny = true;
         }
-    if (!bAny) return;
-    for (std::int32_t s = 0; s < nStarts; ++s)
-        if (vWanted[static_cast<std::size_t>(s)]) vThreshold[static_cast<std::size_t>(s)] = 1;
+    if (!bAny) return false;
+    if (nTop > 0) {
+        vTopScores.assign(static_cast<std::size_t>(nStarts) * static_cast<std::size_t>(nTop), 0);
+        vTopCount.assign(static_cast<std::size_t>(nStarts), 0);
+    }
     SetUpQuery();
+    return true;
+}
+
+void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted, const StopFlag* pStop) {
+    if (!Start(iGene, vbWanted, 0)) return;
 
     // First with the floor the last gene's thresholds suggest; the starts whose passing scores may
     // lie below it are swept again from a floor of 1.
@@ -125,16 +136,75 @@ void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted, co
         std::nth_element(lowest.begin(), lowest.begin() + static_cast<std::ptrdiff_t>(lowest.size() / 10), lowest.end());
         iNextFloor = std::max(1, lowest[lowest.size() / 10] * 3 / 4);
     }
+    Rows();
+    for (std::int32_t s = 0; s < nStarts; ++s) {
+        if (!vWanted[static_cast<std::size_t>(s)]) continue;
+        if (vBest[static_cast<std::size_t>(s)] > 0) ++counts.nDecided;
+        else ++counts.nUndecided;
+    }
+}
 
-    // The rows: the genes found per start in gene order (they were found gene after gene), those
-    // that pass against the start's best.
+void CScreenSweep::RunTop(std::int32_t iGene, const std::vector<bool>& vbWanted, std::int32_t nRanks,
+                          const StopFlag* pStop) {
+    if (!Start(iGene, vbWanted, std::max(1, nRanks))) return;
+    // The thresholds rise once nRanks genes are found at a start. First from the floor the last
+    // gene's thresholds suggest: a start with fewer genes at or above it is swept again from 1.
+    const std::int32_t iFloor = iNextTopFloor;
+    Sweep(iFloor, pStop);
+    if (iFloor > 1) {
+        std::vector<std::int32_t>& kept = vKeptThreshold;  // of the starts that found their ranks
+        kept = vThreshold;
+        bool bAgain = false;
+        for (std::int32_t s = 0; s < nStarts; ++s) {
+            const std::size_t is = static_cast<std::size_t>(s);
+            if (!vWanted[is]) continue;
+            if (vTopCount[is] < nTop) {
+                vThreshold[is] = 1;
+                vTopCount[is] = 0;
+                bAgain = true;
+                ++counts.nSweptAgain;
+            } else {
+                vThreshold[is] = kNotWanted;
+            }
+        }
+        if (bAgain) {
+            vFound.erase(std::remove_if(vFound.begin(), vFound.end(),
+                                        [&](const Found& f) { return vThreshold[static_cast<std::size_t>(f.iStart)] != kNotWanted; }),
+                         vFound.end());
+            IndexQuery();
+            Sweep(1, pStop);
+        }
+        for (std::int32_t s = 0; s < nStarts; ++s) {
+            const std::size_t is = static_cast<std::size_t>(s);
+            if (vWanted[is] && kept[is] != kNotWanted && vThreshold[is] == kNotWanted) vThreshold[is] = kept[is];
+        }
+    }
+    // The next gene's floor: three quarters of the tenth lowest threshold of the starts that found
+    // their ranks.
+    std::vector<std::int32_t>& lowest = vScratch;
+    lowest.clear();
+    for (std::int32_t s = 0; s < nStarts; ++s)
+        if (vWanted[static_cast<std::size_t>(s)] && vTopCount[static_cast<std::size_t>(s)] >= nTop)
+            lowest.push_back(vThreshold[static_cast<std::size_t>(s)]);
+    if (!lowest.empty()) {
+        std::nth_element(lowest.begin(), lowest.begin() + static_cast<std::ptrdiff_t>(lowest.size() / 10), lowest.end());
+        iNextTopFloor = std::max(1, lowest[lowest.size() / 10] * 3 / 4);
+    }
+    Rows();
+    nTop = 0;
+}
+
+// The rows: the genes found per start in gene order (they were found gene after gene), those that
+// pass against the start's best (Run) or reach its last threshold (RunTop).
+void CScreenSweep::Rows() {
     std::vector<std::int32_t> cursor(static_cast<std::size_t>(nStarts) + 1, 0);
     std::vector<std::uint8_t> keep(vFound.size(), 0);
     for (std::size_t i = 0; i < vFound.size(); ++i) {
         const Found& f = vFound[i];
-        if (PassesHitScreen(f.iScore, vBest[static_cast<std::size_t>(f.iStart)])) {
+        const std::size_t is = static_cast<std::size_t>(f.iStart);
+        if (nTop > 0 ? f.iScore >= vThreshold[is] : PassesHitScreen(f.iScore, vBest[is])) {
             keep[i] = 1;
-            ++cursor[static_cast<std::size_t>(f.iStart) + 1];
+            ++cursor[is + 1];
         }
     }
     for (std::int32_t s = 0; s < nStarts; ++s) cursor[static_cast<std::size_t>(s) + 1] += cursor[static_cast<std::size_t>(s)];
@@ -145,11 +215,6 @@ void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted, co
         const Found& f = vFound[i];
         vRows[static_cast<std::size_t>(cursor[static_cast<std::size_t>(f.iStart)]++)] =
             HitRecord{f.iScore, f.iTarget, f.iGene, 0};
-    }
-    for (std::int32_t s = 0; s < nStarts; ++s) {
-        if (!vWanted[static_cast<std::size_t>(s)]) continue;
-        if (vBest[static_cast<std::size_t>(s)] > 0) ++counts.nDecided;
-        else ++counts.nUndecided;
     }
 }
 
@@ -429,6 +494,10 @@ void CScreenSweep::ScoreBoxes(const Marked& run, std::int32_t tMax, std::int32_t
 // The gene's best boxes raise the starts' best scores and thresholds and are kept where they reach
 // the threshold.
 void CScreenSweep::Settle(std::int32_t j) {
+    if (nTop > 0) {
+        SettleTop(j);
+        return;
+    }
     for (const std::int32_t s : vTouched) {
         const std::size_t is = static_cast<std::size_t>(s);
         const std::int32_t v = vPairScore[is];
@@ -442,6 +511,36 @@ void CScreenSweep::Settle(std::int32_t j) {
             }
         }
         if (v >= vThreshold[is]) vFound.push_back(Found{s, j, v, vPairTarget[is]});
+    }
+    vTouched.clear();
+    UpdateBlockMins();
+}
+
+// RunTop: the gene's best boxes join the start's highest scores; once nTop are found, the
+// threshold is the lowest of them.
+void CScreenSweep::SettleTop(std::int32_t j) {
+    const std::size_t K = static_cast<std::size_t>(nTop);
+    for (const std::int32_t s : vTouched) {
+        const std::size_t is = static_cast<std::size_t>(s);
+        const std::int32_t v = vPairScore[is];
+        if (v < vThreshold[is]) continue;
+        vFound.push_back(Found{s, j, v, vPairTarget[is]});
+        vBest[is] = std::max(vBest[is], v);
+        std::int32_t* top = vTopScores.data() + is * K;
+        std::int32_t& m = vTopCount[is];
+        if (static_cast<std::size_t>(m) < K) {
+            top[m++] = v;
+            if (static_cast<std::size_t>(m) < K) continue;
+        } else {
+            // Replaces the lowest, which v reaches (the threshold is the lowest).
+            *std::min_element(top, top + K) = v;
+        }
+        const std::int32_t thr = std::max(iPassFloor, *std::min_element(top, top + K));
+        if (thr != vThreshold[is]) {
+            vThreshold[is] = thr;
+            vBlockDirty[is >> kBlockBits] = 1;
+            bDirty = true;
+        }
     }
     vTouched.clear();
     UpdateBlockMins();

@@ -23,6 +23,12 @@
 // floor of 1; the starts whose passing scores may lie below that floor are swept again from 1. A
 // start is decided when its best score is above 0; the others (no gene scores above 0 there) are
 // left to the word-hit table.
+//
+// The group pass walks the top ranks of a row instead (RunTop): there the threshold of a start is
+// the nRanks-th highest score found so far (at least 1, and at least the floor taken from the gene
+// before: a start with fewer genes at or above it is swept again from 1), which also only rises,
+// and the row holds every gene scoring at least the last threshold: the top ranks, exact, as a
+// partial row of the word-hit table gives them (CWordHitScores::FillKnown).
 #pragma once
 
 #include <cstddef>
@@ -67,10 +73,11 @@ public:
     // the file once per gene, the word-hit table only the hits of the words the gene's windows hold
     // (about nStarts / 4^W per base of the file). Below half a hit per base, as for genes of a few
     // hundred bases among many, the table does less work. Genes of more than a million starts keep
-    // the table too: the sweep's arrays take about 30 bytes per start of the gene.
-    static bool Pays(std::int64_t nStarts, std::int32_t iWordLength) {
+    // the table too: the sweep's arrays take about 30 bytes per start of the gene, and RunTop 4
+    // more per rank (nRanks), at most 2^24 of those in all.
+    static bool Pays(std::int64_t nStarts, std::int32_t iWordLength, std::int32_t nRanks = 0) {
         return iWordLength >= 1 && iWordLength <= kLongestWord && 2 * nStarts >= (std::int64_t{1} << (2 * iWordLength)) &&
-               nStarts <= kMostStarts;
+               nStarts <= kMostStarts && nStarts * nRanks <= kMostRankEntries;
     }
 
     // Works out the screen of gene iGene at every start s with vbWanted[s] (starts 0 ..
@@ -78,14 +85,21 @@ public:
     // genes, once pStop is set (null: never).
     void Run(std::int32_t iGene, const std::vector<bool>& vbWanted, const StopFlag* pStop = nullptr);
 
+    // The top ranks of gene iGene at every start s with vbWanted[s]: every gene whose best score
+    // there is at least the nRanks-th highest of the other genes' (and at least 1). Throws
+    // RunStopped as Run does.
+    void RunTop(std::int32_t iGene, const std::vector<bool>& vbWanted, std::int32_t nRanks,
+                const StopFlag* pStop = nullptr);
+
     // Whether start s of the last run is decided: wanted, and some gene scores above 0.
     bool Decided(std::int32_t s) const {
         return s >= 0 && static_cast<std::size_t>(s) < vBest.size() && vBest[static_cast<std::size_t>(s)] > 0 &&
                vWanted[static_cast<std::size_t>(s)] != 0;
     }
 
-    // The genes passing the screen at decided start s, in gene order: iWordScore (their best score),
-    // iPosition (its lowest target start), iOtherGene; iDistance 0.
+    // The genes of wanted start s in gene order: after Run those passing the screen (s decided),
+    // after RunTop the top ranks; iWordScore (their best score), iPosition (its lowest target
+    // start), iOtherGene; iDistance 0.
     void Row(std::int32_t s, std::vector<HitRecord>& row) const;
 
     const ScreenSweepCounts& Counts() const { return counts; }
@@ -94,6 +108,7 @@ private:
     static constexpr std::int32_t kNotWanted = INT32_MAX;
     static constexpr std::int32_t kLongestWord = 8;
     static constexpr std::int64_t kMostStarts = std::int64_t{1} << 20;
+    static constexpr std::int64_t kMostRankEntries = std::int64_t{1} << 24;
     struct Found {
         std::int32_t iStart;  // probe start
         std::int32_t iGene;
@@ -101,6 +116,8 @@ private:
         std::int32_t iTarget;  // target start
     };
 
+    bool Start(std::int32_t iGene, const std::vector<bool>& vbWanted, std::int32_t nRanks);
+    void Rows();
     void SetUpQuery();
     void IndexQuery();
     void Sweep(std::int32_t iFloor, const StopFlag* pStop);
@@ -115,6 +132,7 @@ private:
     };
     void ScoreBoxes(const Marked& run, std::int32_t tMax, std::int32_t pEnd);
     void Settle(std::int32_t j);
+    void SettleTop(std::int32_t j);
     void UpdateBlockMins();
 
     const std::vector<GeneRecord>& genes;
@@ -156,7 +174,13 @@ private:
     std::vector<std::int32_t> vThreshold;
     std::vector<std::uint8_t> vWanted;
     std::int32_t iPassFloor = 1;   // the lowest threshold of the sweep under way
+    // RunTop: the ranks kept (0 in Run), and per start the highest scores found (up to nTop each).
+    std::int32_t nTop = 0;
+    std::vector<std::int32_t> vTopScores;
+    std::vector<std::int32_t> vTopCount;
+    std::vector<std::int32_t> vKeptThreshold;
     std::int32_t iNextFloor = 1;   // the first sweep's floor for the next gene
+    std::int32_t iNextTopFloor = 1;  // the same for RunTop
     std::vector<std::int32_t> vScratch;
     // Per block of 32 starts, the lowest threshold; per block of 32 query positions, the lowest
     // threshold of the starts whose windows hold one of them.

@@ -30,8 +30,9 @@ struct GeneFilterBits;
 struct KernelOptions {
     SimdKernel eSimdKernel = SimdKernel::Auto;              // batched aligner of the exhaustive variant
     HitScoreMethod eHitScoreMethod = HitScoreMethod::kSparse;  // word-hit scores of the screened variant
-    // The unique pass of the screened variant screens every start of a gene at once (CScreenSweep)
-    // and reads the word-hit table only at the starts that leaves undecided.
+    // Both passes of the screened variant screen every start of a gene at once (CScreenSweep) and
+    // read the word-hit table only at the starts that leaves undecided (unique pass) or where the
+    // group search reads deeper than the ranks swept (group pass).
     bool bScreenSweep = true;
 };
 

@@ -19,6 +19,9 @@ namespace mirovel {
 
 namespace {
 
+// The most ranks the group pass sweeps; a search reading deeper takes the whole row from the table.
+constexpr std::int32_t kMostGroupRanks = 64;
+
 // The record's small fields hold values of at most the probe length; a value beyond 16 bits would
 // be a fault upstream, kept at the nearest bound rather than wrapped.
 std::int16_t Narrow16(std::int32_t v) {
@@ -299,20 +302,23 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     }
     // Messages and traces of the search: a copy taking over the candidates would not repeat them.
     CCountingPlatform counted(platform);
-    // The unique pass screens every start at once where the sweep serves the lengths and pays for
-    // the gene, and reads the word-hit table (set to this gene at its first use) where it does not,
-    // or where the sweep leaves a start undecided.
-    bool bSweep = bScreened && !bGroupPass && ctx.kernels.bScreenSweep &&
-                  CScreenSweep::Serves(ctx.index.wordIndex.iWordLength, L);
+    // A start where no other gene runs far enough along the probe for a member gives no group.
+    if (bScreened && bGroupPass && !bWithProbes) MarkGroupableStarts(ctx, iGene, work.vbMayGroup);
+    // Both passes screen every start at once where the sweep serves the lengths and pays for the
+    // gene (the unique pass the screen's passing genes, the group pass the top ranks), and read the
+    // word-hit table (set to this gene at its first use) where it does not, or where the sweep
+    // leaves a start undecided or the group search reads deeper than the ranks swept.
+    bool bSweep = bScreened && ctx.kernels.bScreenSweep && CScreenSweep::Serves(ctx.index.wordIndex.iWordLength, L);
     if (bSweep) {
         work.vbSwept.assign(static_cast<std::size_t>(nPositions), false);
         std::int64_t nSwept = 0;
         for (std::int32_t s = 0; s < nPositions; ++s) {
-            const bool b = result.vbLocalPass[static_cast<std::size_t>(s)] && result.vbCrossPass[static_cast<std::size_t>(s)];
-            work.vbSwept[static_cast<std::size_t>(s)] = b;
+            const std::size_t is = static_cast<std::size_t>(s);
+            const bool b = result.vbLocalPass[is] && (bGroupPass ? work.vbMayGroup[is] != 0 : result.vbCrossPass[is]);
+            work.vbSwept[is] = b;
             nSwept += b ? 1 : 0;
         }
-        bSweep = CScreenSweep::Pays(nSwept, ctx.index.wordIndex.iWordLength);
+        bSweep = CScreenSweep::Pays(nSwept, ctx.index.wordIndex.iWordLength, bGroupPass ? work.nGroupRanks : 0);
     }
     CWordHitScores* scores = bScreened && !bSweep ? &ScoreTable(ctx, iGene, work) : nullptr;
     if (bSweep) {
@@ -321,7 +327,10 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
             work.pSweepIndex = &ctx.index;
             work.iSweepLength = L;
         }
-        work.sweep->Run(iGene, work.vbSwept, ctx.pStop);
+        if (bGroupPass)
+            work.sweep->RunTop(iGene, work.vbSwept, work.nGroupRanks, ctx.pStop);
+        else
+            work.sweep->Run(iGene, work.vbSwept, ctx.pStop);
     }
 
     std::vector<HitRecord>& row = work.vRow;
@@ -334,8 +343,6 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
         DesignExhaustive(ctx, vbyProbeFlags, iGene, nPositions, bGroupPass, bWithProbes ? &work.vbMayGroup : nullptr, work,
                          platform, result);
     } else {
-        // A start where no other gene runs far enough along the probe for a member gives no group.
-        if (bGroupPass && !bWithProbes) MarkGroupableStarts(ctx, iGene, work.vbMayGroup);
         for (std::int32_t s = 0; s < nPositions; ++s) {
             if (!result.vbLocalPass[static_cast<std::size_t>(s)]) continue;
             if (!bGroupPass && !result.vbCrossPass[static_cast<std::size_t>(s)]) continue;
@@ -355,6 +362,19 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
                     result.vProbes.push_back(MakeProbeRecord(ctx, iGene, s, outcome));
                 else if (bAudit)
                     NoteRejected(outcome.eRejectedAt, outcome.iLimitingGene, work, result);
+                continue;
+            }
+            if (bSweep) {
+                // The top ranks swept; the whole row from the table when the search reads deeper,
+                // and more ranks swept for the next genes.
+                work.sweep->Row(s, row);
+                if (SearchGroupCandidatesKnown(ctx, vbyProbeFlags, iGene, s, row, search, counted)) continue;
+                work.nGroupRanks = std::min(kMostGroupRanks, std::max(work.nGroupRanks, work.groupSearch.nRanksRead + 1));
+                if (scores == nullptr) scores = &ScoreTable(ctx, iGene, work);
+                scores->AdvanceTo(s);
+                row.resize(ctx.vGenes.size());
+                scores->FillHitRow(row.data());
+                SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, search, counted);
                 continue;
             }
             scores->AdvanceTo(s);  // steps through every start in between

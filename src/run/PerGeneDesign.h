@@ -45,12 +45,14 @@ struct GeneDesignWork {
     // handed from gene to gene (for the index it was built on).
     std::optional<CWordHitScores> scores;
     const GeneIndex* pScoresIndex = nullptr;
-    // The unique pass's screen of every start of a gene (ctx.kernels.bScreenSweep), for the index
-    // and probe length it was built with; vbSwept: the starts it screens.
+    // The screen of every start of a gene at once (ctx.kernels.bScreenSweep), for the index and
+    // probe length it was built with; vbSwept: the starts it screens. nGroupRanks: the ranks the
+    // group pass sweeps, raised when a search reads deeper (only the time depends on it).
     std::optional<CScreenSweep> sweep;
     const GeneIndex* pSweepIndex = nullptr;
     std::int32_t iSweepLength = 0;
     std::vector<bool> vbSwept;
+    std::int32_t nGroupRanks = 12;
     SpecificityWork specificity;
     CGroupSearch groupSearch;
     std::vector<HitRecord> vRow;  // the HitRecords of the position being examined, one per gene
