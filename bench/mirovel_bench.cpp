@@ -62,7 +62,7 @@ struct RunSpec {
     bool bExhaustive = false;
     bool bPortable = false;  // exhaustive variant with the portable aligner kernel
     bool bDense = false;     // dense reference best-start scan
-    bool bTable = false;     // the unique pass reads the word-hit table at every start (no sweep)
+    bool bTable = false;     // both passes read the word-hit table at every start (no sweep)
     bool bGroups = true;
     bool bAudit = false;     // with the per-gene audit of where candidates are removed
     bool bVerify = false;    // the kept probes verified with the exhaustive measures (--verify)
@@ -947,7 +947,7 @@ int main(int argc, char** argv) {
                  "also run the dense reference scan for the unique pass on M (or on --reference-on)");
     app.add_option("--reference-on", o.strReferenceOn, "set for the reference scan: S, M, L or a --genes count");
     app.add_flag("--table-screen", o.bTable,
-                 "also run each set with the unique pass reading the word-hit table at every start instead of "
+                 "also run each set with both passes reading the word-hit table at every start instead of "
                  "screening all starts of a gene at once, right after its default run");
     app.add_flag("--portable", o.bPortable, "also run the exhaustive variant with the portable aligner kernel");
     app.add_flag("--verify", o.bVerify,
