@@ -45,6 +45,14 @@ std::int32_t LowestPassing(std::int32_t best) {
     return static_cast<std::int32_t>(x);
 }
 
+// A floor below most of the thresholds given (not empty): three quarters of the tenth lowest
+// share, at least 1.
+std::int32_t FloorBelowMost(std::vector<std::int32_t>& thresholds) {
+    const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(thresholds.size() / 10);
+    std::nth_element(thresholds.begin(), thresholds.begin() + k, thresholds.end());
+    return std::max(1, thresholds[static_cast<std::size_t>(k)] * 3 / 4);
+}
+
 }  // namespace
 
 CScreenSweep::CScreenSweep(const std::vector<GeneRecord>& genes, const GeneIndex& index, std::int32_t iProbeLength)
@@ -115,15 +123,7 @@ void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted, co
                 vThreshold[is] = kNotWanted;
             }
         }
-        if (bAgain) {
-            // Only the starts swept again keep what the second sweep finds, and only the query
-            // positions in their windows are looked up.
-            vFound.erase(std::remove_if(vFound.begin(), vFound.end(),
-                                        [&](const Found& f) { return vThreshold[static_cast<std::size_t>(f.iStart)] != kNotWanted; }),
-                         vFound.end());
-            IndexQuery();
-            Sweep(1, pStop);
-        }
+        if (bAgain) SweepAgain(pStop);
     }
     // The next gene starts from a floor below most of this gene's thresholds: three quarters of
     // the tenth lowest share.
@@ -132,10 +132,7 @@ void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted, co
     for (std::int32_t s = 0; s < nStarts; ++s)
         if (vWanted[static_cast<std::size_t>(s)] && vBest[static_cast<std::size_t>(s)] > 0)
             lowest.push_back(LowestPassing(vBest[static_cast<std::size_t>(s)]));
-    if (!lowest.empty()) {
-        std::nth_element(lowest.begin(), lowest.begin() + static_cast<std::ptrdiff_t>(lowest.size() / 10), lowest.end());
-        iNextFloor = std::max(1, lowest[lowest.size() / 10] * 3 / 4);
-    }
+    if (!lowest.empty()) iNextFloor = FloorBelowMost(lowest);
     Rows();
     for (std::int32_t s = 0; s < nStarts; ++s) {
         if (!vWanted[static_cast<std::size_t>(s)]) continue;
@@ -167,13 +164,7 @@ void CScreenSweep::RunTop(std::int32_t iGene, const std::vector<bool>& vbWanted,
                 vThreshold[is] = kNotWanted;
             }
         }
-        if (bAgain) {
-            vFound.erase(std::remove_if(vFound.begin(), vFound.end(),
-                                        [&](const Found& f) { return vThreshold[static_cast<std::size_t>(f.iStart)] != kNotWanted; }),
-                         vFound.end());
-            IndexQuery();
-            Sweep(1, pStop);
-        }
+        if (bAgain) SweepAgain(pStop);
         for (std::int32_t s = 0; s < nStarts; ++s) {
             const std::size_t is = static_cast<std::size_t>(s);
             if (vWanted[is] && kept[is] != kNotWanted && vThreshold[is] == kNotWanted) vThreshold[is] = kept[is];
@@ -186,12 +177,20 @@ void CScreenSweep::RunTop(std::int32_t iGene, const std::vector<bool>& vbWanted,
     for (std::int32_t s = 0; s < nStarts; ++s)
         if (vWanted[static_cast<std::size_t>(s)] && vTopCount[static_cast<std::size_t>(s)] >= nTop)
             lowest.push_back(vThreshold[static_cast<std::size_t>(s)]);
-    if (!lowest.empty()) {
-        std::nth_element(lowest.begin(), lowest.begin() + static_cast<std::ptrdiff_t>(lowest.size() / 10), lowest.end());
-        iNextTopFloor = std::max(1, lowest[lowest.size() / 10] * 3 / 4);
-    }
+    if (!lowest.empty()) iNextTopFloor = FloorBelowMost(lowest);
     Rows();
     nTop = 0;
+}
+
+// The second sweep, from a floor of 1, of the starts whose threshold is 1 (the others
+// kNotWanted): only they keep what it finds, and only the query positions in their windows are
+// looked up.
+void CScreenSweep::SweepAgain(const StopFlag* pStop) {
+    vFound.erase(std::remove_if(vFound.begin(), vFound.end(),
+                                [&](const Found& f) { return vThreshold[static_cast<std::size_t>(f.iStart)] != kNotWanted; }),
+                 vFound.end());
+    IndexQuery();
+    Sweep(1, pStop);
 }
 
 // The rows: the genes found per start in gene order (they were found gene after gene), those that

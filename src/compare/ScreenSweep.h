@@ -121,6 +121,7 @@ private:
     void SetUpQuery();
     void IndexQuery();
     void Sweep(std::int32_t iFloor, const StopFlag* pStop);
+    void SweepAgain(const StopFlag* pStop);
     void SweepGene(std::int32_t j);
     template <typename Code>
     std::size_t ListMatches(const Code* tc, std::int32_t pFrom, std::int32_t pTo, std::size_t k);
