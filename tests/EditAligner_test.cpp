@@ -248,6 +248,59 @@ TEST(EditAligner, PathsMatchTheWalkOverThePlainMatrix) {
     }
 }
 
+// The paths of an aligner that keeps no cells are the same; and what each path says it shares with
+// an earlier one (its first columns in alignment order, from a walk copied at the same cell; its
+// last ones, from the path it branched from) is so.
+TEST(EditAligner, PathsWithoutCellsAndWhatTheyShare) {
+    std::mt19937 rng(2026);
+    CEditAligner withCells, withoutCells(false);
+    int nSharedStarts = 0, nBranches = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::int32_t m = 5 + static_cast<std::int32_t>(rng() % 124);
+        const std::int32_t n = m + static_cast<std::int32_t>(rng() % 20);
+        const Codes probe = RandomCodes(rng, m);
+        const Codes window = trial % 3 == 0 ? WindowAround(rng, probe, n) : RandomCodes(rng, n);
+        SCOPED_TRACE("m=" + std::to_string(m) + " n=" + std::to_string(n) + " trial=" + std::to_string(trial));
+        withCells.Align(probe.data(), m, window.data(), n, 0);
+        const std::int32_t d = withoutCells.Align(probe.data(), m, window.data(), n, 0);
+        const std::vector<AlignPath>& a = withCells.Paths();
+        const std::vector<AlignPath>& b = withoutCells.Paths();
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t p = 0; p < a.size(); ++p) {
+            EXPECT_EQ(a[p].vColumns, b[p].vColumns);
+            EXPECT_EQ(a[p].vCells.size(), a[p].vColumns.size());
+            EXPECT_TRUE(b[p].vCells.empty());
+            EXPECT_EQ(a[p].iSharedStartWith, b[p].iSharedStartWith);
+            EXPECT_EQ(a[p].nSharedStart, b[p].nSharedStart);
+            EXPECT_EQ(a[p].iBranchOf, b[p].iBranchOf);
+            EXPECT_EQ(a[p].nBranchShared, b[p].nBranchShared);
+            const Pairs& columns = b[p].vColumns;
+            if (b[p].iSharedStartWith >= 0) {
+                ++nSharedStarts;
+                ASSERT_LT(static_cast<std::size_t>(b[p].iSharedStartWith), p);
+                const Pairs& other = b[static_cast<std::size_t>(b[p].iSharedStartWith)].vColumns;
+                const std::size_t t = static_cast<std::size_t>(b[p].nSharedStart);
+                ASSERT_GE(t, 1u);
+                ASSERT_LE(t, std::min(columns.size(), other.size()));
+                EXPECT_TRUE(std::equal(columns.end() - static_cast<std::ptrdiff_t>(t), columns.end(),
+                                       other.end() - static_cast<std::ptrdiff_t>(t)));
+                EXPECT_EQ(b[static_cast<std::size_t>(b[p].iSharedStartWith)].iSharedStartWith, -1);
+            }
+            if (b[p].iBranchOf >= 0) {
+                ++nBranches;
+                ASSERT_LT(static_cast<std::size_t>(b[p].iBranchOf), p);
+                const Pairs& other = b[static_cast<std::size_t>(b[p].iBranchOf)].vColumns;
+                const std::size_t k = static_cast<std::size_t>(b[p].nBranchShared);
+                ASSERT_LE(k, std::min(columns.size(), other.size()));
+                EXPECT_TRUE(std::equal(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(k), other.begin()));
+            }
+        }
+        ExpectValidPaths(a, probe, window, d);
+    }
+    EXPECT_GT(nSharedStarts, 100);
+    EXPECT_GT(nBranches, 100);
+}
+
 TEST(EditAligner, WorkedTracebacks) {
     CEditAligner aligner;
     {  // exact occurrence: one seed, one path of four diagonal columns

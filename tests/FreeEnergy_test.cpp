@@ -512,7 +512,7 @@ void ExpectSameAsReference(const std::vector<BaseCode>& probe, const std::vector
 
 TEST(FreeEnergyReferenceTest, AlignerPathsGiveTheReferenceResults) {
     std::mt19937 rng(20240611u);
-    int nPaths = 0, nMessages = 0;
+    int nPaths = 0, nMessages = 0, nSharedStarts = 0, nBranches = 0;
     for (int iCase = 0; iCase < 600; ++iCase) {
         const int m = 8 + static_cast<int>(rng() % 121);  // 8..128
         const auto probe = RandomCodes(rng, m, iCase % 3 == 0 ? 15 : 0);
@@ -532,6 +532,10 @@ TEST(FreeEnergyReferenceTest, AlignerPathsGiveTheReferenceResults) {
         ASSERT_GE(d, 0);
         const auto& vPaths = aligner.Paths();
         nPaths += static_cast<int>(vPaths.size());
+        for (const AlignPath& path : vPaths) {
+            nSharedStarts += path.iSharedStartWith >= 0 ? 1 : 0;
+            nBranches += path.iBranchOf >= 0 ? 1 : 0;
+        }
         const std::string strWhat = "case " + std::to_string(iCase);
         ExpectSameAsReference(probe, target, vPaths, aligner.iScore, strWhat);
         // A score the paths do not have: every path is reported (and a zero score with mismatching
@@ -544,6 +548,46 @@ TEST(FreeEnergyReferenceTest, AlignerPathsGiveTheReferenceResults) {
     }
     EXPECT_GT(nPaths, 600);
     EXPECT_GT(nMessages, 0);
+    // The paths' shared starts and ends were taken, not only the paths on their own.
+    EXPECT_GT(nSharedStarts, 1000);
+    EXPECT_GT(nBranches, 1000);
+}
+
+TEST(FreeEnergyReferenceTest, WrongClaimsOfSharedColumnsAreNotTaken) {
+    // The aligner's paths with what they share told wrong (other paths, lengths too long or too
+    // short, later paths, claims that happen to hold): the results stay the reference's, with the
+    // buffers reused from call to call.
+    std::mt19937 rng(31u);
+    PathEnergyWork work;
+    for (int iCase = 0; iCase < 300; ++iCase) {
+        const int m = 10 + static_cast<int>(rng() % 80);
+        const auto probe = RandomCodes(rng, m, iCase % 4 == 0 ? 10 : 0);
+        const auto target = iCase % 2 == 0 ? RandomCodes(rng, m + 10, 30)
+                                            : EditedCopy(rng, probe, 1 + static_cast<int>(rng() % 8), 5, 5);
+        CEditAligner aligner(false);
+        aligner.Align(probe.data(), m, target.data(), static_cast<int>(target.size()));
+        std::vector<AlignPath> vPaths = aligner.Paths();
+        const int nPaths = static_cast<int>(vPaths.size());
+        for (AlignPath& path : vPaths) {
+            if (rng() % 2 == 0) {
+                path.iSharedStartWith = static_cast<std::int32_t>(rng() % (nPaths + 2)) - 1;
+                path.nSharedStart = path.nSharedStart + static_cast<std::int32_t>(rng() % 7) - 3;
+            }
+            if (rng() % 2 == 0) {
+                path.iBranchOf = static_cast<std::int32_t>(rng() % (nPaths + 2)) - 1;
+                path.nBranchShared = static_cast<std::int32_t>(rng() % (2 * m + 20)) - 2;
+            }
+        }
+        CRecordingPlatform platform, refPlatform;
+        double dEnergy = -1.0, dDev = -1.0, dRefEnergy = -2.0, dRefDev = -2.0;
+        const int n = static_cast<int>(target.size());
+        PathFreeEnergy(probe.data(), m, target.data(), n, vPaths, aligner.iScore, platform, dEnergy, dDev, work);
+        ReferencePathFreeEnergy(probe.data(), m, target.data(), n, vPaths, aligner.iScore, refPlatform, dRefEnergy,
+                                dRefDev);
+        EXPECT_EQ(Bits(dEnergy), Bits(dRefEnergy)) << "case " << iCase << ": " << dEnergy << " vs " << dRefEnergy;
+        EXPECT_EQ(Bits(dDev), Bits(dRefDev)) << "case " << iCase;
+        EXPECT_EQ(platform.Messages(), refPlatform.Messages()) << "case " << iCase;
+    }
 }
 
 TEST(FreeEnergyReferenceTest, ArbitraryColumnsGiveTheReferenceResults) {

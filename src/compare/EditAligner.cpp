@@ -81,10 +81,10 @@ void CEditAligner::ReleasePaths() {
 }
 
 // One step of a walk: record the cell, append the alignment column, move.
-void CEditAligner::ApplyStep(AlignPath& path, std::uint8_t step) {
+void CEditAligner::ApplyStep(AlignPath& path, std::uint8_t step) const {
     const std::int32_t r = path.iRow;
     const std::int32_t k = path.iColumn;
-    path.vCells.emplace_back(r, k);
+    if (bKeepCells) path.vCells.emplace_back(r, k);
     switch (step) {
         case kDiagonal:
             path.vColumns.emplace_back(r, k);
@@ -132,6 +132,10 @@ void CEditAligner::Traceback() {
         path.vCells.clear();
         path.iRow = m;
         path.iColumn = j;
+        path.iSharedStartWith = -1;
+        path.nSharedStart = 0;
+        path.iBranchOf = -1;
+        path.nBranchShared = 0;
     }
     // Passes move every unfinished path one step, paths appended during a pass included, until
     // every path has reached row 0. Once the list is full no path branches any more and the paths
@@ -158,13 +162,50 @@ void CEditAligner::Traceback() {
                 copy.vCells = original.vCells;
                 copy.iRow = original.iRow;
                 copy.iColumn = original.iColumn;
+                copy.iSharedStartWith = -1;
+                copy.nSharedStart = 0;
+                copy.iBranchOf = static_cast<std::int32_t>(p);
+                copy.nBranchShared = static_cast<std::int32_t>(original.vColumns.size());
                 ApplyStep(copy, steps[s]);
             }
             ApplyStep(vPaths[p], steps[0]);
         }
     }
-    for (AlignPath& path : vPaths) {
-        if (path.iRow > 1) FinishAlone(path);
+    FinishPaths();
+}
+
+// Walks every unfinished path to row 0. The walk from a cell does not depend on how the path got
+// there, so a path standing where an earlier one started its walk copies that walk's columns and
+// notes the shared start (the columns come first in alignment order).
+void CEditAligner::FinishPaths() {
+    vWalks.clear();
+    for (std::size_t p = 0; p < vPaths.size(); ++p) {
+        AlignPath& path = vPaths[p];
+        if (path.iRow > 1) {
+            const FinishedWalk* pWalk = nullptr;
+            for (const FinishedWalk& walk : vWalks) {
+                if (walk.iRow == path.iRow && walk.iColumn == path.iColumn) {
+                    pWalk = &walk;
+                    break;
+                }
+            }
+            if (pWalk != nullptr) {
+                const AlignPath& from = vPaths[static_cast<std::size_t>(pWalk->iPath)];
+                const auto first = from.vColumns.begin() + static_cast<std::ptrdiff_t>(pWalk->iFirstColumn);
+                path.vColumns.insert(path.vColumns.end(), first, from.vColumns.end());
+                if (bKeepCells) {
+                    const auto firstCell = from.vCells.begin() + static_cast<std::ptrdiff_t>(pWalk->iFirstColumn);
+                    path.vCells.insert(path.vCells.end(), firstCell, from.vCells.end());
+                }
+                path.iSharedStartWith = pWalk->iPath;
+                path.nSharedStart = static_cast<std::int32_t>(from.vColumns.size() - pWalk->iFirstColumn);
+                path.iRow = from.iRow;
+                path.iColumn = from.iColumn;
+                continue;
+            }
+            vWalks.push_back(FinishedWalk{path.iRow, path.iColumn, static_cast<std::int32_t>(p), path.vColumns.size()});
+            FinishAlone(path);
+        }
         if (path.iRow == 1) ApplyStep(path, kFirstBase);
     }
 }
@@ -180,7 +221,7 @@ void CEditAligner::FinishAlone(AlignPath& path) const {
         const std::uint64_t bit = std::uint64_t{1} << ((r - 1) & 63);
         const bool bDiagonal = bMatch || !(bits.D0 & bit);
         const bool bVertical = !bDiagonal && (bits.VP & bit);
-        path.vCells.emplace_back(r, k);
+        if (bKeepCells) path.vCells.emplace_back(r, k);
         path.vColumns.emplace_back(bDiagonal || bVertical ? r : -1, bVertical ? -1 : k);
         r -= static_cast<std::int32_t>(bDiagonal || bVertical);
         k -= static_cast<std::int32_t>(!bVertical);

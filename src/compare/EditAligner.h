@@ -17,7 +17,9 @@ public:
     // Most paths the traceback creates by branching (seeds are never limited).
     static constexpr std::size_t kMaxPaths = 50;
 
-    CEditAligner() = default;
+    // bKeepCells: whether the paths record the cells of their walks (AlignPath::vCells), which
+    // only their inspection needs.
+    explicit CEditAligner(bool bKeepCells = true) : bKeepCells(bKeepCells) {}
     virtual ~CEditAligner() = default;
 
     // Aligns and keeps every column of the matrix for EndColumns() and Paths(). Returns the distance
@@ -44,7 +46,8 @@ private:
     void Traceback();
     enum : std::uint8_t { kDiagonal, kVertical, kHorizontal, kFirstBase };
     int AdmissibleSteps(std::int32_t r, std::int32_t k, std::uint8_t* steps) const;
-    static void ApplyStep(AlignPath& path, std::uint8_t step);
+    void ApplyStep(AlignPath& path, std::uint8_t step) const;
+    void FinishPaths();
     void FinishAlone(AlignPath& path) const;
     AlignPath& NewPath();
     void ReleasePaths();
@@ -67,6 +70,13 @@ private:
     ProbeMasks masks;
     std::vector<std::int32_t> vEndColumns;
     std::vector<AlignPath> vPool;  // finished paths whose buffers are reused
+    // Cell and first column of the walks made by FinishAlone, to copy for later paths at that cell.
+    struct FinishedWalk {
+        std::int32_t iRow, iColumn, iPath;
+        std::size_t iFirstColumn;
+    };
+    std::vector<FinishedWalk> vWalks;
+    bool bKeepCells = true;
     bool bAligned = false;
     bool bColumns = false;
     bool bEnds = false;

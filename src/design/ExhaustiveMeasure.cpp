@@ -32,7 +32,8 @@ struct MeasureContext {
 struct MeasureWork {
     MeasureWork(SimdKernel eKernel, std::size_t nGenes) : batch(eKernel), vContMatch(nGenes, 0) {}
     CBatchAligner batch;
-    CEditAligner aligner;
+    CEditAligner aligner{false};  // paths without their cells
+    PathEnergyWork energy;
     std::vector<std::int32_t> vContMatch;  // per gene: longest stretch shared with the probe measured
     std::vector<std::int32_t> vTouched;    // genes whose vContMatch entry is set
 };
@@ -122,7 +123,7 @@ void MeasureBlock(const MeasureContext& ctx, const Block& block, MeasureWork& wo
             double dDeviation = 0.0;
             work.aligner.Align(probe.data(), L, gene.data(), n);
             PathFreeEnergy(probe.data(), L, gene.data(), n, work.aligner.Paths(), work.aligner.iScore, recorder,
-                           m.dFreeEnergy, dDeviation);
+                           m.dFreeEnergy, dDeviation, work.energy);
             vEvents[i] = std::move(recorder.vEvents);
             if (!(m.dFreeEnergy >= ctx.params.dMinFreeEnergy)) {
                 m.vFailingGenes.push_back(m.iClosestGene);

@@ -15,6 +15,7 @@
 #include "core/Records.h"
 #include "design/Audit.h"
 #include "design/DesignContext.h"
+#include "thermo/FreeEnergy.h"
 
 namespace mirovel {
 
@@ -47,7 +48,8 @@ struct SpecificityWork {
     SpecificityWork() = default;
     explicit SpecificityWork(SimdKernel eKernel) : batch(eKernel) {}
 
-    CEditAligner aligner;
+    CEditAligner aligner{false};               // paths without their cells
+    PathEnergyWork energy;                     // buffers of the paths' free energies
     CBatchAligner batch;                       // exhaustive stage 1, several positions at once
     std::vector<std::vector<HitRecord>> vRows; // the HitRecord rows of a batch of positions
     CStretchMemo<std::int32_t> distanceMemo;   // screened stage 2: distances per stretch of a position

@@ -13,6 +13,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignResult.h"
 #include "design/GeneCopies.h"
+#include "thermo/FreeEnergy.h"
 
 namespace mirovel {
 
@@ -26,7 +27,8 @@ public:
     std::vector<GroupOligo> vCandidates;
 
     // Buffers of the search, reused from one position to the next.
-    CEditAligner aligner;
+    CEditAligner aligner{false};           // paths without their cells
+    PathEnergyWork energy;                 // buffers of the paths' free energies
     std::vector<HitRecord> vRanked;        // the ranked row (its known ranks only, from known genes)
     // Per gene: its rank in vRanked, valid where vRankStamp holds the search's stamp (other genes
     // rank after every rank read), so that a search costs nothing per gene of the file.

@@ -170,33 +170,59 @@ double LoopEnergy(std::int32_t iOpen, std::int32_t iClose, ProbeAt P, OppositeAt
     return dG;
 }
 
-// Stacks between adjacent pairs; a loop is charged when two adjacent pairs follow it, so a lone
-// pair between unpaired columns stays inside the loop, and unpaired columns at the end add
-// nothing. Every term is single precision, summed in column order.
+// The open loop of a walk along the columns.
+using LoopState = PathEnergyWork::Loop;
+
+// The energy term of column i (i >= 1) of n: the stack on the previous column when both pair; a
+// loop is charged when two adjacent pairs follow it, so a lone pair between unpaired columns stays
+// inside the loop, and unpaired columns at the end add nothing. Reads columns i - 1, i, i + 1 and
+// the open loop's columns.
+inline float ColumnTerm(const std::uint8_t* pColumns, std::size_t n, std::size_t i, LoopState& loop) {
+    const std::uint8_t prev = pColumns[i - 1];
+    const std::uint8_t cur = pColumns[i];
+    if (prev & cur & kPairedBit) return kAdjacentStacks[prev & kCodesMask][cur & kCodesMask];
+    if (prev & kPairedBit) {
+        if (!loop.bOpen) {
+            loop.iOpen = static_cast<std::int32_t>(i - 1);
+            loop.bOpen = true;
+        }
+        return 0.0f;
+    }
+    if ((cur & kPairedBit) && i + 1 < n && (pColumns[i + 1] & kPairedBit)) {
+        loop.bOpen = false;
+        return static_cast<float>(LoopEnergy(
+            loop.iOpen, static_cast<std::int32_t>(i), [pColumns](std::int32_t k) { return ProbeCode(pColumns[k]); },
+            [pColumns](std::int32_t k) { return OppositeCode(pColumns[k]); }));
+    }
+    return 0.0f;
+}
+
+// Every term is single precision, summed in column order.
 float ColumnsEnergy(const std::uint8_t* pColumns, std::size_t n) {
     float fTotal = fInitDG;
-    bool bLoopOpen = false;
-    std::int32_t iOpen = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        const std::uint8_t prev = pColumns[i - 1];
-        const std::uint8_t cur = pColumns[i];
-        float fTerm = 0.0f;
-        if (prev & cur & kPairedBit) {
-            fTerm = kAdjacentStacks[prev & kCodesMask][cur & kCodesMask];
-        } else if (prev & kPairedBit) {
-            if (!bLoopOpen) {
-                iOpen = static_cast<std::int32_t>(i - 1);
-                bLoopOpen = true;
-            }
-        } else if ((cur & kPairedBit) && i + 1 < n && (pColumns[i + 1] & kPairedBit)) {
-            fTerm = static_cast<float>(LoopEnergy(
-                iOpen, static_cast<std::int32_t>(i), [pColumns](std::int32_t k) { return ProbeCode(pColumns[k]); },
-                [pColumns](std::int32_t k) { return OppositeCode(pColumns[k]); }));
-            bLoopOpen = false;
-        }
-        fTotal += fTerm;
-    }
+    LoopState loop;
+    for (std::size_t i = 1; i < n; ++i) fTotal += ColumnTerm(pColumns, n, i, loop);
     return fTotal;
+}
+
+// Paths whose terms are summed side by side: each path's sum keeps its own column order, and the
+// sums of several paths at once do not wait on one another.
+constexpr std::size_t kSumLanes = 8;
+
+// Whether the first t alignment columns (the last t entries) of two paths are the same.
+bool SameStart(const AlignPath& a, const AlignPath& b, std::size_t t) {
+    const auto& va = a.vColumns;
+    const auto& vb = b.vColumns;
+    if (t > va.size() || t > vb.size()) return false;
+    return std::equal(va.end() - static_cast<std::ptrdiff_t>(t), va.end(), vb.end() - static_cast<std::ptrdiff_t>(t));
+}
+
+// Whether the last k alignment columns (the first k entries) of two paths are the same.
+bool SameEnd(const AlignPath& a, const AlignPath& b, std::size_t k) {
+    const auto& va = a.vColumns;
+    const auto& vb = b.vColumns;
+    if (k > va.size() || k > vb.size()) return false;
+    return std::equal(va.begin(), va.begin() + static_cast<std::ptrdiff_t>(k), vb.begin());
 }
 
 std::string FormatMismatchMessage(int iMisMatch, int iScore, int iPath, const std::string& strProbeRow,
@@ -241,21 +267,106 @@ std::string PathMessage(const BaseCode* pProbe, std::int32_t iProbeLength, const
 void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const BaseCode* pTarget,
                     std::int32_t iTargetLength, const std::vector<AlignPath>& vPaths, std::int32_t iScore,
                     CPlatform& platform, double& dFreeEnergy, double& dMismatchDev) {
-    double dMinEnergy = std::numeric_limits<double>::max();
+    PathEnergyWork work;
+    PathFreeEnergy(pProbe, iProbeLength, pTarget, iTargetLength, vPaths, iScore, platform, dFreeEnergy, dMismatchDev,
+                   work);
+}
+
+void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const BaseCode* pTarget,
+                    std::int32_t iTargetLength, const std::vector<AlignPath>& vPaths, std::int32_t iScore,
+                    CPlatform& platform, double& dFreeEnergy, double& dMismatchDev, PathEnergyWork& work) {
+    const std::size_t nPaths = vPaths.size();
+    const std::size_t nBlocks = (nPaths + kSumLanes - 1) / kSumLanes;
+    // Co-optimal paths share much: a path takes what an earlier one worked out where their columns
+    // are the same (as the aligner notes; checked here).
+    // - Its first columns, from a path whose walk to row 0 it copied: coded columns, mismatches,
+    //   terms and the open loop up to them. That path saves them where the shared start ends; it
+    //   shares no start itself.
+    // - Its last columns, from the path it branched from: coded columns and mismatches; and the
+    //   terms after the first loop that closes there (from then on no term depends on what came
+    //   before). The sums are always its own.
+    work.vOffset.resize(nPaths + 1);
+    work.vSaveAt.assign(nPaths, 0);
+    work.vFrom.assign(nPaths, -1);
+    work.vBranch.assign(nPaths, -1);
+    work.vOffset[0] = 0;
+    for (std::size_t p = 0; p < nPaths; ++p) {
+        const AlignPath& path = vPaths[p];
+        work.vOffset[p + 1] = work.vOffset[p] + path.vColumns.size();
+        const std::int32_t a = path.iBranchOf;
+        if (a >= 0 && static_cast<std::size_t>(a) < p && path.nBranchShared >= 2 &&
+            SameEnd(path, vPaths[static_cast<std::size_t>(a)], static_cast<std::size_t>(path.nBranchShared)))
+            work.vBranch[p] = a;
+        const std::int32_t q = path.iSharedStartWith;
+        const std::size_t t = static_cast<std::size_t>(std::max(path.nSharedStart, 0));
+        if (q < 0 || static_cast<std::size_t>(q) >= p || t < 2) continue;
+        const std::size_t iq = static_cast<std::size_t>(q);
+        if (work.vFrom[iq] >= 0 || (work.vSaveAt[iq] != 0 && work.vSaveAt[iq] != t)) continue;
+        if (!SameStart(path, vPaths[iq], t)) continue;
+        work.vSaveAt[iq] = t;
+        work.vFrom[p] = q;
+    }
+    if (work.vCoded.size() < work.vOffset[nPaths]) {
+        work.vCoded.resize(work.vOffset[nPaths]);
+        work.vMismatches.resize(work.vOffset[nPaths]);
+    }
+    work.vMismatchCount.resize(nPaths);
+    work.vLoops.resize(nPaths);
+    work.vSavedMismatches.resize(nPaths);
+    // The terms of each block of kSumLanes paths, column after column, a lane per path; zero
+    // beyond a path's last column (adding zero leaves a sum that is not -0 as it is).
+    work.vBlockOffset.resize(nBlocks + 1);
+    work.vBlockOffset[0] = 0;
+    for (std::size_t blk = 0; blk < nBlocks; ++blk) {
+        std::size_t nLongest = 1;
+        for (std::size_t p = blk * kSumLanes; p < std::min(nPaths, (blk + 1) * kSumLanes); ++p)
+            nLongest = std::max(nLongest, vPaths[p].vColumns.size());
+        work.vBlockOffset[blk + 1] = work.vBlockOffset[blk] + nLongest * kSumLanes;
+    }
+    if (work.vTerms.size() < work.vBlockOffset[nBlocks]) work.vTerms.resize(work.vBlockOffset[nBlocks]);
+    std::fill_n(work.vTerms.data(), work.vBlockOffset[nBlocks], 0.0f);
+    const auto termsOf = [&work](std::size_t p) {
+        return work.vTerms.data() + work.vBlockOffset[p / kSumLanes] + p % kSumLanes;
+    };
+
     double dMaxDev = 0.0;
-    for (std::size_t iPath = 0; iPath < vPaths.size(); ++iPath) {
+    for (std::size_t iPath = 0; iPath < nPaths; ++iPath) {
         const auto& vColumns = vPaths[iPath].vColumns;
         const std::size_t nColumns = vColumns.size();
-        const double dHalf = static_cast<double>(nColumns) * 0.5;
-        CColumnBuffer columns(nColumns);
-        std::uint8_t* pCoded = columns.Data();
-        std::uint32_t* pMismatches = columns.Mismatches();
+        std::uint8_t* pCoded = work.vCoded.data() + work.vOffset[iPath];
+        std::uint32_t* pMismatches = work.vMismatches.data() + work.vOffset[iPath];
+        float* pTerms = termsOf(iPath);
 
+        std::size_t c = 0;  // first column still to code
+        std::size_t nMismatches = 0;
+        LoopState loop;
+        std::size_t iNextTerm = 1;  // first column whose term is still to work out
+        if (work.vFrom[iPath] >= 0) {
+            const std::size_t q = static_cast<std::size_t>(work.vFrom[iPath]);
+            c = work.vSaveAt[q];
+            std::copy_n(work.vCoded.data() + work.vOffset[q], c, pCoded);
+            nMismatches = work.vSavedMismatches[q];
+            std::copy_n(work.vMismatches.data() + work.vOffset[q], nMismatches, pMismatches);
+            loop = work.vLoops[q];
+            iNextTerm = c - 1;
+            const float* pFrom = termsOf(q);
+            for (std::size_t i = 1; i < iNextTerm; ++i) pTerms[i * kSumLanes] = pFrom[i * kSumLanes];
+        }
+        // The last columns shared with the path branched from: columns iEnd.. here are columns
+        // iEnd + iShift.. there.
+        std::size_t iEnd = nColumns;
+        std::size_t iBranch = 0;
+        std::ptrdiff_t iShift = 0;
+        if (work.vBranch[iPath] >= 0) {
+            iBranch = static_cast<std::size_t>(work.vBranch[iPath]);
+            const std::size_t k = static_cast<std::size_t>(vPaths[iPath].nBranchShared);
+            iEnd = std::max(nColumns - k, c);
+            iShift = static_cast<std::ptrdiff_t>(vPaths[iBranch].vColumns.size()) - static_cast<std::ptrdiff_t>(nColumns);
+        }
         // The columns are stored from the last one back; walk them in alignment order, coding each
         // and noting the mismatch columns.
-        std::size_t nMismatches = 0;
-        const auto* pColumn = vColumns.data() + nColumns;
-        for (std::size_t c = 0; c < nColumns; ++c) {
+        const auto* pColumn = vColumns.data() + (nColumns - c);
+        for (; c < iEnd; ++c) {
             const auto& column = *--pColumn;
             const std::uint8_t a = column.first >= 1 ? kProbeSymbols[pProbe[column.first - 1]] : kRowGap * 6;
             const std::uint8_t b = column.second >= 1 ? kTargetSymbols[pTarget[column.second - 1]] : kRowGap;
@@ -264,12 +375,32 @@ void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const Bas
             nMismatches += (packed & kMismatchBit) != 0;
             pCoded[c] = packed;
         }
-        // The mismatches' distances from the alignment's centre, summed in column order.
-        const int iMisMatch = static_cast<int>(nMismatches);
-        double dSum = 0.0;
-        for (std::size_t k = 0; k < nMismatches; ++k) {
-            dSum += std::fabs(static_cast<double>(pMismatches[k]) - dHalf);
+        if (iEnd < nColumns) {
+            const std::size_t iFromColumn = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(iEnd) + iShift);
+            std::copy(work.vCoded.data() + work.vOffset[iBranch] + iFromColumn,
+                      work.vCoded.data() + work.vOffset[iBranch + 1], pCoded + iEnd);
+            const std::uint32_t* pFrom = work.vMismatches.data() + work.vOffset[iBranch];
+            const std::uint32_t* pFromEnd = pFrom + work.vMismatchCount[iBranch];
+            for (const std::uint32_t* m = std::lower_bound(pFrom, pFromEnd, static_cast<std::uint32_t>(iFromColumn));
+                 m != pFromEnd; ++m)
+                pMismatches[nMismatches++] = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(*m) - iShift);
         }
+        work.vMismatchCount[iPath] = nMismatches;
+        const std::size_t iSave = work.vSaveAt[iPath];
+        if (iSave != 0)
+            work.vSavedMismatches[iPath] = static_cast<std::size_t>(
+                std::lower_bound(pMismatches, pMismatches + nMismatches, static_cast<std::uint32_t>(iSave)) -
+                pMismatches);
+        // The mismatches' distances from the alignment's centre, |2c - n| / 2 each: halves of
+        // integers, so their sum is exact in any order and equals the sum in column order.
+        const int iMisMatch = static_cast<int>(nMismatches);
+        std::int64_t iTwiceSum = 0;
+        const std::int64_t n = static_cast<std::int64_t>(nColumns);
+        for (std::size_t k = 0; k < nMismatches; ++k) {
+            const std::int64_t d = 2 * static_cast<std::int64_t>(pMismatches[k]) - n;
+            iTwiceSum += d < 0 ? -d : d;
+        }
+        const double dSum = static_cast<double>(iTwiceSum) * 0.5;
         // Per unit of edit distance. With a best score of 0 an alignment without mismatches adds
         // nothing (0/0 never exceeds the maximum); one with mismatches is unbounded.
         if (iScore != 0) {
@@ -284,8 +415,39 @@ void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const Bas
                                             iScore, iPath));
         }
 
-        const float fEnergy = ColumnsEnergy(pCoded, nColumns);
-        if (fEnergy < dMinEnergy) dMinEnergy = fEnergy;
+        // The terms. Before iSave - 1 they read only the shared start: the open loop there is what
+        // the later paths take. Past a loop closing at a column whose previous column is shared
+        // with the path branched from, they are that path's.
+        std::size_t i = iNextTerm;
+        for (; i < nColumns; ++i) {
+            if (i + 1 == iSave) work.vLoops[iPath] = loop;
+            pTerms[i * kSumLanes] = ColumnTerm(pCoded, nColumns, i, loop);
+            // A loop closes where the previous column is unpaired and this one and the next pair.
+            if (i > iEnd && i + 1 < nColumns && !(pCoded[i - 1] & kPairedBit) && (pCoded[i] & kPairedBit) &&
+                (pCoded[i + 1] & kPairedBit) && i + 2 > iSave) {
+                ++i;
+                break;
+            }
+        }
+        if (i < nColumns && i > iEnd) {
+            const float* pFrom = termsOf(iBranch);
+            for (; i < nColumns; ++i)
+                pTerms[i * kSumLanes] = pFrom[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + iShift) * kSumLanes];
+        }
+    }
+
+    // Each path's energy: its terms summed in column order from the initiation term.
+    double dMinEnergy = std::numeric_limits<double>::max();
+    for (std::size_t blk = 0; blk < nBlocks; ++blk) {
+        const float* pTerms = work.vTerms.data() + work.vBlockOffset[blk];
+        const std::size_t nLongest = (work.vBlockOffset[blk + 1] - work.vBlockOffset[blk]) / kSumLanes;
+        float aSum[kSumLanes];
+        for (float& f : aSum) f = fInitDG;
+        for (std::size_t i = 1; i < nLongest; ++i)
+            for (std::size_t l = 0; l < kSumLanes; ++l) aSum[l] += pTerms[i * kSumLanes + l];
+        const std::size_t nLanes = std::min(kSumLanes, nPaths - blk * kSumLanes);
+        for (std::size_t l = 0; l < nLanes; ++l)
+            if (aSum[l] < dMinEnergy) dMinEnergy = aSum[l];
     }
     dFreeEnergy = dMinEnergy;
     dMismatchDev = dMaxDev;

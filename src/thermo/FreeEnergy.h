@@ -26,6 +26,31 @@ void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const Bas
                     std::int32_t iTargetLength, const std::vector<AlignPath>& vPaths, std::int32_t iScore,
                     CPlatform& platform, double& dFreeEnergy, double& dMismatchDev);
 
+// Buffers of PathFreeEnergy kept between calls (capacity only; nothing carries over).
+struct PathEnergyWork {
+    struct Loop {  // the loop open along a path's columns
+        std::int32_t iOpen = 0;
+        bool bOpen = false;
+    };
+    std::vector<std::size_t> vOffset;           // of each path's columns in vCoded and vMismatches
+    std::vector<std::uint8_t> vCoded;           // coded columns, path after path
+    std::vector<std::uint32_t> vMismatches;     // mismatch columns, path after path
+    std::vector<std::size_t> vSaveAt;           // end of the start later paths share (0: none)
+    std::vector<std::int32_t> vFrom;            // the path whose start this one takes (-1: none)
+    std::vector<std::int32_t> vBranch;          // the path whose end this one takes (-1: none)
+    std::vector<std::size_t> vMismatchCount;    // mismatch columns of each path
+    std::vector<std::size_t> vSavedMismatches;  // mismatches before vSaveAt
+    std::vector<Loop> vLoops;                   // the open loop where the shared start's terms end
+    std::vector<std::size_t> vBlockOffset;      // of each block of paths' terms in vTerms
+    std::vector<float> vTerms;                  // energy terms, column after column, a lane per path
+};
+
+// The same, with the buffers of the caller: a path whose first AlignPath::nSharedStart columns
+// equal those of path AlignPath::iSharedStartWith (checked) is evaluated from where they end.
+void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const BaseCode* pTarget,
+                    std::int32_t iTargetLength, const std::vector<AlignPath>& vPaths, std::int32_t iScore,
+                    CPlatform& platform, double& dFreeEnergy, double& dMismatchDev, PathEnergyWork& work);
+
 // Free energy of the duplex given by the two rows of one alignment, both in the probe's sense
 // ("-" = gap, either case; any other letter is read as the partner of the base opposite it).
 // Returns kUnusableFreeEnergy when the rows differ in length or hold a character that is neither
