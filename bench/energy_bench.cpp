@@ -72,8 +72,8 @@ void BM_PathsAndEnergy(benchmark::State& state) {
         const Codes& stretch = w.vStretches[i];
         aligner.Align(probe.data(), m, stretch.data(), static_cast<std::int32_t>(stretch.size()));
         double dEnergy = 0.0, dDev = 0.0;
-        mirovel::PathFreeEnergy(probe.data(), m, stretch.data(), static_cast<std::int32_t>(stretch.size()),
-                                aligner.Paths(), aligner.iScore, platform, dEnergy, dDev, work);
+        mirovel::AlignedFreeEnergy(aligner, probe.data(), m, stretch.data(), static_cast<std::int32_t>(stretch.size()),
+                                   platform, dEnergy, dDev, work);
         benchmark::DoNotOptimize(dEnergy);
         benchmark::DoNotOptimize(dDev);
         nPaths += aligner.Paths().size();

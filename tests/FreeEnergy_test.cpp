@@ -498,11 +498,15 @@ std::vector<BaseCode> EditedCopy(std::mt19937& rng, const std::vector<BaseCode>&
 }
 
 void ExpectSameAsReference(const std::vector<BaseCode>& probe, const std::vector<BaseCode>& target,
-                           const std::vector<AlignPath>& vPaths, int iScore, const std::string& strWhat) {
+                           const std::vector<AlignPath>& vPaths, int iScore, const std::string& strWhat,
+                           CEditAligner* pAligner = nullptr, PathEnergyWork* pWork = nullptr) {
     CRecordingPlatform platform, refPlatform;
     double dEnergy = -1.0, dDev = -1.0, dRefEnergy = -2.0, dRefDev = -2.0;
     const int m = static_cast<int>(probe.size()), n = static_cast<int>(target.size());
-    PathFreeEnergy(probe.data(), m, target.data(), n, vPaths, iScore, platform, dEnergy, dDev);
+    if (pAligner != nullptr)  // the aligner's own paths, with what they share
+        AlignedFreeEnergy(*pAligner, probe.data(), m, target.data(), n, platform, dEnergy, dDev, *pWork);
+    else
+        PathFreeEnergy(probe.data(), m, target.data(), n, vPaths, iScore, platform, dEnergy, dDev);
     ReferencePathFreeEnergy(probe.data(), m, target.data(), n, vPaths, iScore, refPlatform, dRefEnergy, dRefDev);
     EXPECT_EQ(Bits(dEnergy), Bits(dRefEnergy)) << strWhat << ": " << dEnergy << " vs " << dRefEnergy;
     EXPECT_EQ(Bits(dDev), Bits(dRefDev)) << strWhat << ": " << dDev << " vs " << dRefDev;
@@ -512,6 +516,7 @@ void ExpectSameAsReference(const std::vector<BaseCode>& probe, const std::vector
 
 TEST(FreeEnergyReferenceTest, AlignerPathsGiveTheReferenceResults) {
     std::mt19937 rng(20240611u);
+    PathEnergyWork work;  // reused from alignment to alignment
     int nPaths = 0, nMessages = 0, nSharedStarts = 0, nBranches = 0;
     for (int iCase = 0; iCase < 600; ++iCase) {
         const int m = 8 + static_cast<int>(rng() % 121);  // 8..128
@@ -537,7 +542,8 @@ TEST(FreeEnergyReferenceTest, AlignerPathsGiveTheReferenceResults) {
             nBranches += path.iBranchOf >= 0 ? 1 : 0;
         }
         const std::string strWhat = "case " + std::to_string(iCase);
-        ExpectSameAsReference(probe, target, vPaths, aligner.iScore, strWhat);
+        ExpectSameAsReference(probe, target, vPaths, aligner.iScore, strWhat, &aligner, &work);
+        ExpectSameAsReference(probe, target, vPaths, aligner.iScore, strWhat + " as a list");
         // A score the paths do not have: every path is reported (and a zero score with mismatching
         // paths gives an unbounded deviation).
         const int iOther = iCase % 2 == 0 ? aligner.iScore + 1 : 0;
@@ -553,12 +559,10 @@ TEST(FreeEnergyReferenceTest, AlignerPathsGiveTheReferenceResults) {
     EXPECT_GT(nBranches, 1000);
 }
 
-TEST(FreeEnergyReferenceTest, WrongClaimsOfSharedColumnsAreNotTaken) {
-    // The aligner's paths with what they share told wrong (other paths, lengths too long or too
-    // short, later paths, claims that happen to hold): the results stay the reference's, with the
-    // buffers reused from call to call.
+TEST(FreeEnergyReferenceTest, AListOfPathsIsTakenPathByPath) {
+    // Paths handed over as a list, with what they share told wrong (other paths, lengths too long
+    // or too short, later paths): each is evaluated on its own, as the reference does.
     std::mt19937 rng(31u);
-    PathEnergyWork work;
     for (int iCase = 0; iCase < 300; ++iCase) {
         const int m = 10 + static_cast<int>(rng() % 80);
         const auto probe = RandomCodes(rng, m, iCase % 4 == 0 ? 10 : 0);
@@ -581,7 +585,7 @@ TEST(FreeEnergyReferenceTest, WrongClaimsOfSharedColumnsAreNotTaken) {
         CRecordingPlatform platform, refPlatform;
         double dEnergy = -1.0, dDev = -1.0, dRefEnergy = -2.0, dRefDev = -2.0;
         const int n = static_cast<int>(target.size());
-        PathFreeEnergy(probe.data(), m, target.data(), n, vPaths, aligner.iScore, platform, dEnergy, dDev, work);
+        PathFreeEnergy(probe.data(), m, target.data(), n, vPaths, aligner.iScore, platform, dEnergy, dDev);
         ReferencePathFreeEnergy(probe.data(), m, target.data(), n, vPaths, aligner.iScore, refPlatform, dRefEnergy,
                                 dRefDev);
         EXPECT_EQ(Bits(dEnergy), Bits(dRefEnergy)) << "case " << iCase << ": " << dEnergy << " vs " << dRefEnergy;

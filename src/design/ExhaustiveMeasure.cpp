@@ -122,8 +122,8 @@ void MeasureBlock(const MeasureContext& ctx, const Block& block, MeasureWork& wo
             CRecordingPlatform recorder;
             double dDeviation = 0.0;
             work.aligner.Align(probe.data(), L, gene.data(), n);
-            PathFreeEnergy(probe.data(), L, gene.data(), n, work.aligner.Paths(), work.aligner.iScore, recorder,
-                           m.dFreeEnergy, dDeviation, work.energy);
+            AlignedFreeEnergy(work.aligner, probe.data(), L, gene.data(), n, recorder, m.dFreeEnergy, dDeviation,
+                              work.energy);
             vEvents[i] = std::move(recorder.vEvents);
             if (!(m.dFreeEnergy >= ctx.params.dMinFreeEnergy)) {
                 m.vFailingGenes.push_back(m.iClosestGene);

@@ -26,8 +26,7 @@ void FreeEnergyWith(const BaseCode* pProbe, std::int32_t L, const BaseCode* pTar
                     SpecificityWork& work, CPlatform& platform, double& dFreeEnergy, double& dMismatchDev) {
     CEditAligner& aligner = work.aligner;
     aligner.Align(pProbe, L, pTarget, iTargetLength);
-    PathFreeEnergy(pProbe, L, pTarget, iTargetLength, aligner.Paths(), aligner.iScore, platform, dFreeEnergy,
-                   dMismatchDev, work.energy);
+    AlignedFreeEnergy(aligner, pProbe, L, pTarget, iTargetLength, platform, dFreeEnergy, dMismatchDev, work.energy);
 }
 
 std::int32_t RoundDeviation(double v) { return static_cast<std::int32_t>(std::floor(v + 0.5)); }

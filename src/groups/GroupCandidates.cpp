@@ -234,8 +234,7 @@ double RankFreeEnergy(const DesignContext& ctx, const BaseCode* pProbe, int r, C
         work.aligner.Align(pProbe, L, pTarget, n);
         double dDev = 0.0;
         CCountingPlatform counter(platform);
-        PathFreeEnergy(pProbe, L, pTarget, n, work.aligner.Paths(), work.aligner.iScore, counter, dEnergy, dDev,
-                       work.energy);
+        AlignedFreeEnergy(work.aligner, pProbe, L, pTarget, n, counter, dEnergy, dDev, work.energy);
         if (counter.nMessages == 0) work.pMemos->energy.Add(pTarget, n, dEnergy);
     }
     work.vRankEnergy[r] = dEnergy;

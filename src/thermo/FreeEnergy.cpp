@@ -209,22 +209,6 @@ float ColumnsEnergy(const std::uint8_t* pColumns, std::size_t n) {
 // sums of several paths at once do not wait on one another.
 constexpr std::size_t kSumLanes = 8;
 
-// Whether the first t alignment columns (the last t entries) of two paths are the same.
-bool SameStart(const AlignPath& a, const AlignPath& b, std::size_t t) {
-    const auto& va = a.vColumns;
-    const auto& vb = b.vColumns;
-    if (t > va.size() || t > vb.size()) return false;
-    return std::equal(va.end() - static_cast<std::ptrdiff_t>(t), va.end(), vb.end() - static_cast<std::ptrdiff_t>(t));
-}
-
-// Whether the last k alignment columns (the first k entries) of two paths are the same.
-bool SameEnd(const AlignPath& a, const AlignPath& b, std::size_t k) {
-    const auto& va = a.vColumns;
-    const auto& vb = b.vColumns;
-    if (k > va.size() || k > vb.size()) return false;
-    return std::equal(va.begin(), va.begin() + static_cast<std::ptrdiff_t>(k), vb.begin());
-}
-
 std::string FormatMismatchMessage(int iMisMatch, int iScore, int iPath, const std::string& strProbeRow,
                                   const std::string& strTargetRow, const std::string& strProbe,
                                   const std::string& strTarget) {
@@ -264,21 +248,18 @@ std::string PathMessage(const BaseCode* pProbe, std::int32_t iProbeLength, const
 
 }  // namespace
 
-void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const BaseCode* pTarget,
-                    std::int32_t iTargetLength, const std::vector<AlignPath>& vPaths, std::int32_t iScore,
-                    CPlatform& platform, double& dFreeEnergy, double& dMismatchDev) {
-    PathEnergyWork work;
-    PathFreeEnergy(pProbe, iProbeLength, pTarget, iTargetLength, vPaths, iScore, platform, dFreeEnergy, dMismatchDev,
-                   work);
-}
+namespace {
 
-void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const BaseCode* pTarget,
-                    std::int32_t iTargetLength, const std::vector<AlignPath>& vPaths, std::int32_t iScore,
-                    CPlatform& platform, double& dFreeEnergy, double& dMismatchDev, PathEnergyWork& work) {
+// PathFreeEnergy, and with bShared what the paths share as the aligner notes it (AlignPath's
+// iSharedStartWith, nSharedStart, iBranchOf, nBranchShared) taken as true.
+void EvaluatePaths(const BaseCode* pProbe, std::int32_t iProbeLength, const BaseCode* pTarget,
+                   std::int32_t iTargetLength, const std::vector<AlignPath>& vPaths, std::int32_t iScore,
+                   CPlatform& platform, double& dFreeEnergy, double& dMismatchDev, PathEnergyWork& work,
+                   bool bShared) {
     const std::size_t nPaths = vPaths.size();
     const std::size_t nBlocks = (nPaths + kSumLanes - 1) / kSumLanes;
     // Co-optimal paths share much: a path takes what an earlier one worked out where their columns
-    // are the same (as the aligner notes; checked here).
+    // are the same.
     // - Its first columns, from a path whose walk to row 0 it copied: coded columns, mismatches,
     //   terms and the open loop up to them. That path saves them where the shared start ends; it
     //   shares no start itself.
@@ -292,17 +273,21 @@ void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const Bas
     work.vOffset[0] = 0;
     for (std::size_t p = 0; p < nPaths; ++p) {
         const AlignPath& path = vPaths[p];
-        work.vOffset[p + 1] = work.vOffset[p] + path.vColumns.size();
+        const std::size_t n = path.vColumns.size();
+        work.vOffset[p + 1] = work.vOffset[p] + n;
+        if (!bShared) continue;
+        // What the aligner notes, within the lengths of both paths.
         const std::int32_t a = path.iBranchOf;
-        if (a >= 0 && static_cast<std::size_t>(a) < p && path.nBranchShared >= 2 &&
-            SameEnd(path, vPaths[static_cast<std::size_t>(a)], static_cast<std::size_t>(path.nBranchShared)))
+        const std::size_t k = static_cast<std::size_t>(std::max(path.nBranchShared, 0));
+        if (a >= 0 && static_cast<std::size_t>(a) < p && k >= 2 && k <= n &&
+            k <= vPaths[static_cast<std::size_t>(a)].vColumns.size())
             work.vBranch[p] = a;
         const std::int32_t q = path.iSharedStartWith;
         const std::size_t t = static_cast<std::size_t>(std::max(path.nSharedStart, 0));
-        if (q < 0 || static_cast<std::size_t>(q) >= p || t < 2) continue;
+        if (q < 0 || static_cast<std::size_t>(q) >= p || t < 2 || t > n) continue;
         const std::size_t iq = static_cast<std::size_t>(q);
-        if (work.vFrom[iq] >= 0 || (work.vSaveAt[iq] != 0 && work.vSaveAt[iq] != t)) continue;
-        if (!SameStart(path, vPaths[iq], t)) continue;
+        if (t > vPaths[iq].vColumns.size() || work.vFrom[iq] >= 0 || (work.vSaveAt[iq] != 0 && work.vSaveAt[iq] != t))
+            continue;
         work.vSaveAt[iq] = t;
         work.vFrom[p] = q;
     }
@@ -451,6 +436,23 @@ void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const Bas
     }
     dFreeEnergy = dMinEnergy;
     dMismatchDev = dMaxDev;
+}
+
+}  // namespace
+
+void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const BaseCode* pTarget,
+                    std::int32_t iTargetLength, const std::vector<AlignPath>& vPaths, std::int32_t iScore,
+                    CPlatform& platform, double& dFreeEnergy, double& dMismatchDev) {
+    PathEnergyWork work;
+    EvaluatePaths(pProbe, iProbeLength, pTarget, iTargetLength, vPaths, iScore, platform, dFreeEnergy, dMismatchDev,
+                  work, false);
+}
+
+void AlignedFreeEnergy(CEditAligner& aligner, const BaseCode* pProbe, std::int32_t iProbeLength,
+                       const BaseCode* pTarget, std::int32_t iTargetLength, CPlatform& platform, double& dFreeEnergy,
+                       double& dMismatchDev, PathEnergyWork& work) {
+    EvaluatePaths(pProbe, iProbeLength, pTarget, iTargetLength, aligner.Paths(), aligner.iScore, platform, dFreeEnergy,
+                  dMismatchDev, work, true);
 }
 
 float DuplexFreeEnergy(const std::string& strProbeRow, std::string strTargetRow) {

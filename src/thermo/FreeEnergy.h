@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compare/AlignPath.h"
+#include "compare/EditAligner.h"
 #include "core/Platform.h"
 #include "input/BaseCode.h"
 
@@ -45,11 +46,13 @@ struct PathEnergyWork {
     std::vector<float> vTerms;                  // energy terms, column after column, a lane per path
 };
 
-// The same, with the buffers of the caller: a path whose first AlignPath::nSharedStart columns
-// equal those of path AlignPath::iSharedStartWith (checked) is evaluated from where they end.
-void PathFreeEnergy(const BaseCode* pProbe, std::int32_t iProbeLength, const BaseCode* pTarget,
-                    std::int32_t iTargetLength, const std::vector<AlignPath>& vPaths, std::int32_t iScore,
-                    CPlatform& platform, double& dFreeEnergy, double& dMismatchDev, PathEnergyWork& work);
+// PathFreeEnergy of the paths of the aligner's last alignment (of pProbe against pTarget, as the
+// aligner made them), with the buffers of the caller. What the paths share as the aligner notes it
+// is worked out once: the columns of a walk copied from a path at the same cell, and those a path
+// kept from the path it branched from.
+void AlignedFreeEnergy(CEditAligner& aligner, const BaseCode* pProbe, std::int32_t iProbeLength,
+                       const BaseCode* pTarget, std::int32_t iTargetLength, CPlatform& platform, double& dFreeEnergy,
+                       double& dMismatchDev, PathEnergyWork& work);
 
 // Free energy of the duplex given by the two rows of one alignment, both in the probe's sense
 // ("-" = gap, either case; any other letter is read as the partner of the base opposite it).
