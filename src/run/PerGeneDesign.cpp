@@ -334,6 +334,7 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     }
 
     std::vector<HitRecord>& row = work.vRow;
+    bool bGroupFromTable = false;  // group pass: the gene's next starts read the table alone
     work.groupSearch.vCandidates.clear();
     SpecificityOutcome outcome;
     // Screened: each examined position is taken through both stages (and the group search) before
@@ -364,19 +365,26 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
                     NoteRejected(outcome.eRejectedAt, outcome.iLimitingGene, work, result);
                 continue;
             }
-            if (bSweep) {
+            if (bSweep && !bGroupFromTable) {
                 // The top ranks swept; the whole row from the table when the search reads deeper,
-                // and more ranks swept for the next genes.
+                // and more ranks swept for the next genes. Deeper than the most ranks swept (a
+                // family or copies of more genes), this start and the gene's next ones read the
+                // table as without the sweep, which keeps as many ranks known as the search reads.
                 work.sweep->Row(s, row);
                 if (SearchGroupCandidatesKnown(ctx, vbyProbeFlags, iGene, s, row, search, counted)) continue;
-                work.nGroupRanks = std::min(kMostGroupRanks, std::max(work.nGroupRanks, work.groupSearch.nRanksRead + 1));
-                if (scores == nullptr) scores = &ScoreTable(ctx, iGene, work);
-                scores->AdvanceTo(s);
-                row.resize(ctx.vGenes.size());
-                scores->FillHitRow(row.data());
-                SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, search, counted);
-                continue;
+                if (work.nGroupRanks < kMostGroupRanks) {
+                    work.nGroupRanks =
+                        std::min(kMostGroupRanks, std::max(work.nGroupRanks, work.groupSearch.nRanksRead + 1));
+                    if (scores == nullptr) scores = &ScoreTable(ctx, iGene, work);
+                    scores->AdvanceTo(s);
+                    row.resize(ctx.vGenes.size());
+                    scores->FillHitRow(row.data());
+                    SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, search, counted);
+                    continue;
+                }
+                bGroupFromTable = true;
             }
+            if (scores == nullptr) scores = &ScoreTable(ctx, iGene, work);
             scores->AdvanceTo(s);  // steps through every start in between
             // The group search from the genes the table knows without a scan of the file; the
             // whole row only when the ranking reads further.
