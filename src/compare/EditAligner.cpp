@@ -179,16 +179,20 @@ void CEditAligner::Traceback() {
 // notes the shared start (the columns come first in alignment order).
 void CEditAligner::FinishPaths() {
     vWalks.clear();
+    // More paths than the branching makes are seeds that never moved, each on a cell of its own:
+    // nothing to share, and no search through the walks (seeds are unlimited).
+    const bool bMayShare = vPaths.size() <= kMaxPaths;
     for (std::size_t p = 0; p < vPaths.size(); ++p) {
         AlignPath& path = vPaths[p];
         if (path.iRow > 1) {
             const FinishedWalk* pWalk = nullptr;
-            for (const FinishedWalk& walk : vWalks) {
-                if (walk.iRow == path.iRow && walk.iColumn == path.iColumn) {
-                    pWalk = &walk;
-                    break;
+            if (bMayShare)
+                for (const FinishedWalk& walk : vWalks) {
+                    if (walk.iRow == path.iRow && walk.iColumn == path.iColumn) {
+                        pWalk = &walk;
+                        break;
+                    }
                 }
-            }
             if (pWalk != nullptr) {
                 const AlignPath& from = vPaths[static_cast<std::size_t>(pWalk->iPath)];
                 const auto first = from.vColumns.begin() + static_cast<std::ptrdiff_t>(pWalk->iFirstColumn);
@@ -203,7 +207,8 @@ void CEditAligner::FinishPaths() {
                 path.iColumn = from.iColumn;
                 continue;
             }
-            vWalks.push_back(FinishedWalk{path.iRow, path.iColumn, static_cast<std::int32_t>(p), path.vColumns.size()});
+            if (bMayShare)
+                vWalks.push_back(FinishedWalk{path.iRow, path.iColumn, static_cast<std::int32_t>(p), path.vColumns.size()});
             FinishAlone(path);
         }
         if (path.iRow == 1) ApplyStep(path, kFirstBase);
