@@ -337,7 +337,15 @@ std::size_t CScreenSweep::ListMatches(const Code* tc, std::int32_t pFrom, std::i
     for (std::int32_t p = pFrom; p <= pTo; ++p) {
         const std::size_t c = tc[p];
         const std::int32_t* f = four + 4 * c;
+#if defined(__SSE2__)
+        // The four (diagonal, query position) pairs in two 16-byte stores.
+        const __m128i q4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
+        const __m128i d4 = _mm_sub_epi32(_mm_set1_epi32(p), q4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi32(d4, q4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 2), _mm_unpackhi_epi32(d4, q4));
+#else
         for (int i = 0; i < 4; ++i) out[k + static_cast<std::size_t>(i)] = Match{p - f[i], f[i]};
+#endif
         const std::int32_t m = number[c];
         if (m <= 4) {
             k += static_cast<std::size_t>(m);
