@@ -35,18 +35,19 @@ std::vector<Codes> MixedGenes(unsigned seed, int L, int nRandom) {
     return seqs;
 }
 
-// Sweeps gene g at the wanted starts and compares every one with the dense scan.
-testing::AssertionResult SameScreen(const StageSetup& setup, CScreenSweep& sweep, int g, const std::vector<bool>& wanted,
-                                    long& nDecided) {
+// Compares gene g's wanted starts of the last run (at sweep.StartOf(g) + s) with the dense scan.
+testing::AssertionResult SameRows(const StageSetup& setup, const CScreenSweep& sweep, int g, const std::vector<bool>& wanted,
+                                  long& nDecided) {
     const int nGenes = static_cast<int>(setup.vGenes.size());
     const int L = setup.params.iProbeLength;
-    sweep.Run(g, wanted);
+    const int base = sweep.StartOf(g);
+    if (base < 0) return testing::AssertionFailure() << "g=" << g << ": not in the run";
     CWordHitScores dense(setup.vGenes, setup.index, L, g, HitScoreMethod::kDense);
     std::vector<HitRecord> whole(static_cast<std::size_t>(nGenes));
     std::vector<HitRecord> row;
     for (int s = 0; s < static_cast<int>(wanted.size()); ++s) {
         if (!wanted[static_cast<std::size_t>(s)]) {
-            if (sweep.Decided(s)) return testing::AssertionFailure() << "g=" << g << " s=" << s << ": decided, not wanted";
+            if (sweep.Decided(base + s)) return testing::AssertionFailure() << "g=" << g << " s=" << s << ": decided, not wanted";
             continue;
         }
         dense.AdvanceTo(s);
@@ -54,8 +55,8 @@ testing::AssertionResult SameScreen(const StageSetup& setup, CScreenSweep& sweep
         std::int32_t best = INT_MIN;
         for (int j = 0; j < nGenes; ++j)
             if (j != g) best = std::max(best, whole[static_cast<std::size_t>(j)].iWordScore);
-        if (sweep.Decided(s) != (best > 0))
-            return testing::AssertionFailure() << "g=" << g << " s=" << s << ": decided " << sweep.Decided(s)
+        if (sweep.Decided(base + s) != (best > 0))
+            return testing::AssertionFailure() << "g=" << g << " s=" << s << ": decided " << sweep.Decided(base + s)
                                                << ", best score " << best;
         if (best <= 0) continue;
         ++nDecided;
@@ -64,7 +65,7 @@ testing::AssertionResult SameScreen(const StageSetup& setup, CScreenSweep& sweep
             const HitRecord& r = whole[static_cast<std::size_t>(j)];
             if (j != g && PassesHitScreen(r.iWordScore, best)) expected.push_back(HitRecord{r.iWordScore, r.iPosition, j, 0});
         }
-        sweep.Row(s, row);
+        sweep.Row(base + s, row);
         if (row.size() != expected.size())
             return testing::AssertionFailure() << "g=" << g << " s=" << s << ": " << row.size() << " genes pass, the scan has "
                                                << expected.size() << " (best " << best << ")";
@@ -77,6 +78,13 @@ testing::AssertionResult SameScreen(const StageSetup& setup, CScreenSweep& sweep
                        << " score " << expected[i].iWordScore << " at " << expected[i].iPosition;
     }
     return testing::AssertionSuccess();
+}
+
+// Sweeps gene g at the wanted starts and compares every one with the dense scan.
+testing::AssertionResult SameScreen(const StageSetup& setup, CScreenSweep& sweep, int g, const std::vector<bool>& wanted,
+                                    long& nDecided) {
+    sweep.Run(g, wanted);
+    return SameRows(setup, sweep, g, wanted, nDecided);
 }
 
 struct Shape {
@@ -112,6 +120,59 @@ TEST(ScreenSweepTest, RowsMatchDenseScanAtEveryStart) {
         }
     }
     EXPECT_GT(nSweptAgain, 0u);
+}
+
+// Genes screened together in one sweep (RunBatch) get the rows each would get alone: runs of
+// neighbouring genes and of scattered ones, with copies of one another in the same run (each must
+// find the other, and not itself), genes shorter than the probe, a gene with no start wanted, and
+// every start or a random half wanted; one object serves the runs in turn, and a gene alone between
+// them.
+TEST(ScreenSweepTest, GenesSweptTogetherGetTheirOwnRows) {
+    for (const Shape shape : {Shape{50, 5}, Shape{24, 4}, Shape{30, 3}}) {
+        for (unsigned seed : {5u, 23u}) {
+            SCOPED_TRACE(testing::Message() << "L=" << shape.L << " W=" << shape.W << " seed=" << seed);
+            StageSetup setup;
+            test::BuildStageSetup(setup, MixedGenes(seed, shape.L, 25), shape.W, shape.L);
+            const int nGenes = static_cast<int>(setup.vGenes.size());
+            CScreenSweep sweep(setup.vGenes, setup.index, shape.L);
+            std::mt19937 rng(seed);
+            std::vector<std::vector<int>> runs;
+            for (int g = 0; g < nGenes; g += 7) {  // neighbours, the first run with the copy of gene 0
+                std::vector<int> run;
+                for (int k = g; k < std::min(g + 7, nGenes); ++k) run.push_back(k);
+                if (g == 0) run.push_back(nGenes - 1);
+                runs.push_back(run);
+            }
+            runs.push_back({nGenes - 2, 3, 11, 0, nGenes - 1});  // scattered, out of order
+            long nDecided = 0;
+            for (std::size_t r = 0; r < runs.size(); ++r) {
+                std::vector<std::vector<bool>> wanted;
+                for (const int g : runs[r]) {
+                    const int n = static_cast<int>(setup.vGenes[static_cast<std::size_t>(g)].vSequence.size());
+                    std::vector<bool> w(static_cast<std::size_t>(std::max(n - shape.L, 0)), true);
+                    if ((g + static_cast<int>(r)) % 3 == 1)
+                        for (std::size_t s = 0; s < w.size(); ++s) w[s] = rng() % 2 == 0;
+                    if (g == 5) std::fill(w.begin(), w.end(), false);
+                    wanted.push_back(w);
+                }
+                sweep.RunBatch(runs[r], wanted);
+                for (std::size_t k = 0; k < runs[r].size(); ++k)
+                    ASSERT_TRUE(SameRows(setup, sweep, runs[r][k], wanted[k], nDecided)) << "run " << r;
+                if (r == 0) {  // the genes' starts one after another, from where their bases begin
+                    EXPECT_EQ(sweep.StartOf(0), 0);
+                    EXPECT_EQ(sweep.StartOf(1), static_cast<int>(setup.vGenes[0].vSequence.size()));
+                    EXPECT_EQ(sweep.StartOf(20), -1);
+                }
+                if (r == 1) {  // a gene alone between the runs
+                    const int g = 2;
+                    const int n = static_cast<int>(setup.vGenes[2].vSequence.size());
+                    std::vector<bool> w(static_cast<std::size_t>(std::max(n - shape.L, 0)), true);
+                    ASSERT_TRUE(SameScreen(setup, sweep, g, w, nDecided));
+                }
+            }
+            EXPECT_GT(nDecided, 1000);
+        }
+    }
 }
 
 // The top ranks at every start against the dense scan: every gene scoring at least the nRanks-th

@@ -14,6 +14,8 @@
 #include "compare/WordHitScore.h"
 #include "compare/WordIndex.h"
 #include "doc/MirovelDoc.h"
+#include "run/GenePasses.h"
+#include "run/PerGeneDesign.h"
 
 // The sparse method against the dense scan kept as its reference: at every probe start read, the
 // partial row must be exact for every gene at or above its floor and read floor - 1 elsewhere, and
@@ -400,6 +402,93 @@ TEST(SparseHitScoreTest, FamilyDeeperThanTheRanksSwept) {
     EXPECT_EQ(reports[1], reports[0]);
     EXPECT_EQ(nGroupCandidates[1], nGroupCandidates[0]);
     EXPECT_GT(nMostMembers[0], 64u);  // a search read past the ranks swept
+}
+
+// Genes too short for the sweep to pay alone share one (the unique pass hands them out in runs):
+// their rows are those of the table. A file of short random genes with copies and a family of
+// near-identical ones, designed with the table at every start, and with the default on one and
+// two threads: the same reports. Gene by gene, a gene designed from a shared sweep gives the
+// records it gives from the table.
+TEST(SparseHitScoreTest, ShortGenesShareOneSweep) {
+    std::mt19937 rng(6060u);
+    const char* kBases = "ACGT";
+    auto randomGene = [&](std::size_t n) {
+        std::string strGene(n, 'A');
+        for (char& c : strGene) c = kBases[rng() % 4];
+        return strGene;
+    };
+    std::vector<std::string> vGenes;
+    for (int g = 0; g < 240; ++g) vGenes.push_back(randomGene(60 + rng() % 240));
+    const std::string strFamily = randomGene(220);
+    for (int g = 0; g < 8; ++g) {  // a family: about one substitution in 50 bases
+        std::string strGene = strFamily;
+        for (char& c : strGene)
+            if (rng() % 50 == 0) c = kBases[rng() % 4];
+        vGenes.insert(vGenes.begin() + 30 * g, strGene);
+    }
+    for (int g = 0; g < 6; ++g) vGenes.insert(vGenes.begin() + 40 * g + 3, vGenes[static_cast<std::size_t>(40 * g + 1)]);
+    std::string strFasta;
+    for (std::size_t g = 0; g < vGenes.size(); ++g) strFasta += ">g" + std::to_string(g) + "\n" + vGenes[g] + "\n";
+    test::CScratchDir dir;
+    const std::string genePath = dir.File("short.fa");
+    test::WriteText(genePath, strFasta);
+
+    // 0: the table at every start; 1 and 2: the default on one and two threads.
+    std::string reports[3];
+    for (int variant = 0; variant < 3; ++variant) {
+        test::CRecordingPlatform platform;
+        CMirovelDoc doc;
+        doc.SetPlatform(&platform);
+        ASSERT_TRUE(doc.OnOpenDocument(genePath));
+        doc.strOutputOverride = dir.File("short.out");
+        doc.runOptions.kernels.bScreenSweep = variant != 0;
+        doc.runOptions.iThreads = variant == 2 ? 2 : 1;
+        ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
+        reports[variant] = test::WithoutTimes(test::ReadText(dir.File("short.out")));
+    }
+    EXPECT_EQ(reports[1], reports[0]);
+    EXPECT_EQ(reports[2], reports[0]);
+
+    StageSetup setup;
+    std::vector<Codes> seqs;
+    for (const std::string& strGene : vGenes) {
+        Codes codes;
+        for (const char c : strGene) codes.push_back(static_cast<BaseCode>(std::string("ACGT").find(c)));
+        seqs.push_back(codes);
+    }
+    test::BuildStageSetup(setup, seqs, 5, 50);
+    const DesignContext ctx = setup.Context();
+    const int nGenes = static_cast<int>(seqs.size());
+    std::vector<std::int32_t> vAll(static_cast<std::size_t>(nGenes));
+    for (int g = 0; g < nGenes; ++g) vAll[static_cast<std::size_t>(g)] = g;
+    const std::vector<std::size_t> vEnds = HandOutRuns(ctx, GenePass::kUnique, vAll);
+    ASSERT_FALSE(vEnds.empty());
+    EXPECT_EQ(vEnds.back(), vAll.size());
+    EXPECT_GT(vEnds[0], 10u);  // short genes go together
+    EXPECT_EQ(HandOutRuns(ctx, GenePass::kGroup, vAll).size(), vAll.size());
+
+    std::vector<std::uint8_t> flags(static_cast<std::size_t>(nGenes), 0);
+    test::CRecordingPlatform platform;
+    GeneDesignWork shared, alone;
+    shared.vUpcoming.assign(vAll.begin(), vAll.begin() + static_cast<std::ptrdiff_t>(vEnds[0]));
+    std::size_t nProbes = 0;
+    for (int g = 0; g < static_cast<int>(vEnds[0]); ++g) {
+        GeneDesignResult a, b;
+        DesignGene(ctx, flags, g, GenePass::kUnique, shared, platform, a);
+        ASSERT_TRUE(shared.batchSweep.has_value());
+        EXPECT_GE(shared.batchSweep->StartOf(g), 0);
+        DesignGene(ctx, flags, g, GenePass::kUnique, alone, platform, b);
+        ASSERT_EQ(a.vProbes.size(), b.vProbes.size()) << "gene " << g;
+        for (std::size_t i = 0; i < a.vProbes.size(); ++i) {
+            EXPECT_EQ(a.vProbes[i].iStart, b.vProbes[i].iStart);
+            EXPECT_EQ(a.vProbes[i].iMinDistance, b.vProbes[i].iMinDistance);
+            EXPECT_EQ(a.vProbes[i].dFreeEnergy, b.vProbes[i].dFreeEnergy);
+            EXPECT_EQ(a.vProbes[i].iMismatchDev, b.vProbes[i].iMismatchDev);
+        }
+        nProbes += a.vProbes.size();
+    }
+    EXPECT_GT(nProbes, 0u);
+    EXPECT_FALSE(alone.batchSweep.has_value());
 }
 
 }  // namespace

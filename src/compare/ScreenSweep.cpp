@@ -71,28 +71,43 @@ bool CScreenSweep::Serves(std::int32_t iWordLength, std::int32_t iProbeLength) {
            iProbeLength - iWordLength + 1 <= kMostWindowWords;
 }
 
-// Sets the object to gene iGene and its wanted starts, all with a threshold of 1; false when none
-// is wanted (or the lengths are not served).
-bool CScreenSweep::Start(std::int32_t iGene, const std::vector<bool>& vbWanted, std::int32_t nRanks) {
-    iQuery = iGene;
+// Sets the object to the genes of vBatch (their bases one after another, gene k's start s at
+// vBatch[k].iBase + s) and their wanted starts, all with a threshold of 1; false when none is
+// wanted (or the lengths are not served).
+bool CScreenSweep::Start(const std::vector<const std::vector<bool>*>& vpWanted, std::int32_t nRanks) {
     nTop = nRanks;
-    const GeneRecord& query = genes[static_cast<std::size_t>(iGene)];
-    n = static_cast<std::int32_t>(query.vSequence.size());
-    nStarts = static_cast<std::int32_t>(std::min<std::size_t>(vbWanted.size(), static_cast<std::size_t>(std::max(n - iL + 1, 0))));
+    std::int64_t iBase = 0;
+    nStarts = 0;
+    for (std::size_t k = 0; k < vBatch.size(); ++k) {
+        BatchGene& gene = vBatch[k];
+        const std::int32_t n = static_cast<std::int32_t>(genes[static_cast<std::size_t>(gene.iGene)].vSequence.size());
+        gene.iBase = static_cast<std::int32_t>(iBase);
+        gene.nStarts = static_cast<std::int32_t>(
+            std::min<std::size_t>(vpWanted[k]->size(), static_cast<std::size_t>(std::max(n - iL + 1, 0))));
+        if (gene.nStarts > 0) nStarts = gene.iBase + gene.nStarts;
+        iBase += n;
+    }
     vBest.assign(static_cast<std::size_t>(nStarts), 0);
     vWanted.assign(static_cast<std::size_t>(nStarts), 0);
     vThreshold.assign(static_cast<std::size_t>(nStarts), kNotWanted);
+    vStartGene.assign(static_cast<std::size_t>(nStarts), -1);
     vRowStart.assign(static_cast<std::size_t>(nStarts) + 1, 0);
     vRows.clear();
     vFound.clear();
     if (!Serves(W, iL) || nStarts == 0) return false;
     bool bAny = false;
-    for (std::int32_t s = 0; s < nStarts; ++s)
-        if (vbWanted[static_cast<std::size_t>(s)]) {
-            vWanted[static_cast<std::size_t>(s)] = 1;
-            vThreshold[static_cast<std::size_t>(s)] = 1;
-            bAny = true;
+    for (std::size_t k = 0; k < vBatch.size(); ++k) {
+        const BatchGene& gene = vBatch[k];
+        for (std::int32_t s = 0; s < gene.nStarts; ++s) {
+            const std::size_t is = static_cast<std::size_t>(gene.iBase + s);
+            vStartGene[is] = gene.iGene;
+            if ((*vpWanted[k])[static_cast<std::size_t>(s)]) {
+                vWanted[is] = 1;
+                vThreshold[is] = 1;
+                bAny = true;
+            }
         }
+    }
     if (!bAny) return false;
     if (nTop > 0) {
         vTopScores.assign(static_cast<std::size_t>(nStarts) * static_cast<std::size_t>(nTop), 0);
@@ -103,7 +118,34 @@ bool CScreenSweep::Start(std::int32_t iGene, const std::vector<bool>& vbWanted, 
 }
 
 void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted, const StopFlag* pStop) {
-    if (!Start(iGene, vbWanted, 0)) return;
+    iQuery = iGene;
+    vBatch.assign(1, BatchGene{iGene, 0, 0});
+    vpBatchWanted.assign(1, &vbWanted);
+    if (Start(vpBatchWanted, 0)) RunScreen(pStop);
+}
+
+void CScreenSweep::RunBatch(const std::vector<std::int32_t>& vGenes, const std::vector<std::vector<bool>>& vWanted,
+                            const StopFlag* pStop) {
+    // Each gene of the batch is swept against the others too: its own starts skip it as they
+    // are scored (vStartGene).
+    iQuery = -1;
+    vBatch.clear();
+    vpBatchWanted.clear();
+    for (std::size_t k = 0; k < vGenes.size(); ++k) {
+        vBatch.push_back(BatchGene{vGenes[k], 0, 0});
+        vpBatchWanted.push_back(&vWanted[k]);
+    }
+    if (Start(vpBatchWanted, 0)) RunScreen(pStop);
+}
+
+std::int32_t CScreenSweep::StartOf(std::int32_t iGene) const {
+    for (const BatchGene& gene : vBatch)
+        if (gene.iGene == iGene) return gene.iBase;
+    return -1;
+}
+
+// Run and RunBatch once the object is set to the genes.
+void CScreenSweep::RunScreen(const StopFlag* pStop) {
 
     // First with the floor the last gene's thresholds suggest; the starts whose passing scores may
     // lie below it are swept again from a floor of 1.
@@ -143,7 +185,10 @@ void CScreenSweep::Run(std::int32_t iGene, const std::vector<bool>& vbWanted, co
 
 void CScreenSweep::RunTop(std::int32_t iGene, const std::vector<bool>& vbWanted, std::int32_t nRanks,
                           const StopFlag* pStop) {
-    if (!Start(iGene, vbWanted, std::max(1, nRanks))) return;
+    iQuery = iGene;
+    vBatch.assign(1, BatchGene{iGene, 0, 0});
+    vpBatchWanted.assign(1, &vbWanted);
+    if (!Start(vpBatchWanted, std::max(1, nRanks))) return;
     // The thresholds rise once nRanks genes are found at a start. First from the floor the last
     // gene's thresholds suggest: a start with fewer genes at or above it is swept again from 1.
     const std::int32_t iFloor = iNextTopFloor;
@@ -252,11 +297,19 @@ void CScreenSweep::IndexQuery() {
     }
 }
 
-// The query's word codes and index, and the tables sized for it.
+// The query's word codes (those of the batch's genes one after another: no word runs from one
+// gene into the next) and index, and the tables sized for it.
 void CScreenSweep::SetUpQuery() {
-    const GeneRecord& query = genes[static_cast<std::size_t>(iQuery)];
     const std::int32_t qLast = nStarts - 1 + iM;  // last query position of a window
-    WordCodes(query.vSequence, W, vCodes);
+    if (vBatch.size() == 1) {
+        WordCodes(genes[static_cast<std::size_t>(vBatch[0].iGene)].vSequence, W, vCodes);
+    } else {
+        vCodes.clear();
+        for (const BatchGene& gene : vBatch) {
+            WordCodes(genes[static_cast<std::size_t>(gene.iGene)].vSequence, W, vTargetCodes);
+            vCodes.insert(vCodes.end(), vTargetCodes.begin(), vTargetCodes.end());
+        }
+    }
     IndexQuery();
 
     const std::size_t nBlocks = (static_cast<std::size_t>(nStarts) + 31) >> kBlockBits;
@@ -485,7 +538,7 @@ void CScreenSweep::ScoreBoxes(const Marked& run, std::int32_t tMax, std::int32_t
         const std::int32_t t = s + d;
         if (t < 0 || t > tMax) continue;
         const std::size_t is = static_cast<std::size_t>(s);
-        if (v < vThreshold[is]) continue;
+        if (v < vThreshold[is] || vStartGene[is] == iStamp) continue;
         if (vPairStamp[is] != iStamp) {
             vPairStamp[is] = iStamp;
             vPairScore[is] = v;

@@ -85,6 +85,16 @@ public:
     // genes, once pStop is set (null: never).
     void Run(std::int32_t iGene, const std::vector<bool>& vbWanted, const StopFlag* pStop = nullptr);
 
+    // Run for the genes vGenes (distinct) at once, gene vGenes[k] at the starts s with
+    // vWanted[k][s]: one sweep of the file serves them all, which pays where each gene alone has too
+    // few starts. The rows of gene g's start s are then at start StartOf(g) + s.
+    void RunBatch(const std::vector<std::int32_t>& vGenes, const std::vector<std::vector<bool>>& vWanted,
+                  const StopFlag* pStop = nullptr);
+
+    // Where the starts of gene iGene begin among those of the last run (0 after Run and RunTop);
+    // -1 when the run did not take the gene.
+    std::int32_t StartOf(std::int32_t iGene) const;
+
     // The top ranks of gene iGene at every start s with vbWanted[s]: every gene whose best score
     // there is at least the nRanks-th highest of the other genes' (and at least 1). Throws
     // RunStopped as Run does.
@@ -116,7 +126,14 @@ private:
         std::int32_t iTarget;  // target start
     };
 
-    bool Start(std::int32_t iGene, const std::vector<bool>& vbWanted, std::int32_t nRanks);
+    // A gene of the run: where its bases begin among the run's, and its starts there.
+    struct BatchGene {
+        std::int32_t iGene;
+        std::int32_t iBase;
+        std::int32_t nStarts;
+    };
+    bool Start(const std::vector<const std::vector<bool>*>& vpWanted, std::int32_t nRanks);
+    void RunScreen(const StopFlag* pStop);
     void Rows();
     void SetUpQuery();
     void IndexQuery();
@@ -143,9 +160,11 @@ private:
     std::int32_t iM = 0;       // L - W
     std::int32_t iWeight[7] = {};
     std::int32_t iPositiveWeight[7] = {};
-    std::int32_t iQuery = 0;
-    std::int32_t n = 0;        // query length
-    std::int32_t nStarts = 0;
+    std::int32_t iQuery = 0;   // the gene swept (-1: a batch)
+    std::vector<BatchGene> vBatch;
+    std::vector<const std::vector<bool>*> vpBatchWanted;
+    std::int32_t nStarts = 0;  // of the genes run, one after another
+    std::vector<std::int32_t> vStartGene;  // per start, its gene (-1 between the genes' starts)
     // The query's word positions by code: positions vQueryPos[vCodeStart[c] .. vCodeStart[c + 1]);
     // code 4^W (no word starts there) has none.
     std::vector<std::int32_t> vCodeStart;

@@ -49,9 +49,10 @@ void ShowGene(const DesignContext& ctx, std::int32_t iGene, CPlatform& platform)
 
 namespace {
 
-// Designs the genes on nWorkers threads, handed out one at a time as workers get free (long
-// genes cost more), while the calling thread shows, replays and merges them in list order. A
-// worker takes gene k only while k is less than the merged count plus the window, so at most a
+// Designs the genes on nWorkers threads, handed out as workers get free (long genes cost more),
+// while the calling thread shows, replays and merges them in list order. Genes go one at a time,
+// or in runs of short genes that share one sweep (HandOutRuns). A worker takes gene k only while
+// k is less than the merged count plus the window (room for every worker's run), so at most a
 // window of finished results waits for the merge.
 //
 // A worker that fails (e.g. out of memory) records its exception; genes after the first failing
@@ -64,7 +65,11 @@ void DesignGenesInParallel(const DesignContext& ctx, GenePass pass, const std::v
     // pass (the unique pass reads no flags; the group pass sets none); only this thread writes.
     const std::vector<std::uint8_t>& vbyProbeFlags = designResult.vbyProbeFlags;
     const std::size_t nCount = vGenes.size();
-    const std::size_t nWindow = kMergeWindowPerWorker * nWorkers;
+    const std::vector<std::size_t> vRunEnds = HandOutRuns(ctx, pass, vGenes);
+    std::size_t nLongestRun = 1;
+    for (std::size_t r = 0; r < vRunEnds.size(); ++r)
+        nLongestRun = std::max(nLongestRun, vRunEnds[r] - (r == 0 ? 0 : vRunEnds[r - 1]));
+    const std::size_t nWindow = std::max(kMergeWindowPerWorker * nWorkers, (nWorkers + 1) * nLongestRun);
     struct Slot {
         bool bDone = false;
         GeneDesignResult result;
@@ -87,33 +92,38 @@ void DesignGenesInParallel(const DesignContext& ctx, GenePass pass, const std::v
         CRecordingPlatform recorder;
         GeneDesignResult result;
         for (;;) {
-            const std::size_t k = iNext.fetch_add(1);
-            if (k >= nCount) return;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                cvRoom.wait(lock, [&] { return bAbort || k >= iFailed || k < nMerged + nWindow; });
-                if (bAbort || k >= iFailed) return;
-            }
-            recorder.vEvents.clear();
-            try {
-                ThrowIfStopped(ctx.pStop);
-                fnDesign(ctx, vbyProbeFlags, vGenes[k], pass, geneWork, recorder, result);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (k < iFailed) {
-                    iFailed = k;
-                    failure = std::current_exception();
+            const std::size_t r = iNext.fetch_add(1);
+            if (r >= vRunEnds.size()) return;
+            const std::size_t kEnd = vRunEnds[r];
+            geneWork.vUpcoming.clear();
+            for (std::size_t k = r == 0 ? 0 : vRunEnds[r - 1]; k < kEnd; ++k) geneWork.vUpcoming.push_back(vGenes[k]);
+            for (std::size_t k = r == 0 ? 0 : vRunEnds[r - 1]; k < kEnd; ++k) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    cvRoom.wait(lock, [&] { return bAbort || k >= iFailed || k < nMerged + nWindow; });
+                    if (bAbort || k >= iFailed) return;
                 }
+                recorder.vEvents.clear();
+                try {
+                    ThrowIfStopped(ctx.pStop);
+                    fnDesign(ctx, vbyProbeFlags, vGenes[k], pass, geneWork, recorder, result);
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (k < iFailed) {
+                        iFailed = k;
+                        failure = std::current_exception();
+                    }
+                    cvDone.notify_all();
+                    cvRoom.notify_all();
+                    return;
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                Slot& slot = vSlots[k % nWindow];
+                std::swap(slot.result, result);
+                slot.vEvents.swap(recorder.vEvents);
+                slot.bDone = true;
                 cvDone.notify_all();
-                cvRoom.notify_all();
-                return;
             }
-            std::lock_guard<std::mutex> lock(mutex);
-            Slot& slot = vSlots[k % nWindow];
-            std::swap(slot.result, result);
-            slot.vEvents.swap(recorder.vEvents);
-            slot.bDone = true;
-            cvDone.notify_all();
         }
     };
 
@@ -218,7 +228,15 @@ void DesignGenes(const DesignContext& ctx, GenePass pass, const std::vector<std:
     GeneDesignWork work;
     GeneDesignResult gene;
     CForwardingRecorder recorder(platform);
-    for (const std::int32_t g : vGenes) {
+    const std::vector<std::size_t> vRunEnds = HandOutRuns(ctx, pass, vGenes);
+    std::size_t iRun = 0;
+    for (std::size_t k = 0; k < vGenes.size(); ++k) {
+        const std::int32_t g = vGenes[k];
+        if (k == 0 || k == vRunEnds[iRun - 1]) {  // a run starts: the genes this one designs next
+            work.vUpcoming.assign(vGenes.begin() + static_cast<std::ptrdiff_t>(k),
+                                  vGenes.begin() + static_cast<std::ptrdiff_t>(vRunEnds[iRun]));
+            ++iRun;
+        }
         ThrowIfStopped(ctx.pStop);
         ShowGene(ctx, g, platform);
         if (pJournal != nullptr) {

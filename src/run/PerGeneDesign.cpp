@@ -207,7 +207,80 @@ GeneDesignWork::CopyCandidates* CopyEntry(const DesignContext& ctx, const std::v
     return &entry;
 }
 
+// The starts whose screen one shared sweep takes at most: enough that the sweep's walk over the
+// file costs little beside the matches (a few per cent at 5-base words), while the query's tables
+// stay in the cache.
+std::int64_t StartsPerSharedSweep(std::int32_t iWordLength) {
+    return std::max<std::int64_t>(8192, std::int64_t{1} << (2 * std::min(iWordLength, 8)));
+}
+
+// Unique pass: whether gene iGene's rows come from a sweep it shares with the genes after it in
+// work.vUpcoming (run here unless the last one took it already).
+bool SharedSweepRows(const DesignContext& ctx, std::int32_t iGene, GeneDesignWork& work) {
+    const std::int32_t L = ctx.params.iProbeLength;
+    if (work.batchSweep && work.pBatchIndex == &ctx.index && work.iBatchLength == L &&
+        work.batchSweep->StartOf(iGene) >= 0)
+        return true;
+    const auto it = std::find(work.vUpcoming.begin(), work.vUpcoming.end(), iGene);
+    if (it == work.vUpcoming.end()) return false;
+    const std::int32_t W = ctx.index.wordIndex.iWordLength;
+    work.vBatchGenes.clear();
+    std::int64_t nStarts = 0;
+    for (auto next = it; next != work.vUpcoming.end(); ++next) {
+        if (!SharesSweep(ctx, *next)) continue;
+        const std::int64_t n = static_cast<std::int64_t>(ctx.vGenes[static_cast<std::size_t>(*next)].vSequence.size()) - L;
+        if (nStarts > 0 && nStarts + n > StartsPerSharedSweep(W)) break;
+        work.vBatchGenes.push_back(*next);
+        nStarts += n;
+    }
+    if (!CScreenSweep::Pays(nStarts, W)) return false;
+    // Every start of the genes is swept (their filter passes have not run yet): a start's row does
+    // not depend on which others are wanted.
+    work.vBatchWanted.resize(work.vBatchGenes.size());
+    for (std::size_t k = 0; k < work.vBatchGenes.size(); ++k)
+        work.vBatchWanted[k].assign(ctx.vGenes[static_cast<std::size_t>(work.vBatchGenes[k])].vSequence.size() -
+                                        static_cast<std::size_t>(L),
+                                    true);
+    if (!work.batchSweep || work.pBatchIndex != &ctx.index || work.iBatchLength != L) {
+        work.batchSweep.emplace(ctx.vGenes, ctx.index, L);
+        work.pBatchIndex = &ctx.index;
+        work.iBatchLength = L;
+    }
+    work.batchSweep->RunBatch(work.vBatchGenes, work.vBatchWanted, ctx.pStop);
+    return true;
+}
+
 }  // namespace
+
+bool SharesSweep(const DesignContext& ctx, std::int32_t iGene) {
+    const std::int32_t L = ctx.params.iProbeLength;
+    const std::int32_t W = ctx.index.wordIndex.iWordLength;
+    const std::int64_t nStarts = static_cast<std::int64_t>(ctx.vGenes[static_cast<std::size_t>(iGene)].vSequence.size()) - L;
+    return ctx.params.bOptimal == 0 && ctx.kernels.bScreenSweep && CScreenSweep::Serves(W, L) && nStarts > 0 &&
+           !CScreenSweep::Pays(nStarts, W);
+}
+
+std::vector<std::size_t> HandOutRuns(const DesignContext& ctx, GenePass pass, const std::vector<std::int32_t>& vGenes) {
+    std::vector<std::size_t> vEnds;
+    const std::int64_t iMost = StartsPerSharedSweep(ctx.index.wordIndex.iWordLength);
+    const std::int32_t L = ctx.params.iProbeLength;
+    std::size_t k = 0;
+    while (k < vGenes.size()) {
+        std::size_t end = k + 1;
+        if (pass == GenePass::kUnique && SharesSweep(ctx, vGenes[k])) {
+            std::int64_t nStarts = static_cast<std::int64_t>(ctx.vGenes[static_cast<std::size_t>(vGenes[k])].vSequence.size()) - L;
+            while (end < vGenes.size() && SharesSweep(ctx, vGenes[end])) {
+                const std::int64_t n = static_cast<std::int64_t>(ctx.vGenes[static_cast<std::size_t>(vGenes[end])].vSequence.size()) - L;
+                if (nStarts + n > iMost) break;
+                nStarts += n;
+                ++end;
+            }
+        }
+        vEnds.push_back(end);
+        k = end;
+    }
+    return vEnds;
+}
 
 std::uint64_t ScoreTableBytes(const DesignContext& ctx, std::int32_t iGene) {
     if (ctx.kernels.eHitScoreMethod == HitScoreMethod::kSparse)
@@ -320,7 +393,10 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
         }
         bSweep = CScreenSweep::Pays(nSwept, ctx.index.wordIndex.iWordLength, bGroupPass ? work.nGroupRanks : 0);
     }
-    CWordHitScores* scores = bScreened && !bSweep ? &ScoreTable(ctx, iGene, work) : nullptr;
+    // A gene the sweep does not pay for alone shares one with the genes after it.
+    const bool bShared = !bSweep && !bGroupPass && SharesSweep(ctx, iGene) && SharedSweepRows(ctx, iGene, work);
+    const std::int32_t iSharedBase = bShared ? work.batchSweep->StartOf(iGene) : 0;
+    CWordHitScores* scores = bScreened && !bSweep && !bShared ? &ScoreTable(ctx, iGene, work) : nullptr;
     if (bSweep) {
         if (!work.sweep || work.pSweepIndex != &ctx.index || work.iSweepLength != L) {
             work.sweep.emplace(ctx.vGenes, ctx.index, L);
@@ -353,6 +429,9 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
                 CandidateHit hit;
                 if (bSweep && work.sweep->Decided(s)) {
                     work.sweep->Row(s, row);
+                    hit = BestOfRow(iGene, s, row);
+                } else if (bShared && work.batchSweep->Decided(iSharedBase + s)) {
+                    work.batchSweep->Row(iSharedBase + s, row);
                     hit = BestOfRow(iGene, s, row);
                 } else {
                     if (scores == nullptr) scores = &ScoreTable(ctx, iGene, work);

@@ -53,6 +53,16 @@ struct GeneDesignWork {
     std::int32_t iSweepLength = 0;
     std::vector<bool> vbSwept;
     std::int32_t nGroupRanks = 12;
+    // The unique pass's genes for which the sweep alone does not pay share one sweep (RunBatch):
+    // vUpcoming holds the genes this worker designs next, in order, from the current one on (the
+    // pass's hand-out; empty when unknown). batchSweep: the last such sweep, every start of its
+    // genes wanted, for the index and probe length it was built with.
+    std::vector<std::int32_t> vUpcoming;
+    std::optional<CScreenSweep> batchSweep;
+    const GeneIndex* pBatchIndex = nullptr;
+    std::int32_t iBatchLength = 0;
+    std::vector<std::int32_t> vBatchGenes;
+    std::vector<std::vector<bool>> vBatchWanted;
     SpecificityWork specificity;
     CGroupSearch groupSearch;
     std::vector<HitRecord> vRow;  // the HitRecords of the position being examined, one per gene
@@ -84,6 +94,15 @@ public:
 // Bytes of the word-hit table a worker of the screened variant holds while designing gene iGene
 // (the same for every gene with the sparse method).
 std::uint64_t ScoreTableBytes(const DesignContext& ctx, std::int32_t iGene);
+
+// Whether the unique pass of gene iGene may share one sweep with other genes: the screened
+// variant's sweep serves the lengths but does not pay for the gene's starts alone.
+bool SharesSweep(const DesignContext& ctx, std::int32_t iGene);
+
+// The hand-out of vGenes to the workers of a pass: the end (in vGenes) of each run of genes one
+// worker designs in turn. In the unique pass consecutive genes that share a sweep go together, up
+// to the starts one sweep pays best for; every other gene goes alone.
+std::vector<std::size_t> HandOutRuns(const DesignContext& ctx, GenePass pass, const std::vector<std::int32_t>& vGenes);
 
 // Designs gene iGene into result: runs the filter pass and examines every candidate position
 // s = 0 .. n - L - 1 whose filter bits pass (vbLocalPass, and in the unique pass vbCrossPass too).
