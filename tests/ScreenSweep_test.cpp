@@ -126,7 +126,8 @@ TEST(ScreenSweepTest, RowsMatchDenseScanAtEveryStart) {
 // neighbouring genes and of scattered ones, with copies of one another in the same run (each must
 // find the other, and not itself), genes shorter than the probe, a gene with no start wanted, and
 // every start or a random half wanted; one object serves the runs in turn, and a gene alone between
-// them.
+// them. The boxes marked are scored a few at a time, as a gene's sweep does once it has marked
+// many.
 TEST(ScreenSweepTest, GenesSweptTogetherGetTheirOwnRows) {
     for (const Shape shape : {Shape{50, 5}, Shape{24, 4}, Shape{30, 3}}) {
         for (unsigned seed : {5u, 23u}) {
@@ -135,6 +136,7 @@ TEST(ScreenSweepTest, GenesSweptTogetherGetTheirOwnRows) {
             test::BuildStageSetup(setup, MixedGenes(seed, shape.L, 25), shape.W, shape.L);
             const int nGenes = static_cast<int>(setup.vGenes.size());
             CScreenSweep sweep(setup.vGenes, setup.index, shape.L);
+            sweep.SetMostMarked(40);
             std::mt19937 rng(seed);
             std::vector<std::vector<int>> runs;
             for (int g = 0; g < nGenes; g += 7) {  // neighbours, the first run with the copy of gene 0
@@ -171,6 +173,7 @@ TEST(ScreenSweepTest, GenesSweptTogetherGetTheirOwnRows) {
                 }
             }
             EXPECT_GT(nDecided, 1000);
+            EXPECT_GT(sweep.Counts().nScoredEarly, 0u);
         }
     }
 }

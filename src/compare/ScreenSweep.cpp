@@ -453,6 +453,13 @@ void CScreenSweep::SweepGene(std::int32_t j) {
         const std::int32_t pTo = std::min(pEnd, pFrom + span - 1);
         vMatchBlock.push_back(pShared ? ListMatches(pShared, pFrom, pTo, kBegin)
                                       : ListMatches(vTargetCodes.data(), pFrom, pTo, kBegin));
+        // The boxes marked so far read matches up to this block (a box marked at a match of block
+        // b - 1 ends within M + 6 positions of it): many of them are scored now, which keeps their
+        // list short where low thresholds mark most matches.
+        if (vMarked.size() >= nMostMarked) {
+            ScoreMarked(tMax, pEnd);
+            ++counts.nScoredEarly;
+        }
         const Match* match = vMatches.data();
         // Bounds in locals: a byte written through count could alias the members, which would then
         // be read again after every write.
@@ -484,6 +491,12 @@ void CScreenSweep::SweepGene(std::int32_t j) {
     for (std::size_t k = vMatchBlock[nBlocks >= 2 ? nBlocks - 2 : 0]; k < vMatchBlock[nBlocks]; ++k)
         --count[vMatches[k].iDiag];
     counts.nMatches += vMatchBlock.back();
+    ScoreMarked(tMax, pEnd);
+}
+
+// Scores the boxes marked, each run of them on a diagonal once, and clears their list. A box
+// scored again (marked on both sides of an earlier call) gives the same score and target start.
+void CScreenSweep::ScoreMarked(std::int32_t tMax, std::int32_t pEnd) {
     if (vMarked.empty()) return;
     counts.nScored += vMarked.size();
     std::sort(vMarked.begin(), vMarked.end(), [](const Marked& x, const Marked& y) {
@@ -500,6 +513,7 @@ void CScreenSweep::SweepGene(std::int32_t j) {
         run = m;
     }
     ScoreBoxes(run, tMax, pEnd);
+    vMarked.clear();
 }
 
 // Scores the boxes of diagonal run.iDiag at the starts run.iFrom .. run.iTo from every match of the

@@ -31,6 +31,7 @@
 // partial row of the word-hit table gives them (CWordHitScores::FillKnown).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -56,6 +57,7 @@ struct ScreenSweepCounts {
     std::uint64_t nDecided = 0;   // wanted starts decided
     std::uint64_t nUndecided = 0; // wanted starts left to the word-hit table
     std::uint64_t nSweptAgain = 0; // wanted starts swept a second time from a floor of 1
+    std::uint64_t nScoredEarly = 0;  // times the boxes marked were scored before a gene was all listed
 };
 
 class CScreenSweep {
@@ -112,6 +114,10 @@ public:
     // start), iOtherGene; iDistance 0.
     void Row(std::int32_t s, std::vector<HitRecord>& row) const;
 
+    // How many marked boxes the sweep of one gene keeps before it scores them (12 bytes each): where
+    // low thresholds mark most matches of a long gene, the list stays short.
+    void SetMostMarked(std::size_t n) { nMostMarked = std::max<std::size_t>(n, 1); }
+
     const ScreenSweepCounts& Counts() const { return counts; }
 
 private:
@@ -149,6 +155,7 @@ private:
         std::int32_t iTo;
     };
     void ScoreBoxes(const Marked& run, std::int32_t tMax, std::int32_t pEnd);
+    void ScoreMarked(std::int32_t tMax, std::int32_t pEnd);
     void Settle(std::int32_t j);
     void SettleTop(std::int32_t j);
     void UpdateBlockMins();
@@ -217,6 +224,7 @@ private:
     std::vector<std::int32_t> vTouched;
     // The boxes a gene's sweep marked, and the score changes along the starts of a run of them.
     std::vector<Marked> vMarked;
+    std::size_t nMostMarked = std::size_t{1} << 16;
     std::vector<std::int32_t> vDiff;
     std::vector<Found> vFound;
     // The rows: per start, vRowStart[s] .. vRowStart[s + 1] in vRows.
