@@ -290,6 +290,10 @@ TEST(ScreenSweepTest, StopEndsTheRunAndLeavesTheObjectReady) {
     long nDecided = 0;
     EXPECT_TRUE(SameScreen(setup, sweep, 0, all, nDecided));
     EXPECT_GT(nDecided, 100);
+    // A stopped run of several genes holds none of their rows.
+    EXPECT_THROW(sweep.RunBatch({0, 1}, {all, all}, &stop), RunStopped);
+    EXPECT_EQ(sweep.StartOf(0), -1);
+    EXPECT_EQ(sweep.StartOf(1), -1);
 }
 
 // The sweep pays from half a word hit per base of the file (starts / 4^W) up to a million starts,

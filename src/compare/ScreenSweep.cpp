@@ -135,7 +135,12 @@ void CScreenSweep::RunBatch(const std::vector<std::int32_t>& vGenes, const std::
         vBatch.push_back(BatchGene{vGenes[k], 0, 0});
         vpBatchWanted.push_back(&vWanted[k]);
     }
-    if (Start(vpBatchWanted, 0)) RunScreen(pStop);
+    try {
+        if (Start(vpBatchWanted, 0)) RunScreen(pStop);
+    } catch (...) {
+        vBatch.clear();  // a stopped run holds no gene's rows
+        throw;
+    }
 }
 
 std::int32_t CScreenSweep::StartOf(std::int32_t iGene) const {
