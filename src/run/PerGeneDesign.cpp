@@ -384,14 +384,26 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     bool bSweep = bScreened && ctx.kernels.bScreenSweep && CScreenSweep::Serves(ctx.index.wordIndex.iWordLength, L);
     if (bSweep) {
         work.vbSwept.assign(static_cast<std::size_t>(nPositions), false);
+        // The table's work follows the windows' words rather than the starts: about two word
+        // visits per query position some swept start's window holds, as the sweep's matches do.
+        // Starts scattered over the gene (a family member's few that pass the filters) cover
+        // many positions each, so the sweep is weighed on the positions covered, less the M
+        // that a run of starts adds once.
+        const std::int32_t M = L - ctx.index.wordIndex.iWordLength;
         std::int64_t nSwept = 0;
+        std::int64_t nCovered = 0;
+        std::int32_t iCoveredTo = -1;  // last query position covered so far
         for (std::int32_t s = 0; s < nPositions; ++s) {
             const std::size_t is = static_cast<std::size_t>(s);
             const bool b = result.vbLocalPass[is] && (bGroupPass ? work.vbMayGroup[is] != 0 : result.vbCrossPass[is]);
             work.vbSwept[is] = b;
-            nSwept += b ? 1 : 0;
+            if (!b) continue;
+            ++nSwept;
+            nCovered += s + M - std::max(iCoveredTo, s - 1);
+            iCoveredTo = s + M;
         }
-        bSweep = CScreenSweep::Pays(nSwept, ctx.index.wordIndex.iWordLength, bGroupPass ? work.nGroupRanks : 0);
+        bSweep = nSwept > 0 && CScreenSweep::Pays(std::max(nSwept, nCovered - M), ctx.index.wordIndex.iWordLength,
+                                                  bGroupPass ? work.nGroupRanks : 0);
     }
     // A gene the sweep does not pay for alone shares one with the genes after it.
     const bool bShared = !bSweep && !bGroupPass && SharesSweep(ctx, iGene) && SharedSweepRows(ctx, iGene, work);
