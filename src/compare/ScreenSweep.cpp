@@ -449,6 +449,10 @@ void CScreenSweep::SweepGene(std::int32_t j) {
     // the test every match takes before its own starts' threshold is looked up.
     const std::int32_t iNeed = (iLowestThreshold + iL - 1) / iL;
     const std::size_t iBlockRoom = static_cast<std::size_t>(span) * static_cast<std::size_t>(iMostPerPosition) + 4;
+#if defined(__SSE2__)
+    const __m128i kMask13 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0);
+    const __m128i kOne6 = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+#endif
     vMarked.clear();
     for (std::size_t b = 0; b < nBlocks; ++b) {
         // The block's matches are listed just before they are walked, while the lines are at hand.
@@ -476,10 +480,19 @@ void CScreenSweep::SweepGene(std::int32_t j) {
         const std::size_t kStart = vMatchBlock[b];
         for (std::size_t k = kStart; k < kEnd; ++k) {
             const std::int32_t d = match[k].iDiag;
-            // The counts around are read before this one rises: a read of the byte just written
-            // would wait for the write to land.
+            // The counts around are read before this one rises. The count rises by a write of
+            // the same 16 bytes: a later read at the same diagonal (a run of matches on it) then
+            // takes them straight from that write, where a one-byte write would make it wait for
+            // the write to land.
+#if defined(__SSE2__)
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(count + d - 6));
+            const __m128i sums = _mm_sad_epu8(_mm_and_si128(bytes, kMask13), _mm_setzero_si128());
+            const std::int32_t around = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)) + 1;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(count + d - 6), _mm_add_epi8(bytes, kOne6));
+#else
             const std::int32_t around = Around13(count + d) + 1;
             ++count[d];
+#endif
             if (around < iNeed) continue;
             const std::int32_t q = match[k].iQuery;
             const std::int32_t thr = queryMin[q >> kBlockBits];
