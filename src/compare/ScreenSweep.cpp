@@ -14,24 +14,30 @@ namespace mirovel {
 
 namespace {
 
-// Bytes before and after the diagonal counts, so that the 13 around any diagonal (and a 16-byte
-// load from 6 before it) are read without a bounds test.
+// Bytes before and after the diagonal counts, so that the 13 around any diagonal (and the 16
+// bytes from 6 before it) are read and written without a bounds test.
 constexpr std::int64_t kPad = 16;
 constexpr std::int32_t kBlockBits = 5;  // blocks of 32 starts (and of 32 query positions)
 // A diagonal's count holds the matches of two blocks of M + 7 target positions, and must fit a
 // byte: M + 7 <= 127, windows of at most 121 words.
 constexpr std::int32_t kMostWindowWords = 121;
 
-// Matches on the 13 diagonals x[-6] .. x[6].
-inline std::int32_t Around13(const std::uint8_t* x) {
+// Matches on the 13 diagonals x[-6] .. x[6], read before x[0] rises by one. The count rises by
+// a write of the same 16 bytes: a later read at the same diagonal (a run of matches on it) then
+// takes them straight from that write, where a one-byte write would make it wait for the write to
+// land.
+inline std::int32_t Around13ThenRaise(std::uint8_t* x) {
 #if defined(__SSE2__)
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x - 6));
     const __m128i mask = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0);
+    const __m128i one = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m128i sums = _mm_sad_epu8(_mm_and_si128(bytes, mask), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(x - 6), _mm_add_epi8(bytes, one));
     return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
 #else
     std::int32_t sum = 0;
     for (int i = -6; i <= 6; ++i) sum += x[i];
+    ++x[0];
     return sum;
 #endif
 }
@@ -391,18 +397,21 @@ template <typename Code>
 std::size_t CScreenSweep::ListMatches(const Code* tc, std::int32_t pFrom, std::int32_t pTo, std::size_t k) {
     const std::int32_t* four = vFirstFour.data();
     const std::int32_t* number = vCodeCount.data();
-    Match* out = vMatches.data();
+    std::int32_t* outDiag = vMatchDiag.data();
+    std::int32_t* outQuery = vMatchQuery.data();
     for (std::int32_t p = pFrom; p <= pTo; ++p) {
         const std::size_t c = tc[p];
         const std::int32_t* f = four + 4 * c;
 #if defined(__SSE2__)
-        // The four (diagonal, query position) pairs in two 16-byte stores.
+        // The four diagonals and query positions in one 16-byte store each.
         const __m128i q4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
-        const __m128i d4 = _mm_sub_epi32(_mm_set1_epi32(p), q4);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi32(d4, q4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 2), _mm_unpackhi_epi32(d4, q4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outDiag + k), _mm_sub_epi32(_mm_set1_epi32(p), q4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outQuery + k), q4);
 #else
-        for (int i = 0; i < 4; ++i) out[k + static_cast<std::size_t>(i)] = Match{p - f[i], f[i]};
+        for (std::size_t i = 0; i < 4; ++i) {
+            outDiag[k + i] = p - f[i];
+            outQuery[k + i] = f[i];
+        }
 #endif
         const std::int32_t m = number[c];
         if (m <= 4) {
@@ -412,7 +421,8 @@ std::size_t CScreenSweep::ListMatches(const Code* tc, std::int32_t pFrom, std::i
         k += 4;
         for (std::int32_t i = vCodeStart[c] + 4; i < vCodeStart[c + 1]; ++i) {
             const std::int32_t q = vQueryPos[static_cast<std::size_t>(i)];
-            out[k++] = Match{p - q, q};
+            outDiag[k] = p - q;
+            outQuery[k++] = q;
         }
     }
     return k;
@@ -449,15 +459,14 @@ void CScreenSweep::SweepGene(std::int32_t j) {
     // the test every match takes before its own starts' threshold is looked up.
     const std::int32_t iNeed = (iLowestThreshold + iL - 1) / iL;
     const std::size_t iBlockRoom = static_cast<std::size_t>(span) * static_cast<std::size_t>(iMostPerPosition) + 4;
-#if defined(__SSE2__)
-    const __m128i kMask13 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0);
-    const __m128i kOne6 = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-#endif
     vMarked.clear();
     for (std::size_t b = 0; b < nBlocks; ++b) {
         // The block's matches are listed just before they are walked, while the lines are at hand.
         const std::size_t kBegin = vMatchBlock[b];
-        if (vMatches.size() < kBegin + iBlockRoom) vMatches.resize(2 * (kBegin + iBlockRoom));
+        if (vMatchDiag.size() < kBegin + iBlockRoom) {
+            vMatchDiag.resize(2 * (kBegin + iBlockRoom));
+            vMatchQuery.resize(2 * (kBegin + iBlockRoom));
+        }
         const std::int32_t pFrom = static_cast<std::int32_t>(b) * span;
         const std::int32_t pTo = std::min(pEnd, pFrom + span - 1);
         vMatchBlock.push_back(pShared ? ListMatches(pShared, pFrom, pTo, kBegin)
@@ -469,32 +478,21 @@ void CScreenSweep::SweepGene(std::int32_t j) {
             ScoreMarked(tMax, pEnd);
             ++counts.nScoredEarly;
         }
-        const Match* match = vMatches.data();
+        const std::int32_t* diag = vMatchDiag.data();
+        const std::int32_t* query = vMatchQuery.data();
         // Bounds in locals: a byte written through count could alias the members, which would then
         // be read again after every write.
         if (b >= 2) {  // the block two back leaves
             const std::size_t kLeaveEnd = vMatchBlock[b - 1];
-            for (std::size_t k = vMatchBlock[b - 2]; k < kLeaveEnd; ++k) --count[match[k].iDiag];
+            for (std::size_t k = vMatchBlock[b - 2]; k < kLeaveEnd; ++k) --count[diag[k]];
         }
         const std::size_t kEnd = vMatchBlock[b + 1];
         const std::size_t kStart = vMatchBlock[b];
         for (std::size_t k = kStart; k < kEnd; ++k) {
-            const std::int32_t d = match[k].iDiag;
-            // The counts around are read before this one rises. The count rises by a write of
-            // the same 16 bytes: a later read at the same diagonal (a run of matches on it) then
-            // takes them straight from that write, where a one-byte write would make it wait for
-            // the write to land.
-#if defined(__SSE2__)
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(count + d - 6));
-            const __m128i sums = _mm_sad_epu8(_mm_and_si128(bytes, kMask13), _mm_setzero_si128());
-            const std::int32_t around = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)) + 1;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(count + d - 6), _mm_add_epi8(bytes, kOne6));
-#else
-            const std::int32_t around = Around13(count + d) + 1;
-            ++count[d];
-#endif
+            const std::int32_t d = diag[k];
+            const std::int32_t around = Around13ThenRaise(count + d) + 1;
             if (around < iNeed) continue;
-            const std::int32_t q = match[k].iQuery;
+            const std::int32_t q = query[k];
             const std::int32_t thr = queryMin[q >> kBlockBits];
             std::int32_t near[13];
             for (int i = 0; i < 13; ++i) near[i] = count[d + i - 6];
@@ -507,7 +505,7 @@ void CScreenSweep::SweepGene(std::int32_t j) {
     }
     // Back to zero counts for the next gene.
     for (std::size_t k = vMatchBlock[nBlocks >= 2 ? nBlocks - 2 : 0]; k < vMatchBlock[nBlocks]; ++k)
-        --count[vMatches[k].iDiag];
+        --count[vMatchDiag[k]];
     counts.nMatches += vMatchBlock.back();
     ScoreMarked(tMax, pEnd);
 }
@@ -552,12 +550,13 @@ void CScreenSweep::ScoreBoxes(const Marked& run, std::int32_t tMax, std::int32_t
     if (vDiff.size() < static_cast<std::size_t>(width)) vDiff.resize(static_cast<std::size_t>(width));
     std::fill(vDiff.begin(), vDiff.begin() + width, 0);
     std::int32_t* diff = vDiff.data();
-    const Match* match = vMatches.data();
+    const std::int32_t* diag = vMatchDiag.data();
+    const std::int32_t* query = vMatchQuery.data();
     for (std::size_t m = kFrom; m < kTo; ++m) {
-        const std::int32_t k = match[m].iDiag - d;
+        const std::int32_t k = diag[m] - d;
         if (k < -3 || k > 3) continue;
         // Query offset o = q - s within max(0, -k) .. M - max(0, k).
-        const std::int32_t q = match[m].iQuery;
+        const std::int32_t q = query[m];
         const std::int32_t a = std::max(sLo, q - iM + std::max(0, k));
         const std::int32_t b = std::min(sHi, q - std::max(0, -k));
         if (a > b) continue;

@@ -185,12 +185,10 @@ private:
     std::vector<std::int32_t> vCodeCount;
     std::int32_t iMostPerPosition = 4;  // the most matches a target position can have (at least 4)
     // The matches of the gene being swept in target position order, and where each block of M + 7
-    // target positions starts among them.
-    struct Match {
-        std::int32_t iDiag;
-        std::int32_t iQuery;
-    };
-    std::vector<Match> vMatches;
+    // target positions starts among them: diagonal and query position in two arrays, since the
+    // walks over the counts read the diagonals alone.
+    std::vector<std::int32_t> vMatchDiag;
+    std::vector<std::int32_t> vMatchQuery;
     std::vector<std::size_t> vMatchBlock;
     // Matches per diagonal of the block of target positions being walked and the one before it: at
     // least those of the last M + 7 positions.
