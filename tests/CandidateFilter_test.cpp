@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "compare/ContiguousMatch.h"
+#include "design/DesignContext.h"
 #include "design/CandidateFilter.h"
 
 namespace mirovel {
@@ -369,6 +371,69 @@ TEST(CandidateFilterTest, MaxContMatch) {
     Plant(g2, 100, stretch);
     Prepare(setup, {g0, g2});
     EXPECT_EQ(MaxContMatch(setup.Context(), 0, 140, 50), 30);
+}
+
+
+// MaxContMatch by its plain loop: every ten-base word of the probe, every hit of it in another
+// gene, the longest length up to the limit whose last ten-base word matches too (ten for a hit
+// with none longer).
+std::int32_t PlainMaxContMatch(const DesignContext& ctx, std::int32_t iGene, std::int32_t iStart, std::int32_t iLength) {
+    const TenmerSeq self = TenmerSeq::Of(ctx.vGenes[static_cast<std::size_t>(iGene)]);
+    const std::int32_t limit = ctx.params.iContMatchLimit - 1;
+    std::int32_t result = 0;
+    for (std::int32_t a = iStart; a <= iStart + iLength - 10; ++a) {
+        const std::int32_t code = a + 10 <= self.n ? WordCodeOf(self.pBases + a, 10) : -1;
+        if (code < 0) continue;
+        const std::int32_t r = iLength - (a - iStart);
+        for (const WordHit& hit : JoinedHits(HitsBesides(ctx.index.tenmerIndex.Bucket(code), iGene))) {
+            const TenmerSeq other = TenmerSeq::Of(ctx.vGenes[static_cast<std::size_t>(hit.iGene)]);
+            for (std::int32_t m = std::min(limit, r); m >= 10; --m)
+                if (SameTenmer(self, a + m - 10, other, hit.iPosition + m - 10)) {
+                    result = std::max(result, m);
+                    break;
+                }
+            result = std::max(result, 10);
+        }
+    }
+    return result;
+}
+
+// The stops once no longer stretch can be found, and the memo's kept stretches, leave the value
+// of the plain loop: genes over two
+// letters share many ten-base words and stretches of every length, with a few N.
+TEST(CandidateFilterTest, MaxContMatchEqualsPlainLoop) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        std::vector<Codes> seqs;
+        for (unsigned g = 0; g < 5; ++g) {
+            Codes c = RandomOver(300, 100 * seed + g, g % 2 == 0 ? "AC" : "ACG");
+            if (g == 1) Plant(c, 40, Slice(seqs[0], 60, 60));  // a long shared stretch
+            if (g == 3) c[static_cast<std::size_t>(37 * seed)] = kBaseN;
+            seqs.push_back(c);
+        }
+        for (const std::int32_t limit : {5, 10, 11, 14, 16, 25, 60, 80}) {
+            StageSetup setup;
+            setup.params.iProbeLength = 50;
+            setup.params.iContMatchLimit = limit;
+            Prepare(setup, seqs);
+            // The memo's kept stretches serve later probes of the gene, in any order; a new gene
+            // or context starts afresh.
+            CContMatchMemo memo;
+            std::mt19937 rng(seed);
+            for (const std::int32_t len : {30, 50})
+                for (std::int32_t g = 0; g < 5; ++g) {
+                    std::vector<std::int32_t> starts;
+                    for (std::int32_t s = 0; s + len <= 300; s += 3) starts.push_back(s);
+                    std::shuffle(starts.begin(), starts.end(), rng);
+                    for (const std::int32_t s : starts) {
+                        const std::int32_t plain = PlainMaxContMatch(setup.Context(), g, s, len);
+                        ASSERT_EQ(MaxContMatch(setup.Context(), g, s, len), plain)
+                            << "seed " << seed << " limit " << limit << " length " << len << " gene " << g << " start " << s;
+                        ASSERT_EQ(memo.Of(setup.Context(), g, s, len), plain)
+                            << "memo: seed " << seed << " limit " << limit << " length " << len << " gene " << g << " start " << s;
+                    }
+                }
+        }
+    }
 }
 
 }  // namespace

@@ -165,26 +165,91 @@ GeneFilterBits FilterGene(const DesignContext& ctx, std::int32_t iGene) {
     return bits;
 }
 
+namespace {
+
+// The longest stretch from probe position a of gene iGene (self) with any hit of its ten-base word
+// in another gene, at most cap bases, when it beats result: the highest length m (10 .. cap, above
+// result) whose last ten-base word matches too, and at least 10 for any hit. Returns the new result.
+std::int32_t RaiseByPosition(const DesignContext& ctx, std::int32_t iGene, const TenmerSeq& self, std::int32_t a,
+                             std::int32_t cap, std::int32_t result) {
+    const std::int32_t code = a + kTen <= self.n ? WordCodeOf(self.pBases + a, kTen) : -1;
+    if (code < 0) return result;
+    for (const WordHit& hit : JoinedHits(HitsBesides(ctx.index.tenmerIndex.Bucket(code), iGene))) {
+        const TenmerSeq other = TenmerSeq::Of(ctx.vGenes[static_cast<std::size_t>(hit.iGene)]);
+        for (std::int32_t m = cap; m >= kTen && m > result; --m) {
+            if (SameTenmer(self, a + m - kTen, other, hit.iPosition + m - kTen)) {
+                result = m;
+                break;
+            }
+        }
+        if (result < kTen) result = kTen;
+    }
+    return result;
+}
+
+}  // namespace
+
 std::int32_t MaxContMatch(const DesignContext& ctx, std::int32_t iGene, std::int32_t iStart, std::int32_t iLength) {
-    const GeneRecord& gene = ctx.vGenes[static_cast<std::size_t>(iGene)];
-    const TenmerSeq self = TenmerSeq::Of(gene);
+    const TenmerSeq self = TenmerSeq::Of(ctx.vGenes[static_cast<std::size_t>(iGene)]);
     const std::int32_t limit = ctx.params.iContMatchLimit - 1;
+    // No stretch is counted longer than the limit (nor shorter than ten bases once one is found):
+    // a result there is final.
+    const std::int32_t iHighest = std::max(limit, kTen);
     std::int32_t result = 0;
-    for (std::int32_t a = iStart; a <= iStart + iLength - kTen; ++a) {
-        const std::int32_t code = a + kTen <= self.n ? WordCodeOf(self.pBases + a, kTen) : -1;
-        if (code < 0) continue;
+    for (std::int32_t a = iStart; a <= iStart + iLength - kTen && result < iHighest; ++a) {
         const std::int32_t r = iLength - (a - iStart);  // probe bases left from a
+        // Stretches from here on are at most r long: none beats a result of ten or more.
+        if (result >= kTen && r <= result) break;
+        result = RaiseByPosition(ctx, iGene, self, a, std::min(limit, r), result);
+    }
+    return result;
+}
+
+void CContMatchMemo::Fill(const DesignContext& ctx, std::int32_t iFrom) {
+    const TenmerSeq self = TenmerSeq::Of(ctx.vGenes[static_cast<std::size_t>(iGene)]);
+    const std::int32_t limit = ctx.params.iContMatchLimit - 1;
+    const std::int32_t iLast = self.n - kTen;  // last position with a whole word
+    const std::int32_t iTo = std::min(iLast, iFrom + kFillRun - 1);
+    for (std::int32_t a = iFrom; a <= iTo; ++a) {
+        PrefetchBuckets(ctx.index.tenmerIndex, vCodes, a, iLast);
+        std::uint64_t& lengths = vLengths[static_cast<std::size_t>(a)];
+        if (lengths != 0) continue;
+        lengths = std::uint64_t{1} << kKnownBit;
+        const std::int32_t code = vCodes[static_cast<std::size_t>(a)];
+        if (code < 0) continue;
         for (const WordHit& hit : JoinedHits(HitsBesides(ctx.index.tenmerIndex.Bucket(code), iGene))) {
             const TenmerSeq other = TenmerSeq::Of(ctx.vGenes[static_cast<std::size_t>(hit.iGene)]);
-            // The longest stretch from (a, p) whose last ten-base word also matches.
-            for (std::int32_t m = std::min(limit, r); m >= kTen && m > result; --m) {
-                if (SameTenmer(self, a + m - kTen, other, hit.iPosition + m - kTen)) {
-                    result = m;
-                    break;
-                }
-            }
-            if (result < kTen) result = kTen;
+            lengths |= 1;  // the word itself
+            for (std::int32_t m = kTen + 1; m <= limit; ++m)
+                if (SameTenmer(self, a + m - kTen, other, hit.iPosition + m - kTen))
+                    lengths |= std::uint64_t{1} << (m - kTen);
         }
+    }
+}
+
+std::int32_t CContMatchMemo::Of(const DesignContext& ctx, std::int32_t iGeneOf, std::int32_t iStart, std::int32_t iLength) {
+    const GeneRecord& gene = ctx.vGenes[static_cast<std::size_t>(iGeneOf)];
+    const std::int32_t n = static_cast<std::int32_t>(gene.vSequence.size());
+    const std::int32_t limit = ctx.params.iContMatchLimit - 1;
+    // Lengths 10 .. limit as bits 0 .. limit - 10 below the bit that marks a position looked up.
+    if (limit - kTen >= kKnownBit) return MaxContMatch(ctx, iGeneOf, iStart, iLength);
+    if (pContext != &ctx || iGene != iGeneOf || vLengths.size() != static_cast<std::size_t>(n)) {
+        pContext = &ctx;
+        iGene = iGeneOf;
+        vLengths.assign(static_cast<std::size_t>(n), 0);
+        WordCodes(gene.vSequence, kTen, vCodes);
+    }
+    std::int32_t result = 0;
+    for (std::int32_t a = std::max(iStart, 0); a <= iStart + iLength - kTen && a + kTen <= n; ++a) {
+        // Positions are looked up a run at a time, the buckets of those ahead fetched early: the
+        // next probes of the gene read them.
+        if (vLengths[static_cast<std::size_t>(a)] == 0) Fill(ctx, a);
+        const std::uint64_t lengths = vLengths[static_cast<std::size_t>(a)];
+        if ((lengths & 1) == 0) continue;
+        // The longest length within the probe's bases from a (and the limit); 10 at least.
+        const std::int32_t cap = std::min(limit, iLength - (a - iStart));
+        const std::uint64_t within = cap >= kTen ? lengths & ((std::uint64_t{2} << (cap - kTen)) - 1) : 1;
+        result = std::max(result, kTen + 63 - __builtin_clzll(within));
     }
     return result;
 }

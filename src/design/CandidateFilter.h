@@ -35,4 +35,31 @@ GeneFilterBits FilterGene(const DesignContext& ctx, std::int32_t iGene);
 // ten-base words both match.
 std::int32_t MaxContMatch(const DesignContext& ctx, std::int32_t iGene, std::int32_t iStart, std::int32_t iLength);
 
+// MaxContMatch for the many probes of one gene: the probes overlap, so the stretches from each
+// ten-base word are looked up once and kept, as the set of lengths (10 .. iContMatchLimit - 1)
+// whose last ten-base word matches some hit; a probe's end then takes the longest within it. Kept
+// for one gene and context at a time.
+class CContMatchMemo {
+public:
+    // MaxContMatch(ctx, iGene, iStart, iLength).
+    std::int32_t Of(const DesignContext& ctx, std::int32_t iGene, std::int32_t iStart, std::int32_t iLength);
+
+    // Forgets what is kept (to be called when the context's genes or parameters may have changed).
+    void Clear() {
+        pContext = nullptr;
+        iGene = -1;
+    }
+
+private:
+    // Per position: bit m - 10 for each length m found, and this bit once looked up (limits of
+    // more lengths take MaxContMatch itself).
+    static constexpr std::int32_t kKnownBit = 63;
+    // Positions looked up at a time, from the first one a probe needs.
+    static constexpr std::int32_t kFillRun = 64;
+    void Fill(const DesignContext& ctx, std::int32_t iFrom);
+    const DesignContext* pContext = nullptr;
+    std::int32_t iGene = -1;
+    std::vector<std::uint64_t> vLengths;
+    std::vector<std::int32_t> vCodes;  // the gene's ten-base word codes (-1: none)
+};
 }  // namespace mirovel

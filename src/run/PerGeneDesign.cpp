@@ -29,13 +29,13 @@ std::int16_t Narrow16(std::int32_t v) {
 }
 
 ProbeRecord MakeProbeRecord(const DesignContext& ctx, std::int32_t iGene, std::int32_t s,
-                            const SpecificityOutcome& outcome) {
+                            const SpecificityOutcome& outcome, CContMatchMemo& contMatch) {
     ProbeRecord record;
     record.iStart = s;
     record.iGene = iGene;
     record.iMinDistance = Narrow16(outcome.iMinDistance);
     record.dFreeEnergy = outcome.dFreeEnergy;
-    record.iMaxContMatch = Narrow16(MaxContMatch(ctx, iGene, s, ctx.params.iProbeLength));
+    record.iMaxContMatch = Narrow16(contMatch.Of(ctx, iGene, s, ctx.params.iProbeLength));
     record.iMismatchDev = Narrow16(outcome.iMismatchDev);
     record.bKept = 1;
     record.dTm = ProbeTm(ctx, iGene, s);
@@ -101,7 +101,7 @@ void DesignExhaustive(const DesignContext& ctx, const std::vector<std::uint8_t>&
             } else if (!vbCandidates[i]) {
                 if (ctx.bAudit) NoteRejected(AuditStage::kSimilarity, vHits[i].iGene, work, result);
             } else if (ExhaustiveStage2(ctx, iGene, vHits[i], specificity, platform, outcome)) {
-                result.vProbes.push_back(MakeProbeRecord(ctx, iGene, vStarts[i], outcome));
+                result.vProbes.push_back(MakeProbeRecord(ctx, iGene, vStarts[i], outcome, work.contMatch));
             } else if (ctx.bAudit) {
                 NoteRejected(outcome.eRejectedAt, outcome.iLimitingGene, work, result);
             }
@@ -300,6 +300,7 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     result.vProbes.clear();
     result.vGroupCandidates.clear();
     result.audit = GeneAudit();
+    work.contMatch.Clear();
 
     const GeneRecord& gene = ctx.vGenes[static_cast<std::size_t>(iGene)];
     const std::int32_t n = static_cast<std::int32_t>(gene.vSequence.size());
@@ -451,7 +452,7 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
                     hit = ScreenedStage1(*scores, iGene, s, row);
                 }
                 if (ScreenedStage2(ctx, iGene, hit, row, work.specificity, platform, outcome))
-                    result.vProbes.push_back(MakeProbeRecord(ctx, iGene, s, outcome));
+                    result.vProbes.push_back(MakeProbeRecord(ctx, iGene, s, outcome, work.contMatch));
                 else if (bAudit)
                     NoteRejected(outcome.eRejectedAt, outcome.iLimitingGene, work, result);
                 continue;

@@ -70,6 +70,7 @@ struct GeneDesignWork {
     FilterStages filterStages;    // the audit's view of the filter pass
     std::vector<std::int32_t> vLimitingGenes;  // the audit's non-targets that removed positions
     TranscriptStarts transcriptStarts;  // a gene of several transcripts: the starts it examines
+    CContMatchMemo contMatch;           // the contiguous-match measure of the gene's probes
     // Screened group pass with ctx.pCopies: per class of copies, the candidates of a copy this
     // worker searched (iGene -1: none yet; -2: the class's copies do not find the same candidates
     // relabelled), which the class's other copies take over relabelled instead of searching (their
