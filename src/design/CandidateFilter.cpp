@@ -1,6 +1,7 @@
 #include "design/CandidateFilter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "compare/ContiguousMatch.h"
 #include "design/DesignContext.h"
@@ -37,6 +38,39 @@ bool HasRepeatedWord(const BaseCode* b, std::int32_t L, std::int32_t w, std::vec
     }
     std::sort(codes.begin(), codes.end());
     return std::adjacent_find(codes.begin(), codes.end()) != codes.end();
+}
+
+// Per window start k (0 .. n - L), whether HasRepeatedWord holds for the window b[k .. k + L - 1]
+// (w >= 1), for all windows at once: the words of the gene sorted by code and position, each
+// word and the nearest earlier start of the same word reject the windows holding both.
+void RepeatedWordWindows(const BaseCode* b, std::int32_t n, std::int32_t L, std::int32_t w,
+                         std::vector<std::pair<std::uint64_t, std::int32_t>>& words, std::vector<std::int32_t>& repeated) {
+    const std::uint64_t mask = w >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * w)) - 1;
+    words.clear();
+    std::uint64_t code = 0;
+    std::int32_t run = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (b[i] == kBaseN) {
+            code = 0;
+            run = 0;
+            continue;
+        }
+        code = ((code << 2) & mask) + b[i];
+        if (++run >= w) words.emplace_back(code, i - w + 1);
+    }
+    std::sort(words.begin(), words.end());
+    // Windows k .. with p (the earlier start) and i + w - 1 (the later word's end) inside:
+    // k in [i + w - L, p]; a difference array over the starts.
+    repeated.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+    for (std::size_t j = 1; j < words.size(); ++j) {
+        if (words[j].first != words[j - 1].first) continue;
+        const std::int32_t p = words[j - 1].second;
+        const std::int32_t from = std::max(0, words[j].second + w - L);
+        if (from > p) continue;
+        ++repeated[static_cast<std::size_t>(from)];
+        --repeated[static_cast<std::size_t>(p) + 1];
+    }
+    for (std::size_t k = 1; k < repeated.size(); ++k) repeated[k] += repeated[k - 1];
 }
 
 // Fetches ahead of position k the bucket offsets of the word 16 positions on and the first hits of
@@ -98,7 +132,9 @@ void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<boo
     const std::int32_t contLimit = ctx.params.iContMatchLimit;
     const std::int32_t wordCopy = ctx.params.iSelfContMatchCopy;
     std::vector<std::uint64_t> words;
-    words.reserve(static_cast<std::size_t>(std::max(L, 1)));
+    std::vector<std::pair<std::uint64_t, std::int32_t>> vGeneWords;
+    std::vector<std::int32_t> vRepeated;
+    if (wordCopy >= 1) RepeatedWordWindows(b, n, L, wordCopy, vGeneWords, vRepeated);
     const std::int32_t lastTenmer = std::min<std::int32_t>(n - contLimit, static_cast<std::int32_t>(vTenmerCode.size()) - 1);
 
     for (std::int32_t k = 0; k < n; ++k) {
@@ -129,7 +165,8 @@ void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<boo
         }
         // A word of iSelfContMatchCopy bases occurring twice in the window. Later steps only clear
         // bits, so a window already rejected needs no check.
-        if (k < n - L && vbLocalPass[static_cast<std::size_t>(k)] && HasRepeatedWord(b + k, L, wordCopy, words)) {
+        if (k < n - L && vbLocalPass[static_cast<std::size_t>(k)] &&
+            (wordCopy >= 1 ? vRepeated[static_cast<std::size_t>(k)] > 0 : HasRepeatedWord(b + k, L, wordCopy, words))) {
             vbLocalPass[static_cast<std::size_t>(k)] = false;
             if (pStages) note(k, k, AuditStage::kRepeatedWord);
         }
