@@ -552,16 +552,38 @@ void CScreenSweep::ScoreBoxes(const Marked& run, std::int32_t tMax, std::int32_t
     std::int32_t* diff = vDiff.data();
     const std::int32_t* diag = vMatchDiag.data();
     const std::int32_t* query = vMatchQuery.data();
-    for (std::size_t m = kFrom; m < kTo; ++m) {
+    // Match m on diagonal d + k (|k| <= 3) adds its weight over the starts whose windows hold it:
+    // query offset o = q - s within max(0, -k) .. M - max(0, k).
+    const auto add = [&](std::size_t m) {
         const std::int32_t k = diag[m] - d;
-        if (k < -3 || k > 3) continue;
-        // Query offset o = q - s within max(0, -k) .. M - max(0, k).
         const std::int32_t q = query[m];
         const std::int32_t a = std::max(sLo, q - iM + std::max(0, k));
         const std::int32_t b = std::min(sHi, q - std::max(0, -k));
-        if (a > b) continue;
+        if (a > b) return;
         diff[a - sLo] += iWeight[k + 3];
         diff[b - sLo + 1] -= iWeight[k + 3];
+    };
+    std::size_t m = kFrom;
+#if defined(__SSE2__)
+    // The matches on the seven diagonals are few among the blocks': eight diagonals are compared
+    // at a time and only those inside taken.
+    const __m128i below = _mm_set1_epi32(d - 4);
+    const __m128i above = _mm_set1_epi32(d + 4);
+    const auto inside = [&](std::size_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(diag + at));
+        return _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(x, below), _mm_cmplt_epi32(x, above))));
+    };
+    for (; m + 8 <= kTo; m += 8) {
+        unsigned bits = static_cast<unsigned>(inside(m)) | (static_cast<unsigned>(inside(m + 4)) << 4);
+        while (bits != 0) {
+            add(m + static_cast<std::size_t>(__builtin_ctz(bits)));
+            bits &= bits - 1;
+        }
+    }
+#endif
+    for (; m < kTo; ++m) {
+        const std::int32_t k = diag[m] - d;
+        if (k >= -3 && k <= 3) add(m);
     }
     std::int32_t v = 0;
     for (std::int32_t s = sLo; s <= sHi; ++s) {
