@@ -236,6 +236,27 @@ TEST(CandidateFilterTest, RepeatedWordOfEightInAWindow) {
     }
 }
 
+// A long gene is filtered a stretch of windows at a time: windows on both sides of the seam (at
+// 65,536) and repeats that straddle it are judged as the reference judges them.
+TEST(CandidateFilterTest, RepeatedWordsAcrossTheStretchesOfALongGene) {
+    StageSetup setup;
+    OnlyFilterUnderTest(setup.params);
+    setup.params.iSelfContMatchCopy = 8;
+    Codes gene = RandomOver(70000, 21, "ACGT");
+    const std::size_t seam = 65536;
+    for (const std::size_t at : {seam - 45, seam - 20, seam - 3})  // a word before the seam, its copy after
+        Plant(gene, at + 30, Slice(gene, at, 8));
+    Plant(gene, seam + 100, Slice(gene, seam + 60, 8));
+    Prepare(setup, {gene});
+    const std::vector<bool> pass = FilterGene(setup.Context(), 0).vbLocalPass;
+    int nRejected = 0;
+    for (int s = static_cast<int>(seam) - 150; s < static_cast<int>(seam) + 150; ++s) {
+        ASSERT_EQ(pass[static_cast<std::size_t>(s)], RefLocalPass(setup, gene, s)) << "window " << s;
+        nRejected += pass[static_cast<std::size_t>(s)] ? 0 : 1;
+    }
+    EXPECT_GT(nRejected, 40);  // the planted copies reject windows on both sides
+}
+
 TEST(CandidateFilterTest, SharedStretchOfTheLimitClearsCrossPass) {
     for (const int shared : {15, 16, 17}) {
         StageSetup setup;

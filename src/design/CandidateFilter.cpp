@@ -41,36 +41,49 @@ bool HasRepeatedWord(const BaseCode* b, std::int32_t L, std::int32_t w, std::vec
 }
 
 // Per window start k (0 .. n - L), whether HasRepeatedWord holds for the window b[k .. k + L - 1]
-// (w >= 1), for all windows at once: the words of the gene sorted by code and position, each
-// word and the nearest earlier start of the same word reject the windows holding both.
+// (w >= 1), for all windows at once: the gene's words sorted by code and position, each word and
+// the nearest earlier start of the same word reject the windows holding both. The windows are taken
+// kChunk at a time, from the words starting in them or up to L - w after the last (all words of
+// their windows), so the working storage stays small however long the gene.
 void RepeatedWordWindows(const BaseCode* b, std::int32_t n, std::int32_t L, std::int32_t w,
-                         std::vector<std::pair<std::uint64_t, std::int32_t>>& words, std::vector<std::int32_t>& repeated) {
+                         std::vector<std::pair<std::uint64_t, std::int32_t>>& words, std::vector<std::int32_t>& diff,
+                         std::vector<std::uint8_t>& repeated) {
+    constexpr std::int32_t kChunk = 1 << 16;
     const std::uint64_t mask = w >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * w)) - 1;
-    words.clear();
-    std::uint64_t code = 0;
-    std::int32_t run = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (b[i] == kBaseN) {
-            code = 0;
-            run = 0;
-            continue;
+    repeated.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
+    for (std::int32_t c0 = 0; c0 < n; c0 += kChunk) {
+        const std::int32_t c1 = std::min(n, c0 + kChunk);  // windows c0 .. c1 - 1
+        const std::int32_t iEnd = static_cast<std::int32_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(c1) - 1 + L));  // bases read
+        words.clear();
+        std::uint64_t code = 0;
+        std::int32_t run = 0;
+        for (std::int32_t i = c0; i < iEnd; ++i) {
+            if (b[i] == kBaseN) {
+                code = 0;
+                run = 0;
+                continue;
+            }
+            code = ((code << 2) & mask) + b[i];
+            if (++run >= w) words.emplace_back(code, i - w + 1);
         }
-        code = ((code << 2) & mask) + b[i];
-        if (++run >= w) words.emplace_back(code, i - w + 1);
+        std::sort(words.begin(), words.end());
+        // Windows k with p (the earlier start) and i + w - 1 (the later word's end) inside:
+        // k in [i + w - L, p], within the chunk; a difference array over its windows.
+        diff.assign(static_cast<std::size_t>(c1 - c0) + 1, 0);
+        for (std::size_t j = 1; j < words.size(); ++j) {
+            if (words[j].first != words[j - 1].first) continue;
+            const std::int32_t p = std::min(words[j - 1].second, c1 - 1);
+            const std::int32_t from = std::max(c0, words[j].second + w - L);
+            if (from > p) continue;
+            ++diff[static_cast<std::size_t>(from - c0)];
+            --diff[static_cast<std::size_t>(p - c0) + 1];
+        }
+        std::int32_t open = 0;
+        for (std::int32_t k = c0; k < c1; ++k) {
+            open += diff[static_cast<std::size_t>(k - c0)];
+            repeated[static_cast<std::size_t>(k)] = open > 0;
+        }
     }
-    std::sort(words.begin(), words.end());
-    // Windows k .. with p (the earlier start) and i + w - 1 (the later word's end) inside:
-    // k in [i + w - L, p]; a difference array over the starts.
-    repeated.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
-    for (std::size_t j = 1; j < words.size(); ++j) {
-        if (words[j].first != words[j - 1].first) continue;
-        const std::int32_t p = words[j - 1].second;
-        const std::int32_t from = std::max(0, words[j].second + w - L);
-        if (from > p) continue;
-        ++repeated[static_cast<std::size_t>(from)];
-        --repeated[static_cast<std::size_t>(p) + 1];
-    }
-    for (std::size_t k = 1; k < repeated.size(); ++k) repeated[k] += repeated[k - 1];
 }
 
 // Fetches ahead of position k the bucket offsets of the word 16 positions on and the first hits of
@@ -133,8 +146,9 @@ void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<boo
     const std::int32_t wordCopy = ctx.params.iSelfContMatchCopy;
     std::vector<std::uint64_t> words;
     std::vector<std::pair<std::uint64_t, std::int32_t>> vGeneWords;
-    std::vector<std::int32_t> vRepeated;
-    if (wordCopy >= 1) RepeatedWordWindows(b, n, L, wordCopy, vGeneWords, vRepeated);
+    std::vector<std::int32_t> vDiff;
+    std::vector<std::uint8_t> vRepeated;
+    if (wordCopy >= 1) RepeatedWordWindows(b, n, L, wordCopy, vGeneWords, vDiff, vRepeated);
     const std::int32_t lastTenmer = std::min<std::int32_t>(n - contLimit, static_cast<std::int32_t>(vTenmerCode.size()) - 1);
 
     for (std::int32_t k = 0; k < n; ++k) {
@@ -166,7 +180,7 @@ void RunFilterPass(const DesignContext& ctx, std::int32_t iGene, std::vector<boo
         // A word of iSelfContMatchCopy bases occurring twice in the window. Later steps only clear
         // bits, so a window already rejected needs no check.
         if (k < n - L && vbLocalPass[static_cast<std::size_t>(k)] &&
-            (wordCopy >= 1 ? vRepeated[static_cast<std::size_t>(k)] > 0 : HasRepeatedWord(b + k, L, wordCopy, words))) {
+            (wordCopy >= 1 ? vRepeated[static_cast<std::size_t>(k)] != 0 : HasRepeatedWord(b + k, L, wordCopy, words))) {
             vbLocalPass[static_cast<std::size_t>(k)] = false;
             if (pStages) note(k, k, AuditStage::kRepeatedWord);
         }
@@ -244,22 +258,29 @@ std::int32_t MaxContMatch(const DesignContext& ctx, std::int32_t iGene, std::int
 
 void CContMatchMemo::Fill(const DesignContext& ctx, std::int32_t iFrom) {
     const TenmerSeq self = TenmerSeq::Of(ctx.vGenes[static_cast<std::size_t>(iGene)]);
+    const CWordIndex& index = ctx.index.tenmerIndex;
     const std::int32_t limit = ctx.params.iContMatchLimit - 1;
     const std::int32_t iLast = self.n - kTen;  // last position with a whole word
     const std::int32_t iTo = std::min(iLast, iFrom + kFillRun - 1);
     for (std::int32_t a = iFrom; a <= iTo; ++a) {
-        PrefetchBuckets(ctx.index.tenmerIndex, vCodes, a, iLast);
-        std::uint64_t& lengths = vLengths[static_cast<std::size_t>(a)];
+#if defined(__GNUC__)
+        // The bucket offsets of the word 16 positions on (a cache miss each on a large file).
+        if (a + 16 <= iLast) {
+            const std::int32_t ahead = WordCodeOf(self.pBases + a + 16, kTen);
+            if (ahead >= 0) __builtin_prefetch(index.vBucketStart.data() + ahead);
+        }
+#endif
+        std::uint16_t& lengths = vLengths[static_cast<std::size_t>(a)];
         if (lengths != 0) continue;
-        lengths = std::uint64_t{1} << kKnownBit;
-        const std::int32_t code = vCodes[static_cast<std::size_t>(a)];
+        lengths = std::uint16_t{1} << kKnownBit;
+        const std::int32_t code = WordCodeOf(self.pBases + a, kTen);
         if (code < 0) continue;
-        for (const WordHit& hit : JoinedHits(HitsBesides(ctx.index.tenmerIndex.Bucket(code), iGene))) {
+        for (const WordHit& hit : JoinedHits(HitsBesides(index.Bucket(code), iGene))) {
             const TenmerSeq other = TenmerSeq::Of(ctx.vGenes[static_cast<std::size_t>(hit.iGene)]);
             lengths |= 1;  // the word itself
             for (std::int32_t m = kTen + 1; m <= limit; ++m)
                 if (SameTenmer(self, a + m - kTen, other, hit.iPosition + m - kTen))
-                    lengths |= std::uint64_t{1} << (m - kTen);
+                    lengths = static_cast<std::uint16_t>(lengths | (1u << (m - kTen)));
         }
     }
 }
@@ -274,19 +295,18 @@ std::int32_t CContMatchMemo::Of(const DesignContext& ctx, std::int32_t iGeneOf, 
         pContext = &ctx;
         iGene = iGeneOf;
         vLengths.assign(static_cast<std::size_t>(n), 0);
-        WordCodes(gene.vSequence, kTen, vCodes);
     }
     std::int32_t result = 0;
     for (std::int32_t a = std::max(iStart, 0); a <= iStart + iLength - kTen && a + kTen <= n; ++a) {
         // Positions are looked up a run at a time, the buckets of those ahead fetched early: the
         // next probes of the gene read them.
         if (vLengths[static_cast<std::size_t>(a)] == 0) Fill(ctx, a);
-        const std::uint64_t lengths = vLengths[static_cast<std::size_t>(a)];
+        const std::uint32_t lengths = vLengths[static_cast<std::size_t>(a)];
         if ((lengths & 1) == 0) continue;
         // The longest length within the probe's bases from a (and the limit); 10 at least.
         const std::int32_t cap = std::min(limit, iLength - (a - iStart));
-        const std::uint64_t within = cap >= kTen ? lengths & ((std::uint64_t{2} << (cap - kTen)) - 1) : 1;
-        result = std::max(result, kTen + 63 - __builtin_clzll(within));
+        const std::uint32_t within = cap >= kTen ? lengths & ((2u << (cap - kTen)) - 1) : 1;
+        result = std::max(result, kTen + 31 - __builtin_clz(within));
     }
     return result;
 }

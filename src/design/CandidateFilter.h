@@ -53,13 +53,12 @@ public:
 private:
     // Per position: bit m - 10 for each length m found, and this bit once looked up (limits of
     // more lengths take MaxContMatch itself).
-    static constexpr std::int32_t kKnownBit = 63;
+    static constexpr std::int32_t kKnownBit = 15;
     // Positions looked up at a time, from the first one a probe needs.
     static constexpr std::int32_t kFillRun = 64;
     void Fill(const DesignContext& ctx, std::int32_t iFrom);
     const DesignContext* pContext = nullptr;
     std::int32_t iGene = -1;
-    std::vector<std::uint64_t> vLengths;
-    std::vector<std::int32_t> vCodes;  // the gene's ten-base word codes (-1: none)
+    std::vector<std::uint16_t> vLengths;
 };
 }  // namespace mirovel
