@@ -13,12 +13,15 @@
 #include <cstdint>
 #include <map>
 #include <sstream>
+#include <optional>
 #include <vector>
 
 #include "GeneSet.h"
 #include "compare/ScreenSweep.h"
+#include "compare/WordHitScore.h"
 #include "core/DesignParams.h"
 #include "design/DesignContext.h"
+#include "design/Specificity.h"
 #include "input/GeneFile.h"
 
 namespace {
@@ -90,5 +93,53 @@ BENCHMARK(Sweep)
     ->UseRealTime();
 
 }  // namespace
+
+// A gene with few starts to screen (as where the filters pass a few windows of a family member):
+// nWindows starts, 2L apart, so that each covers L - W + 1 query positions of its own. method 0:
+// the sweep of those starts; 1: the word-hit table brought to each and its row read as the unique
+// pass reads it. Where the sweep starts to pay against the table, as the file grows, decides which
+// of the two a gene with few starts takes.
+void FewStarts(benchmark::State& state) {
+    const SweepSet& set = Set(static_cast<int>(state.range(0)));
+    const int nWindows = static_cast<int>(state.range(1));
+    const bool bTable = state.range(2) != 0;
+    const int nGenes = static_cast<int>(set.vGenes.size());
+    std::int64_t nSampled = 0;
+    std::vector<HitRecord> row;
+    for (auto _ : state) {
+        CScreenSweep sweep(set.vGenes, set.tables.index, kProbeLength);
+        std::optional<CWordHitScores> table;
+        for (int k = 0; k < kSample; ++k) {
+            const int g = static_cast<int>((static_cast<std::int64_t>(2 * k + 1) * nGenes) / (2 * kSample));
+            const int n = static_cast<int>(set.vGenes[static_cast<std::size_t>(g)].vSequence.size());
+            std::vector<bool> wanted(static_cast<std::size_t>(std::max(n - kProbeLength + 1, 0)), false);
+            for (int w = 0; w < nWindows && static_cast<std::size_t>(2 * kProbeLength * w) < wanted.size(); ++w)
+                wanted[static_cast<std::size_t>(2 * kProbeLength * w)] = true;
+            if (!bTable) {
+                sweep.Run(g, wanted);
+                for (std::size_t s = 0; s < wanted.size(); ++s)
+                    if (wanted[s] && sweep.Decided(static_cast<std::int32_t>(s))) sweep.Row(static_cast<std::int32_t>(s), row);
+            } else {
+                if (!table) table.emplace(set.vGenes, set.tables.index, kProbeLength, g);
+                else table->SetQuery(g);
+                for (std::size_t s = 0; s < wanted.size(); ++s) {
+                    if (!wanted[s]) continue;
+                    table->AdvanceTo(static_cast<std::int32_t>(s));
+                    benchmark::DoNotOptimize(ScreenedStage1(*table, g, static_cast<std::int32_t>(s), row));
+                }
+            }
+            ++nSampled;
+        }
+    }
+    state.counters["per_gene"] =
+        benchmark::Counter(static_cast<double>(nSampled), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(FewStarts)
+    ->ArgNames({"genes", "windows", "table"})
+    ->ArgsProduct({{200, 1000, 4000, 8000, 16000}, {1, 2, 4, 8, 16}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

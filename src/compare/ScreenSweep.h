@@ -82,6 +82,16 @@ public:
                nStarts <= kMostStarts && nStarts * nRanks <= kMostRankEntries;
     }
 
+    // Pays for a gene of which only a few starts are screened (nStarts: those, or the query positions
+    // their windows cover), in a file of nFileBases bases. Up to 2^23 bases as Pays; past that the
+    // word-hit table's counts leave the caches and each of its touches costs from twice (at 2^23
+    // bases) to four times (at 2^24) one in the cache, while the sweep's stay there: the sweep
+    // pays from an eighth of a hit per base.
+    static bool PaysInFile(std::int64_t nStarts, std::int32_t iWordLength, std::int64_t nFileBases) {
+        if (nFileBases <= kCachedFileBases || iWordLength < 1 || iWordLength > kLongestWord) return Pays(nStarts, iWordLength);
+        return 8 * nStarts >= (std::int64_t{1} << (2 * iWordLength)) && nStarts <= kMostStarts;
+    }
+
     // Works out the screen of gene iGene at every start s with vbWanted[s] (starts 0 ..
     // vbWanted.size() - 1, at most length - L + 1 of them). Throws RunStopped, between two other
     // genes, once pStop is set (null: never).
@@ -125,6 +135,7 @@ private:
     static constexpr std::int32_t kLongestWord = 8;
     static constexpr std::int64_t kMostStarts = std::int64_t{1} << 20;
     static constexpr std::int64_t kMostRankEntries = std::int64_t{1} << 24;
+    static constexpr std::int64_t kCachedFileBases = std::int64_t{1} << 23;
     struct Found {
         std::int32_t iStart;  // probe start
         std::int32_t iGene;

@@ -403,8 +403,13 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
             nCovered += s + M - std::max(iCoveredTo, s - 1);
             iCoveredTo = s + M;
         }
-        bSweep = nSwept > 0 && CScreenSweep::Pays(std::max(nSwept, nCovered - M), ctx.index.wordIndex.iWordLength,
-                                                  bGroupPass ? work.nGroupRanks : 0);
+        // The unique pass weighs the file's size too: past the caches the table's touches cost
+        // more than the sweep's. The group pass keeps the plain measure: its table reads ranks,
+        // and sweeping its few starts did not pay (the bench's XL, genes 1 to 800).
+        const std::int64_t nWeighed = std::max(nSwept, nCovered - M);
+        bSweep = nSwept > 0 && (bGroupPass ? CScreenSweep::Pays(nWeighed, ctx.index.wordIndex.iWordLength, work.nGroupRanks)
+                                           : CScreenSweep::PaysInFile(nWeighed, ctx.index.wordIndex.iWordLength,
+                                                                      ctx.index.iTotalLength));
     }
     // A gene the sweep does not pay for alone shares one with the genes after it.
     const bool bShared = !bSweep && !bGroupPass && SharesSweep(ctx, iGene) && SharedSweepRows(ctx, iGene, work);
