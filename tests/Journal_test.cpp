@@ -77,11 +77,36 @@ protected:
     struct Run {
         std::string strReport;  // time lines blanked
         std::vector<std::string> vMessages, vTraces;
+        std::vector<int> vResumedAfter;  // per pass resumed, the counter last shown by its replay
+    };
+
+    // Records the calls, and the counter last shown when a pass was resumed.
+    class CResumePlatform : public test::CRecordingPlatform {
+    public:
+        void RefreshViews(int iCurrentGene) override {
+            iLastShown = iCurrentGene;
+            test::CRecordingPlatform::RefreshViews(iCurrentGene);
+        }
+        void ReplayingJournal(bool bOn) override {
+            if (bOn) {
+                EXPECT_FALSE(bReplaying) << "a replay began twice";
+                iShownBefore = iLastShown;
+            } else {
+                EXPECT_TRUE(bReplaying) << "a replay ended that had not begun";
+                EXPECT_NE(iLastShown, iShownBefore) << "a replay showed no gene";
+                vResumedAfter.push_back(iLastShown);
+            }
+            bReplaying = bOn;
+        }
+        bool bReplaying = false;
+        int iShownBefore = -1;
+        int iLastShown = -1;
+        std::vector<int> vResumedAfter;  // the counter last shown at the end of each replay
     };
 
     // A whole Design run of the document with the given journal (none when null).
     Run Design(int iThreads, CCheckpointJournal* pJournal, const DesignParams& params = DesignParams()) {
-        test::CRecordingPlatform platform;
+        CResumePlatform platform;
         CMirovelDoc doc;
         doc.SetPlatform(&platform);
         static_cast<DesignParams&>(doc) = params;
@@ -91,7 +116,8 @@ protected:
         doc.runOptions.bAudit = true;
         doc.runOptions.pJournal = pJournal;
         EXPECT_EQ(doc.OnDesign(), DesignOutcome::Completed);
-        return Run{test::WithoutTimes(test::ReadText(doc.strOutputOverride)), platform.Messages(), platform.Traces()};
+        return Run{test::WithoutTimes(test::ReadText(doc.strOutputOverride)), platform.Messages(), platform.Traces(),
+                   platform.vResumedAfter};
     }
 
     JournalFingerprint Fingerprint(const DesignParams& params = DesignParams()) {
@@ -113,8 +139,11 @@ protected:
 // A journal cut between any two records, or inside one, of either pass: the resumed run merges the
 // genes journaled, designs the rest, and the report, messages and traces are those of a run
 // without a journal; the journal then holds every gene once, in the order of an uninterrupted run's.
+// Each pass with journaled genes tells the platform before and after it shows them (the time left
+// then follows the genes designed).
 TEST_F(JournalTest, ResumingFromAnyCutGivesTheUninterruptedRun) {
     const Run reference = Design(1, nullptr);
+    EXPECT_TRUE(reference.vResumedAfter.empty());
     const std::string whole = dir.File("whole");
     {
         // Written at the end of each pass (the interval is longer than the run).
@@ -150,7 +179,14 @@ TEST_F(JournalTest, ResumingFromAnyCutGivesTheUninterruptedRun) {
             EXPECT_EQ(journal.JournaledGenes(GenePass::kUnique), std::min(cut.nRecords, nUnique));
             EXPECT_EQ(journal.JournaledGenes(GenePass::kGroup), cut.nRecords - std::min(cut.nRecords, nUnique));
             EXPECT_EQ(journal.CutBytes(), cut.iExtra);
-            ExpectSameRun(Design(cut.iThreads, &journal), reference);
+            const Run resumed = Design(cut.iThreads, &journal);
+            ExpectSameRun(resumed, reference);
+            const std::size_t nUniqueKept = std::min(cut.nRecords, nUnique);
+            ASSERT_EQ(resumed.vResumedAfter.size(), (nUniqueKept > 0 ? 1u : 0u) + (cut.nRecords > nUnique ? 1u : 0u));
+            // The unique pass's genes come in gene order: the last journaled one was shown last.
+            if (nUniqueKept > 0) {
+                EXPECT_EQ(resumed.vResumedAfter[0], static_cast<int>(nUniqueKept) - 1);
+            }
         }
         const JournalLayout after = ReadLayout(folder + "/journal");
         EXPECT_EQ(after.vPasses, layout.vPasses);

@@ -53,6 +53,35 @@ TEST(TimeLeftTest, PassesAndPhases) {
     }
 }
 
+// A run resumed from a checkpoint shows the journaled genes at once: the estimate follows the
+// bases designed after them, from when the pass was resumed (in either pass).
+TEST(TimeLeftTest, AResumedPassCountsOnlyTheGenesDesignedAfterTheJournaledOnes) {
+    CTimeLeft estimate({100, 100, 100, 100, 100, 100, 100, 100, 100, 100});
+    estimate.Replaying(true, 1.0);
+    estimate.Note(0, 1.0);
+    estimate.Note(6, 1.5);  // genes 0 .. 6 taken from the journal within half a second
+    EXPECT_LT(estimate.SecondsLeft(1.5), 0.0);  // none while they are shown
+    estimate.Replaying(false, 1.5);
+    EXPECT_LT(estimate.SecondsLeft(1.5), 0.0);  // nothing designed yet
+    estimate.Note(7, 31.5);  // gene 7 shown: gene 6 was the journal's, still nothing designed
+    EXPECT_LT(estimate.SecondsLeft(31.5), 0.0);
+    estimate.Note(8, 61.5);  // gene 7 designed in 60 s; genes 8 and 9 left
+    EXPECT_DOUBLE_EQ(estimate.PassShare(), 0.8);
+    EXPECT_NEAR(estimate.SecondsLeft(61.5), 120.0, 1e-9);
+
+    // The group pass: a new pass forgets the resumption, and may be resumed itself.
+    estimate.Note(10, 70.0);
+    estimate.Note(2, 70.5);
+    EXPECT_EQ(estimate.Phase(), RunPhase::kGroupPass);
+    estimate.Note(4, 71.0);
+    EXPECT_NEAR(estimate.SecondsLeft(71.0), 1.5, 1e-9);  // 400 bases in 1 s since 70 s
+    estimate.Replaying(true, 71.0);
+    estimate.Note(5, 71.0);
+    estimate.Replaying(false, 71.0);  // genes 2 .. 5 were the journal's
+    estimate.Note(9, 81.0);  // genes 6 .. 8 in 10 s
+    EXPECT_NEAR(estimate.SecondsLeft(81.0), 10.0 / 3.0, 1e-9);
+}
+
 // A gene range: genes outside it count for nothing.
 TEST(TimeLeftTest, LengthsOutsideTheGeneRangeCountForNothing) {
     std::vector<GeneRecord> vGenes(4);

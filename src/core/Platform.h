@@ -22,6 +22,10 @@ public:
     // gene outside the gene range): for a display of the time left. Called by the document before
     // the run, never from a worker.
     virtual void RunStarting(const std::vector<std::uint64_t>& vGeneLengths) { (void)vGeneLengths; }
+    // bOn: the genes the pass shows next are taken from a checkpoint journal, not designed by this
+    // run; !bOn: they were, and the time left follows the genes designed from here on. Called by
+    // the run on its own thread around the journal's genes of a pass, never from a worker.
+    virtual void ReplayingJournal(bool bOn) { (void)bOn; }
 };
 
 // A platform that ignores everything (a run nobody watches).
@@ -46,6 +50,7 @@ public:
         inner.Trace(strText);
     }
     void RunStarting(const std::vector<std::uint64_t>& vGeneLengths) override { inner.RunStarting(vGeneLengths); }
+    void ReplayingJournal(bool bOn) override { inner.ReplayingJournal(bOn); }
     int nMessages = 0;
     int nTraces = 0;
 

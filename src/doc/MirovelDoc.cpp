@@ -20,6 +20,7 @@ public:
     void MessageBox(const std::string& strText) override { doc.Platform().MessageBox(strText); }
     void RefreshViews(int iCurrentGene) override { doc.SetCurrentGene(iCurrentGene); }
     void Trace(const std::string& strText) override { doc.Platform().Trace(strText); }
+    void ReplayingJournal(bool bOn) override { doc.Platform().ReplayingJournal(bOn); }
 
 private:
     CMirovelDoc& doc;

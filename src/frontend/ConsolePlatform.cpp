@@ -38,6 +38,14 @@ void CConsolePlatform::RunStarting(const std::vector<std::uint64_t>& vGeneLength
     iLastPlainPercent = -1;
 }
 
+void CConsolePlatform::ReplayingJournal(bool bOn) {
+    if (!estimate) {
+        if (nGenes <= 0) return;
+        estimate.emplace(std::vector<std::uint64_t>(static_cast<std::size_t>(nGenes), 1));
+    }
+    estimate->Replaying(bOn, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
 const char* ProgressStageText(RunPhase ePhase) {
     switch (ePhase) {
         case RunPhase::kStarting: return "indexing";

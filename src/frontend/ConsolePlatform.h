@@ -20,6 +20,7 @@ public:
     void RefreshViews(int iCurrentGene) override;
     void Trace(const std::string& strText) override;
     void RunStarting(const std::vector<std::uint64_t>& vGeneLengths) override;
+    void ReplayingJournal(bool bOn) override;
     // Ends a progress bar line so that later output starts on a fresh line.
     void FinishProgress();
 

@@ -46,6 +46,8 @@ void RunGenePass(const DesignContext& ctx, GenePass pass, DesignResult& result, 
         return;
     }
     std::size_t nJournaled = 0;
+    const bool bReplay = pJournal->JournaledGenes(pass) > 0;
+    if (bReplay) platform.ReplayingJournal(true);
     GeneDesignResult gene;
     std::vector<PlatformEvent> vEvents;
     while (pJournal->ReadNext(pass, gene, vEvents)) {
@@ -60,6 +62,7 @@ void RunGenePass(const DesignContext& ctx, GenePass pass, DesignResult& result, 
         ++nJournaled;
     }
     vGenes.erase(vGenes.begin(), vGenes.begin() + static_cast<std::ptrdiff_t>(nJournaled));
+    if (bReplay) platform.ReplayingJournal(false);
     struct JournalOfRunner {
         CGenePassRunner& runner;
         ~JournalOfRunner() { runner.SetJournal(nullptr); }

@@ -32,6 +32,7 @@ void CTimeLeft::Note(int iCurrentGene, double dSeconds) {
             // The pass began when the last phase ended (the unique pass: when the indexes were done,
             // which is when its first gene shows).
             dPassStart = ePhase == RunPhase::kUniquePass ? dSeconds : dLastNote;
+            dShareBefore = 0;
         }
     } else if (iCurrentGene == nGenes) {
         ePhase = RunPhase::kFinishing;
@@ -42,6 +43,13 @@ void CTimeLeft::Note(int iCurrentGene, double dSeconds) {
     dLastNote = dSeconds;
 }
 
+void CTimeLeft::Replaying(bool bOn, double dSeconds) {
+    bReplaying = bOn;
+    if (bOn || (ePhase != RunPhase::kUniquePass && ePhase != RunPhase::kGroupPass) || vPrefix.back() == 0) return;
+    dShareBefore = static_cast<double>(vPrefix[static_cast<std::size_t>(iLast) + 1]) / static_cast<double>(vPrefix.back());
+    dPassStart = dSeconds;
+}
+
 double CTimeLeft::PassShare() const {
     if (ePhase == RunPhase::kComplete) return 1.0;
     if ((ePhase != RunPhase::kUniquePass && ePhase != RunPhase::kGroupPass) || vPrefix.back() == 0) return 0.0;
@@ -50,10 +58,12 @@ double CTimeLeft::PassShare() const {
 
 double CTimeLeft::SecondsLeft(double dSeconds) const {
     if (ePhase == RunPhase::kComplete) return 0.0;
+    if (bReplaying) return -1.0;
     const double dShare = PassShare();
-    if (dShare <= 0.0) return -1.0;
+    const double dDone = dShare - dShareBefore;  // by this run
+    if (dDone <= 0.0) return -1.0;
     const double dSpent = std::max(dSeconds - dPassStart, 0.0);
-    return dSpent * (1.0 - dShare) / dShare;
+    return dSpent * (1.0 - dShare) / dDone;
 }
 
 std::string DurationText(double dSeconds) {

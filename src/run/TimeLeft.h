@@ -32,6 +32,10 @@ public:
 
     // The counter moved to iCurrentGene dSeconds after the run started.
     void Note(int iCurrentGene, double dSeconds);
+    // bOn: the genes shown next are taken as done from a checkpoint rather than designed, and no
+    // estimate is told; !bOn at dSeconds: the estimate of the current pass follows the bases
+    // designed after those genes (the last one shown too), from dSeconds on.
+    void Replaying(bool bOn, double dSeconds);
 
     RunPhase Phase() const { return ePhase; }
     // The seconds left of the run at dSeconds, or a negative number while nothing can be told yet
@@ -47,7 +51,9 @@ private:
     int nGenes = 0;
     RunPhase ePhase = RunPhase::kStarting;
     int iLast = -1;
-    double dPassStart = 0;   // seconds at which the current pass started
+    double dPassStart = 0;   // seconds at which the current pass started (or was resumed)
+    double dShareBefore = 0;  // share of the pass done when it was resumed (0: not resumed)
+    bool bReplaying = false;
     double dLastNote = 0;    // seconds of the last counter change
 };
 
