@@ -404,12 +404,15 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
             iCoveredTo = s + M;
         }
         // The unique pass weighs the file's size too: past the caches the table's touches cost
-        // more than the sweep's. The group pass keeps the plain measure: its table reads ranks,
-        // and sweeping its few starts did not pay (the bench's XL, genes 1 to 800).
+        // more than the sweep's. Not for a gene that shares a sweep with its neighbours (it
+        // shares the walk over the file), nor in the group pass: its table reads ranks, and
+        // sweeping its few starts did not pay (the bench's XL, genes 1 to 800).
         const std::int64_t nWeighed = std::max(nSwept, nCovered - M);
-        bSweep = nSwept > 0 && (bGroupPass ? CScreenSweep::Pays(nWeighed, ctx.index.wordIndex.iWordLength, work.nGroupRanks)
-                                           : CScreenSweep::PaysInFile(nWeighed, ctx.index.wordIndex.iWordLength,
-                                                                      ctx.index.iTotalLength));
+        bSweep = nSwept > 0 && (bGroupPass || SharesSweep(ctx, iGene)
+                                    ? CScreenSweep::Pays(nWeighed, ctx.index.wordIndex.iWordLength,
+                                                         bGroupPass ? work.nGroupRanks : 0)
+                                    : CScreenSweep::PaysInFile(nWeighed, ctx.index.wordIndex.iWordLength,
+                                                               ctx.index.iTotalLength));
     }
     // A gene the sweep does not pay for alone shares one with the genes after it.
     const bool bShared = !bSweep && !bGroupPass && SharesSweep(ctx, iGene) && SharedSweepRows(ctx, iGene, work);
