@@ -46,6 +46,7 @@ namespace mirovel::bench {
 namespace {
 
 constexpr std::uint64_t kSeed = 20261212;  // the same sets every time
+constexpr int kScalingGenes = 4000;  // the largest set a one-thread scaling run goes on without M (L)
 
 struct SetSize {
     std::string strName;  // "S", "M", "L", "XL", "XXL", "FAM" or the gene count of a custom size
@@ -483,7 +484,8 @@ bool CBench::ChooseSets() {
         return false;
     }
     // The exhaustive variant goes on S, the thread scaling and the reference scan on M; without
-    // them, on the smallest set of the run.
+    // them, on the smallest set of the run (the thread scaling only where that set is no larger
+    // than L: a one-thread run of XL takes most of an hour).
     const auto index = [&](const std::string& name) -> std::size_t {
         for (std::size_t i = 0; i < vSets.size(); ++i)
             if (vSets[i].strName == name) return i;
@@ -492,6 +494,7 @@ bool CBench::ChooseSets() {
     iExhaustiveSet = index("S") < vSets.size() ? index("S") : 0;
     iScalingSet = index("M") < vSets.size() ? index("M") : 0;
     iReferenceSet = iScalingSet;
+    if (index("M") == vSets.size() && vSets[0].nGenes > kScalingGenes) iScalingSet = vSets.size();
     if (o.bWordLengths) {
         iWordLengthSet = index(o.strWordLengthsOn);
         if (iWordLengthSet == vSets.size()) {
