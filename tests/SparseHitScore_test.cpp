@@ -361,47 +361,51 @@ TEST(SparseHitScoreTest, DesignRunsMatchDenseScan) {
     }
 }
 
-// A family of more genes than the group pass sweeps ranks (64): its searches read deeper, and the
-// gene's next starts read the table alone. The reports and candidates stay those of the table.
+// Families of more genes than the group pass sweeps ranks at first (12) and at most (64): the
+// searches read deeper. Past 12 a gene's later starts are swept again with the ranks raised; past
+// 64 they read the table alone. The reports and candidates stay those of the table.
 TEST(SparseHitScoreTest, FamilyDeeperThanTheRanksSwept) {
-    std::mt19937 rng(64064u);
-    const char* kBases = "ACGT";
-    std::string strCommon(320, 'A');
-    for (char& c : strCommon) c = kBases[rng() % 4];
-    std::string strFasta;
-    for (int g = 0; g < 100; ++g) {  // members: about one substitution in 1,000 bases
-        std::string strGene = strCommon;
-        for (char& c : strGene)
-            if (rng() % 1000 == 0) c = kBases[rng() % 4];
-        strFasta += ">member" + std::to_string(g) + "\n" + strGene + "\n";
+    for (const int nMembers : {30, 100}) {
+        SCOPED_TRACE(testing::Message() << nMembers << " members");
+        std::mt19937 rng(64064u);
+        const char* kBases = "ACGT";
+        std::string strCommon(320, 'A');
+        for (char& c : strCommon) c = kBases[rng() % 4];
+        std::string strFasta;
+        for (int g = 0; g < nMembers; ++g) {  // members: about one substitution in 1,000 bases
+            std::string strGene = strCommon;
+            for (char& c : strGene)
+                if (rng() % 1000 == 0) c = kBases[rng() % 4];
+            strFasta += ">member" + std::to_string(g) + "\n" + strGene + "\n";
+        }
+        for (int g = 0; g < 16; ++g) {  // unrelated genes
+            std::string strGene(300 + rng() % 300, 'A');
+            for (char& c : strGene) c = kBases[rng() % 4];
+            strFasta += ">other" + std::to_string(g) + "\n" + strGene + "\n";
+        }
+        test::CScratchDir dir;
+        const std::string genePath = dir.File("family.fa");
+        test::WriteText(genePath, strFasta);
+        std::string reports[2];
+        std::size_t nGroupCandidates[2] = {0, 0}, nMostMembers[2] = {0, 0};
+        for (int variant = 0; variant < 2; ++variant) {  // 0: the table at every start; 1: the default
+            test::CRecordingPlatform platform;
+            CMirovelDoc doc;
+            doc.SetPlatform(&platform);
+            ASSERT_TRUE(doc.OnOpenDocument(genePath));
+            doc.strOutputOverride = dir.File("family.out");
+            doc.iWordLength = 4;  // the sweep pays for genes of 128 starts or more
+            doc.runOptions.kernels.bScreenSweep = variant == 1;
+            ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
+            reports[variant] = test::WithoutTimes(test::ReadText(dir.File("family.out")));
+            nGroupCandidates[variant] = doc.result.vGroupCandidates.size();
+            for (const auto& candidate : doc.result.vGroupCandidates)
+                nMostMembers[variant] = std::max(nMostMembers[variant], candidate.vMembers.size());
+        }
+        EXPECT_EQ(reports[1], reports[0]);
+        EXPECT_EQ(nGroupCandidates[1], nGroupCandidates[0]);
+        EXPECT_GT(nMostMembers[0], nMembers > 64 ? 64u : 12u);  // a search read past the ranks swept
     }
-    for (int g = 0; g < 16; ++g) {  // unrelated genes
-        std::string strGene(300 + rng() % 300, 'A');
-        for (char& c : strGene) c = kBases[rng() % 4];
-        strFasta += ">other" + std::to_string(g) + "\n" + strGene + "\n";
-    }
-    test::CScratchDir dir;
-    const std::string genePath = dir.File("family.fa");
-    test::WriteText(genePath, strFasta);
-    std::string reports[2];
-    std::size_t nGroupCandidates[2] = {0, 0}, nMostMembers[2] = {0, 0};
-    for (int variant = 0; variant < 2; ++variant) {  // 0: the table at every start; 1: the default
-        test::CRecordingPlatform platform;
-        CMirovelDoc doc;
-        doc.SetPlatform(&platform);
-        ASSERT_TRUE(doc.OnOpenDocument(genePath));
-        doc.strOutputOverride = dir.File("family.out");
-        doc.iWordLength = 4;  // the sweep pays for genes of 128 starts or more
-        doc.runOptions.kernels.bScreenSweep = variant == 1;
-        ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
-        reports[variant] = test::WithoutTimes(test::ReadText(dir.File("family.out")));
-        nGroupCandidates[variant] = doc.result.vGroupCandidates.size();
-        for (const auto& candidate : doc.result.vGroupCandidates)
-            nMostMembers[variant] = std::max(nMostMembers[variant], candidate.vMembers.size());
-    }
-    EXPECT_EQ(reports[1], reports[0]);
-    EXPECT_EQ(nGroupCandidates[1], nGroupCandidates[0]);
-    EXPECT_GT(nMostMembers[0], 64u);  // a search read past the ranks swept
 }
 
 // Genes too short for the sweep to pay alone share one (the unique pass hands them out in runs):

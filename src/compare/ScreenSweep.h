@@ -82,6 +82,12 @@ public:
                nStarts <= kMostStarts && nStarts * nRanks <= kMostRankEntries;
     }
 
+    // Whether RunTop keeps nRanks ranks for a gene of nStarts starts (its arrays hold 4 bytes per
+    // rank and start).
+    static bool KeepsRanks(std::int64_t nStarts, std::int32_t nRanks) {
+        return nStarts <= kMostStarts && nStarts * nRanks <= kMostRankEntries;
+    }
+
     // Pays for a gene of which only a few starts are screened (nStarts: those, or the query positions
     // their windows cover), in a file of nFileBases bases. Up to 2^23 bases as Pays; past that the
     // word-hit table's counts leave the caches and each of its touches costs from twice (at 2^23

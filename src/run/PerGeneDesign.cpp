@@ -250,6 +250,21 @@ bool SharedSweepRows(const DesignContext& ctx, std::int32_t iGene, GeneDesignWor
     return true;
 }
 
+// Group pass: sweeps the top ranks of gene iGene again at its swept starts after s, with the ranks
+// raised after the search at s read deeper than the sweep's. Only where a few such starts remain and
+// the sweep keeps that many ranks for the gene; otherwise they read whole rows as s did.
+void ResweepLaterStarts(std::int32_t iGene, std::int32_t s, GeneDesignWork& work, const StopFlag* pStop) {
+    constexpr std::int64_t kLeastResweptStarts = 4;
+    std::vector<bool>& vbSwept = work.vbSwept;
+    std::int64_t nLater = 0;
+    for (std::size_t i = static_cast<std::size_t>(s) + 1; i < vbSwept.size(); ++i) nLater += vbSwept[i] ? 1 : 0;
+    if (nLater < kLeastResweptStarts ||
+        !CScreenSweep::KeepsRanks(static_cast<std::int64_t>(vbSwept.size()), work.nGroupRanks))
+        return;
+    std::fill(vbSwept.begin(), vbSwept.begin() + s + 1, false);
+    work.sweep->RunTop(iGene, vbSwept, work.nGroupRanks, pStop);
+}
+
 }  // namespace
 
 bool SharesSweep(const DesignContext& ctx, std::int32_t iGene) {
@@ -467,12 +482,13 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
             }
             if (bSweep && !bGroupFromTable) {
                 // The top ranks swept; the whole row from the table when the search reads deeper,
-                // and more ranks swept for the next genes. Deeper than the most ranks swept (a
+                // and more ranks swept for the gene's later starts and the next genes. Deeper than the most ranks swept (a
                 // family or copies of more genes), this start and the gene's next ones read the
                 // table as without the sweep, which keeps as many ranks known as the search reads.
                 work.sweep->Row(s, row);
                 if (SearchGroupCandidatesKnown(ctx, vbyProbeFlags, iGene, s, row, search, counted)) continue;
                 if (work.nGroupRanks < kMostGroupRanks) {
+                    const std::int32_t nSweptRanks = work.nGroupRanks;
                     work.nGroupRanks =
                         std::min(kMostGroupRanks, std::max(work.nGroupRanks, work.groupSearch.nRanksRead + 1));
                     if (scores == nullptr) scores = &ScoreTable(ctx, iGene, work);
@@ -480,6 +496,10 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
                     row.resize(ctx.vGenes.size());
                     scores->FillHitRow(row.data());
                     SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, search, counted);
+                    // The gene's later starts likely read as deep (a family's members): a whole
+                    // row each scans the file, so they are swept again with the raised ranks,
+                    // which costs about as much as a few whole rows.
+                    if (work.nGroupRanks > nSweptRanks) ResweepLaterStarts(iGene, s, work, ctx.pStop);
                     continue;
                 }
                 bGroupFromTable = true;
