@@ -185,7 +185,13 @@ void CScreenSweep::RunScreen(const StopFlag* pStop) {
     for (std::int32_t s = 0; s < nStarts; ++s)
         if (vWanted[static_cast<std::size_t>(s)] && vBest[static_cast<std::size_t>(s)] > 0)
             lowest.push_back(LowestPassing(vBest[static_cast<std::size_t>(s)]));
-    if (!lowest.empty()) iNextFloor = FloorBelowMost(lowest);
+    if (!lowest.empty()) {
+        // The lowest of the last genes' floors: after a gene of high scores (a family member) the
+        // next one would otherwise sweep most of its starts twice.
+        std::rotate(iLastFloors, iLastFloors + 1, iLastFloors + kFloorsKept);
+        iLastFloors[kFloorsKept - 1] = FloorBelowMost(lowest);
+        iNextFloor = *std::min_element(iLastFloors, iLastFloors + kFloorsKept);
+    }
     Rows();
     for (std::int32_t s = 0; s < nStarts; ++s) {
         if (!vWanted[static_cast<std::size_t>(s)]) continue;

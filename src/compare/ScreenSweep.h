@@ -222,6 +222,8 @@ private:
     std::vector<std::int32_t> vTopCount;
     std::vector<std::int32_t> vKeptThreshold;
     std::int32_t iNextFloor = 1;   // the first sweep's floor for the next gene
+    static constexpr int kFloorsKept = 4;
+    std::int32_t iLastFloors[kFloorsKept] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};  // the last genes' (Run)
     std::int32_t iNextTopFloor = 1;  // the same for RunTop
     std::vector<std::int32_t> vScratch;
     // Per block of 32 starts, the lowest threshold; per block of 32 query positions, the lowest
