@@ -252,17 +252,19 @@ bool SharedSweepRows(const DesignContext& ctx, std::int32_t iGene, GeneDesignWor
 
 // Group pass: sweeps the top ranks of gene iGene again at its swept starts after s, with the ranks
 // raised after the search at s read deeper than the sweep's. Only where a few such starts remain and
-// the sweep keeps that many ranks for the gene; otherwise they read whole rows as s did.
-void ResweepLaterStarts(std::int32_t iGene, std::int32_t s, GeneDesignWork& work, const StopFlag* pStop) {
+// the sweep keeps that many ranks for the gene (returns whether it swept); otherwise they read
+// whole rows as s did.
+bool ResweepLaterStarts(std::int32_t iGene, std::int32_t s, GeneDesignWork& work, const StopFlag* pStop) {
     constexpr std::int64_t kLeastResweptStarts = 4;
     std::vector<bool>& vbSwept = work.vbSwept;
     std::int64_t nLater = 0;
     for (std::size_t i = static_cast<std::size_t>(s) + 1; i < vbSwept.size(); ++i) nLater += vbSwept[i] ? 1 : 0;
     if (nLater < kLeastResweptStarts ||
         !CScreenSweep::KeepsRanks(static_cast<std::int64_t>(vbSwept.size()), work.nGroupRanks))
-        return;
+        return false;
     std::fill(vbSwept.begin(), vbSwept.begin() + s + 1, false);
     work.sweep->RunTop(iGene, vbSwept, work.nGroupRanks, pStop);
+    return true;
 }
 
 }  // namespace
@@ -447,6 +449,8 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
 
     std::vector<HitRecord>& row = work.vRow;
     bool bGroupFromTable = false;  // group pass: the gene's next starts read the table alone
+    std::int32_t nDeeperStarts = 0;  // group pass: starts whose search read past the ranks swept
+    std::int32_t nRanksSwept = work.nGroupRanks;  // group pass: the ranks the gene's sweep holds
     work.groupSearch.vCandidates.clear();
     SpecificityOutcome outcome;
     // Screened: each examined position is taken through both stages (and the group search) before
@@ -488,7 +492,6 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
                 work.sweep->Row(s, row);
                 if (SearchGroupCandidatesKnown(ctx, vbyProbeFlags, iGene, s, row, search, counted)) continue;
                 if (work.nGroupRanks < kMostGroupRanks) {
-                    const std::int32_t nSweptRanks = work.nGroupRanks;
                     work.nGroupRanks =
                         std::min(kMostGroupRanks, std::max(work.nGroupRanks, work.groupSearch.nRanksRead + 1));
                     if (scores == nullptr) scores = &ScoreTable(ctx, iGene, work);
@@ -496,10 +499,13 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
                     row.resize(ctx.vGenes.size());
                     scores->FillHitRow(row.data());
                     SearchGroupCandidates(ctx, vbyProbeFlags, iGene, s, row, search, counted);
-                    // The gene's later starts likely read as deep (a family's members): a whole
-                    // row each scans the file, so they are swept again with the raised ranks,
-                    // which costs about as much as a few whole rows.
-                    if (work.nGroupRanks > nSweptRanks) ResweepLaterStarts(iGene, s, work, ctx.pStop);
+                    // A gene whose starts read deeper more than once (a family's member) likely
+                    // does so at many more: a whole row each scans the file, so its later starts
+                    // are swept again with the raised ranks, which costs about as much as a few
+                    // whole rows.
+                    if (++nDeeperStarts >= 2 && work.nGroupRanks > nRanksSwept &&
+                        ResweepLaterStarts(iGene, s, work, ctx.pStop))
+                        nRanksSwept = work.nGroupRanks;
                     continue;
                 }
                 bGroupFromTable = true;
