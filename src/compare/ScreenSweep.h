@@ -18,9 +18,10 @@
 // threshold.
 //
 // The threshold of a start is the lowest score that passes against the best found so far, which
-// only rises, and not below a floor. The first sweep of a gene takes its floor from the gene before
-// (below most of its thresholds), which spares the many boxes the first genes would mark from a
-// floor of 1; the starts whose passing scores may lie below that floor are swept again from 1. A
+// only rises, and not below a floor. The first sweep of a gene takes its floor from the last four
+// genes (the lowest of theirs, each below most of that gene's thresholds), which spares the many
+// boxes the first genes would mark from a floor of 1; the starts whose passing scores may lie below
+// that floor are swept again from 1. A
 // start is decided when its best score is above 0; the others (no gene scores above 0 there) are
 // left to the word-hit table.
 //
@@ -79,11 +80,11 @@ public:
     // more per rank (nRanks), at most 2^24 of those in all.
     static bool Pays(std::int64_t nStarts, std::int32_t iWordLength, std::int32_t nRanks = 0) {
         return iWordLength >= 1 && iWordLength <= kLongestWord && 2 * nStarts >= (std::int64_t{1} << (2 * iWordLength)) &&
-               nStarts <= kMostStarts && nStarts * nRanks <= kMostRankEntries;
+               KeepsRanks(nStarts, nRanks);
     }
 
-    // Whether RunTop keeps nRanks ranks for a gene of nStarts starts (its arrays hold 4 bytes per
-    // rank and start).
+    // Whether the sweep's arrays stay within bounds for a gene of nStarts starts and nRanks ranks
+    // (RunTop holds 4 bytes per rank and start; 0 for Run).
     static bool KeepsRanks(std::int64_t nStarts, std::int32_t nRanks) {
         return nStarts <= kMostStarts && nStarts * nRanks <= kMostRankEntries;
     }

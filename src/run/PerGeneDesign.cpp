@@ -486,9 +486,10 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
             }
             if (bSweep && !bGroupFromTable) {
                 // The top ranks swept; the whole row from the table when the search reads deeper,
-                // and more ranks swept for the gene's later starts and the next genes. Deeper than the most ranks swept (a
-                // family or copies of more genes), this start and the gene's next ones read the
-                // table as without the sweep, which keeps as many ranks known as the search reads.
+                // and more ranks swept for the gene's later starts and the next genes. Deeper than
+                // the most ranks swept (a family or copies of more genes), this start and the
+                // gene's next ones read the table as without the sweep, which keeps as many ranks
+                // known as the search reads.
                 work.sweep->Row(s, row);
                 if (SearchGroupCandidatesKnown(ctx, vbyProbeFlags, iGene, s, row, search, counted)) continue;
                 if (work.nGroupRanks < kMostGroupRanks) {
