@@ -26,17 +26,18 @@ constexpr std::int32_t kMostWindowWords = 121;
 // a write of the same 16 bytes: a later read at the same diagonal (a run of matches on it) then
 // takes them straight from that write, where a one-byte write would make it wait for the write to
 // land.
-inline std::int32_t Around13ThenRaise(std::uint8_t* x) {
+inline std::int32_t Around13ThenRaise(std::uint8_t* x, const std::uint8_t* y) {
 #if defined(__SSE2__)
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x - 6));
+    const __m128i others = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y - 6));
     const __m128i mask = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0);
     const __m128i one = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m128i sums = _mm_sad_epu8(_mm_and_si128(bytes, mask), _mm_setzero_si128());
+    const __m128i sums = _mm_sad_epu8(_mm_and_si128(_mm_add_epi8(bytes, others), mask), _mm_setzero_si128());
     _mm_storeu_si128(reinterpret_cast<__m128i*>(x - 6), _mm_add_epi8(bytes, one));
     return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
 #else
     std::int32_t sum = 0;
-    for (int i = -6; i <= 6; ++i) sum += x[i];
+    for (int i = -6; i <= 6; ++i) sum += x[i] + y[i];
     ++x[0];
     return sum;
 #endif
@@ -302,6 +303,12 @@ void CScreenSweep::IndexQuery() {
         const std::int32_t c = vCodes[static_cast<std::size_t>(q)];
         if (c >= 0 && inWindow[static_cast<std::size_t>(q)]) vQueryPos[static_cast<std::size_t>(vScratch[static_cast<std::size_t>(c)]++)] = q;
     }
+    iListedLo = 0;
+    iListedHi = 0;
+    if (!vQueryPos.empty()) {
+        iListedLo = *std::min_element(vQueryPos.begin(), vQueryPos.end());
+        iListedHi = *std::max_element(vQueryPos.begin(), vQueryPos.end());
+    }
     const std::size_t nCodes = vCodeStart.size() - 1;
     vCodeCount.resize(nCodes);
     vFirstFour.assign(4 * nCodes, 0);
@@ -337,7 +344,10 @@ void CScreenSweep::SetUpQuery() {
     std::size_t iLongest = 0;
     for (const GeneRecord& g : genes) iLongest = std::max(iLongest, g.vSequence.size());
     const std::size_t nCount = iLongest + static_cast<std::size_t>(qLast) + 2 * kPad + 2;
-    if (vCount.size() < nCount) vCount.assign(nCount, 0);
+    if (iCountStride < nCount) {
+        vCount.assign(2 * nCount, 0);
+        iCountStride = nCount;
+    }
     iCountZero = kPad + qLast + 1;
     vPairScore.resize(static_cast<std::size_t>(nStarts));
     vPairTarget.resize(static_cast<std::size_t>(nStarts));
@@ -460,7 +470,12 @@ void CScreenSweep::SweepGene(std::int32_t j) {
     const std::size_t nBlocks = static_cast<std::size_t>(pEnd / span) + 1;
     vMatchBlock.assign(1, 0);
     const std::int32_t* queryMin = vQueryMin.data();
-    std::uint8_t* const count = vCount.data() + iCountZero;
+    // Two count arrays: the matches of the even blocks and those of the odd ones. A block's
+    // matches rise in its own array; once it is two blocks back its array is cleared over the
+    // diagonals it can touch (or lowered match by match where its matches are fewer than the
+    // cache lines of that range).
+    std::uint8_t* const countOf[2] = {vCount.data() + iCountZero, vCount.data() + iCountStride + iCountZero};
+    const std::int32_t iListedSpan = iListedHi - iListedLo;
     // A box reaching the lowest threshold holds at least this many matches (each weighs L at most):
     // the test every match takes before its own starts' threshold is looked up.
     const std::int32_t iNeed = (iLowestThreshold + iL - 1) / iL;
@@ -486,22 +501,27 @@ void CScreenSweep::SweepGene(std::int32_t j) {
         }
         const std::int32_t* diag = vMatchDiag.data();
         const std::int32_t* query = vMatchQuery.data();
-        // Bounds in locals: a byte written through count could alias the members, which would then
-        // be read again after every write.
+        std::uint8_t* const count = countOf[b & 1];
+        const std::uint8_t* const other = countOf[(b & 1) ^ 1];
         if (b >= 2) {  // the block two back leaves
-            const std::size_t kLeaveEnd = vMatchBlock[b - 1];
-            for (std::size_t k = vMatchBlock[b - 2]; k < kLeaveEnd; ++k) --count[diag[k]];
+            const std::size_t kLeave = vMatchBlock[b - 2], kLeaveEnd = vMatchBlock[b - 1];
+            if (static_cast<std::int32_t>(kLeaveEnd - kLeave) * 64 < iListedSpan + span) {
+                for (std::size_t k = kLeave; k < kLeaveEnd; ++k) --count[diag[k]];
+            } else {
+                const std::int32_t dLo = pFrom - 2 * span - iListedHi;
+                std::memset(count + dLo, 0, static_cast<std::size_t>(span + iListedSpan));
+            }
         }
         const std::size_t kEnd = vMatchBlock[b + 1];
         const std::size_t kStart = vMatchBlock[b];
         for (std::size_t k = kStart; k < kEnd; ++k) {
             const std::int32_t d = diag[k];
-            const std::int32_t around = Around13ThenRaise(count + d) + 1;
+            const std::int32_t around = Around13ThenRaise(count + d, other + d) + 1;
             if (around < iNeed) continue;
             const std::int32_t q = query[k];
             const std::int32_t thr = queryMin[q >> kBlockBits];
             std::int32_t near[13];
-            for (int i = 0; i < 13; ++i) near[i] = count[d + i - 6];
+            for (int i = 0; i < 13; ++i) near[i] = count[d + i - 6] + other[d + i - 6];
             for (int r = 0; r < 7; ++r) {  // the boxes on diagonal d - 3 + r
                 std::int32_t bound = 0;
                 for (int i = 0; i < 7; ++i) bound += iPositiveWeight[i] * near[r + i];
@@ -510,8 +530,10 @@ void CScreenSweep::SweepGene(std::int32_t j) {
         }
     }
     // Back to zero counts for the next gene.
-    for (std::size_t k = vMatchBlock[nBlocks >= 2 ? nBlocks - 2 : 0]; k < vMatchBlock[nBlocks]; ++k)
-        --count[vMatchDiag[k]];
+    for (std::size_t b = nBlocks >= 2 ? nBlocks - 2 : 0; b < nBlocks; ++b) {
+        std::uint8_t* const count = countOf[b & 1];
+        for (std::size_t k = vMatchBlock[b]; k < vMatchBlock[b + 1]; ++k) --count[vMatchDiag[k]];
+    }
     counts.nMatches += vMatchBlock.back();
     ScoreMarked(tMax, pEnd);
 }

@@ -210,8 +210,13 @@ private:
     std::vector<std::size_t> vMatchBlock;
     // Matches per diagonal of the block of target positions being walked and the one before it: at
     // least those of the last M + 7 positions.
+    // Two arrays of counts, those of the even blocks and of the odd ones, iCountStride apart.
     std::vector<std::uint8_t> vCount;
-    std::int64_t iCountZero = 0;        // index of diagonal 0 in vCount
+    std::size_t iCountStride = 0;
+    std::int64_t iCountZero = 0;        // index of diagonal 0 in each
+    // The lowest and highest query position listed (IndexQuery).
+    std::int32_t iListedLo = 0;
+    std::int32_t iListedHi = 0;
     // Per start: the best score found so far and the threshold (kNotWanted: not wanted).
     std::vector<std::int32_t> vBest;
     std::vector<std::int32_t> vThreshold;
