@@ -18,12 +18,12 @@ namespace {
 // bytes from 6 before it) are read and written without a bounds test.
 constexpr std::int64_t kPad = 16;
 constexpr std::int32_t kBlockBits = 5;  // blocks of 32 starts (and of 32 query positions)
-// A diagonal's count holds the matches of two blocks of M + 7 target positions, and must fit a
-// byte: M + 7 <= 127, windows of at most 121 words.
+// The counts of a diagonal in both blocks' arrays hold the matches of two blocks of M + 7 target
+// positions, and their sum must fit a byte: M + 7 <= 127, windows of at most 121 words.
 constexpr std::int32_t kMostWindowWords = 121;
 
-// Matches on the 13 diagonals x[-6] .. x[6], read before x[0] rises by one. The count rises by
-// a write of the same 16 bytes: a later read at the same diagonal (a run of matches on it) then
+// Matches on the 13 diagonals x[-6] .. x[6] and y[-6] .. y[6] (this block's counts and the other
+// block's), read before x[0] rises by one. The count rises by a write of the same 16 bytes: a later read at the same diagonal (a run of matches on it) then
 // takes them straight from that write, where a one-byte write would make it wait for the write to
 // land.
 inline std::int32_t Around13ThenRaise(std::uint8_t* x, const std::uint8_t* y) {

@@ -208,13 +208,14 @@ private:
     std::vector<std::int32_t> vMatchDiag;
     std::vector<std::int32_t> vMatchQuery;
     std::vector<std::size_t> vMatchBlock;
-    // Matches per diagonal of the block of target positions being walked and the one before it: at
-    // least those of the last M + 7 positions.
-    // Two arrays of counts, those of the even blocks and of the odd ones, iCountStride apart.
+    // Matches per diagonal of the block of target positions being walked and the one before it (at
+    // least those of the last M + 7 positions), in two arrays iCountStride apart: the even blocks'
+    // and the odd blocks'. A block two back is cleared from its array over the diagonals it can
+    // reach (a few cache lines) rather than lowered match by match.
     std::vector<std::uint8_t> vCount;
     std::size_t iCountStride = 0;
     std::int64_t iCountZero = 0;        // index of diagonal 0 in each
-    // The lowest and highest query position listed (IndexQuery).
+    // The lowest and highest query position listed (IndexQuery): the diagonals a block can reach.
     std::int32_t iListedLo = 0;
     std::int32_t iListedHi = 0;
     // Per start: the best score found so far and the threshold (kNotWanted: not wanted).
