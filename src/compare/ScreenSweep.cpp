@@ -23,9 +23,9 @@ constexpr std::int32_t kBlockBits = 5;  // blocks of 32 starts (and of 32 query 
 constexpr std::int32_t kMostWindowWords = 121;
 
 // Matches on the 13 diagonals x[-6] .. x[6] and y[-6] .. y[6] (this block's counts and the other
-// block's), read before x[0] rises by one. The count rises by a write of the same 16 bytes: a later read at the same diagonal (a run of matches on it) then
-// takes them straight from that write, where a one-byte write would make it wait for the write to
-// land.
+// block's), read before x[0] rises by one. The count rises by a write of the same 16 bytes: a
+// later read at the same diagonal (a run of matches on it) then takes them straight from that
+// write, where a one-byte write would make it wait for the write to land.
 inline std::int32_t Around13ThenRaise(std::uint8_t* x, const std::uint8_t* y) {
 #if defined(__SSE2__)
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x - 6));
