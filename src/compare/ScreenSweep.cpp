@@ -505,7 +505,7 @@ void CScreenSweep::SweepGene(std::int32_t j) {
         const std::uint8_t* const other = countOf[(b & 1) ^ 1];
         if (b >= 2) {  // the block two back leaves
             const std::size_t kLeave = vMatchBlock[b - 2], kLeaveEnd = vMatchBlock[b - 1];
-            if (static_cast<std::int32_t>(kLeaveEnd - kLeave) * 64 < iListedSpan + span) {
+            if (static_cast<std::int64_t>(kLeaveEnd - kLeave) * 64 < std::int64_t{iListedSpan} + span) {
                 for (std::size_t k = kLeave; k < kLeaveEnd; ++k) --count[diag[k]];
             } else {
                 const std::int32_t dLo = pFrom - 2 * span - iListedHi;
