@@ -3,9 +3,13 @@
 #include "run/DesignRun.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "core/Platform.h"
 #include "core/TimeText.h"
@@ -77,6 +81,41 @@ void RunGenePass(const DesignContext& ctx, GenePass pass, DesignResult& result, 
     pJournal->Flush();
     const std::string strFailure = pJournal->TakeFailure();
     if (!strFailure.empty()) platform.MessageBox(strFailure);
+}
+
+// The per-gene picking of every run on up to iThreads threads. Each run reads and writes only its
+// own records (and tally), so the records are those of the runs picked one after another. A set
+// stop flag ends the workers before their next run; the caller throws.
+void PickRuns(const DesignContext& ctx, DesignResult& result, std::vector<PickedRun>& vRuns, bool bAudit, int iThreads) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto worker = [&]() {
+        try {
+            for (std::size_t r; !failed && !StopRequested(ctx.pStop) && (r = next++) < vRuns.size();) {
+                PickedRun& run = vRuns[r];
+                PickProbes(ctx, result, run.iFirst, run.iEnd, run.iGene, nullptr, bAudit ? &run.tally : nullptr);
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+            failed = true;
+        }
+    };
+    // A thread of its own pays from a few runs.
+    constexpr std::size_t kRunsPerThread = 8;
+    const std::size_t nThreads = std::min<std::size_t>(static_cast<std::size_t>(std::max(iThreads, 1)),
+                                                       std::max<std::size_t>(vRuns.size() / kRunsPerThread, 1));
+    if (nThreads <= 1) {
+        worker();
+    } else {
+        std::vector<std::thread> threads;
+        threads.reserve(nThreads);
+        for (std::size_t t = 0; t < nThreads; ++t) threads.emplace_back(worker);
+        for (std::thread& thread : threads) thread.join();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 // Room for every unique candidate the passes can give (one per probe start of each gene designed).
@@ -171,10 +210,10 @@ DesignResult RunDesignOnTable(const std::vector<GeneRecord>& vGenes, std::int32_
     // What a gene is picked again from when verification drops one of its probes.
     PickStart pickStart;
     if (options.bVerify) pickStart = SavePickStart(result, vRuns);
-    for (PickedRun& run : vRuns) {
-        ThrowIfStopped(options.pStop);
-        PickProbes(ctx, result, run.iFirst, run.iEnd, run.iGene, nullptr, bAudit ? &run.tally : nullptr);
-        if (bAudit) {
+    PickRuns(ctx, result, vRuns, bAudit, options.iThreads);
+    ThrowIfStopped(options.pStop);
+    if (bAudit) {
+        for (const PickedRun& run : vRuns) {
             GeneAudit& audit = result.vAudit[static_cast<std::size_t>(run.iGene)];
             audit.Removed(AuditStage::kSpacing) += run.tally.nSpacing;
             audit.Removed(AuditStage::kPerTargetCap) += run.tally.nPerTargetCap;
