@@ -8,6 +8,8 @@
 //                                  genes' word codes read from the index, 0: worked out per gene
 //                                  pair; ranks 0: the unique pass's screen, 12: the group pass's
 //                                  top ranks
+//   Together/<genes>/<run>/<together>  runs of neighbouring genes, every start wanted: together 0
+//                                  sweeps each gene alone, 1 the run at once (RunBatch)
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -88,6 +90,48 @@ void Sweep(benchmark::State& state) {
 BENCHMARK(Sweep)
     ->ArgNames({"genes", "kept", "ranks"})
     ->ArgsProduct({{200, 1000, 4000, 16000}, {0, 1}, {0, 12}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// Runs of nRun neighbouring genes swept together (RunBatch, every start wanted) against each swept
+// alone (nRun 1): the walk over the file shared by the genes of a run. 8 runs, evenly spaced.
+void Together(benchmark::State& state) {
+    const SweepSet& set = Set(static_cast<int>(state.range(0)));
+    const int nRun = static_cast<int>(state.range(1));
+    const int nGenes = static_cast<int>(set.vGenes.size());
+    std::uint64_t nMatches = 0, nScored = 0;
+    std::int64_t nSampled = 0;
+    for (auto _ : state) {
+        CScreenSweep sweep(set.vGenes, set.tables.index, kProbeLength);
+        for (int k = 0; k < kSample; ++k) {
+            const int g0 = static_cast<int>((static_cast<std::int64_t>(2 * k + 1) * nGenes) / (2 * kSample));
+            std::vector<std::int32_t> genes;
+            std::vector<std::vector<bool>> wanted;
+            for (int i = 0; i < nRun && g0 + i < nGenes; ++i) {
+                const int n = static_cast<int>(set.vGenes[static_cast<std::size_t>(g0 + i)].vSequence.size());
+                genes.push_back(g0 + i);
+                wanted.emplace_back(static_cast<std::size_t>(std::max(n - kProbeLength + 1, 0)), true);
+            }
+            if (state.range(2) == 0) {
+                for (std::size_t i = 0; i < genes.size(); ++i) sweep.Run(genes[i], wanted[i]);
+            } else {
+                sweep.RunBatch(genes, wanted);
+            }
+            nSampled += static_cast<std::int64_t>(genes.size());
+        }
+        nMatches += sweep.Counts().nMatches;
+        nScored += sweep.Counts().nScored;
+    }
+    using benchmark::Counter;
+    state.counters["per_gene"] = Counter(static_cast<double>(nSampled), Counter::kIsRate | Counter::kInvert);
+    state.counters["matches_per_gene"] = static_cast<double>(nMatches) / static_cast<double>(nSampled);
+    state.counters["scored_per_match"] = static_cast<double>(nScored) / static_cast<double>(nMatches);
+}
+
+BENCHMARK(Together)
+    ->ArgNames({"genes", "run", "together"})
+    ->ArgsProduct({{4000, 16000}, {2, 4, 8}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

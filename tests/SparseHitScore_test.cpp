@@ -495,5 +495,108 @@ TEST(SparseHitScoreTest, ShortGenesShareOneSweep) {
     EXPECT_FALSE(alone.batchSweep.has_value());
 }
 
+// Genes the sweep pays for alone are swept together in runs of neighbours (the unique pass hands
+// them out so): their rows are those each gets alone. A file of long random genes with a family of
+// near-identical neighbours (in one run: each must find the others, never itself) and a copy whose
+// starts all fail the filters (in a run, yet not swept), designed with the table at every start and
+// with the default on one and two threads, with the audit: the same reports. Gene by gene, a gene of
+// a run gives the records and audit it gives alone.
+TEST(SparseHitScoreTest, LongNeighboursSweepTogether) {
+    std::mt19937 rng(7171u);
+    const char* kBases = "ACGT";
+    auto randomGene = [&](std::size_t n) {
+        std::string strGene(n, 'A');
+        for (char& c : strGene) c = kBases[rng() % 4];
+        return strGene;
+    };
+    std::vector<std::string> vGenes;
+    for (int g = 0; g < 12; ++g) vGenes.push_back(randomGene(600 + rng() % 800));
+    const std::string strFamily = randomGene(900);
+    for (int g = 0; g < 3; ++g) {  // a family: about one substitution in 8 bases
+        std::string strGene = strFamily;
+        for (char& c : strGene)
+            if (rng() % 6 == 0) c = kBases[rng() % 4];
+        vGenes.insert(vGenes.begin() + 5 + g, strGene);
+    }
+    vGenes.insert(vGenes.begin() + 10, vGenes[1]);  // a copy
+    std::string strFasta;
+    for (std::size_t g = 0; g < vGenes.size(); ++g) strFasta += ">g" + std::to_string(g) + "\n" + vGenes[g] + "\n";
+    test::CScratchDir dir;
+    const std::string genePath = dir.File("long.fa");
+    test::WriteText(genePath, strFasta);
+
+    // 0: the table at every start; 1 and 2: the default on one and two threads.
+    std::string reports[3];
+    for (int variant = 0; variant < 3; ++variant) {
+        test::CRecordingPlatform platform;
+        CMirovelDoc doc;
+        doc.SetPlatform(&platform);
+        ASSERT_TRUE(doc.OnOpenDocument(genePath));
+        doc.strOutputOverride = dir.File("long.out");
+        doc.runOptions.kernels.bScreenSweep = variant != 0;
+        doc.runOptions.iThreads = variant == 2 ? 2 : 1;
+        doc.runOptions.bAudit = true;
+        ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
+        reports[variant] = test::WithoutTimes(test::ReadText(dir.File("long.out")));
+    }
+    EXPECT_EQ(reports[1], reports[0]);
+    EXPECT_EQ(reports[2], reports[0]);
+
+    StageSetup setup;
+    std::vector<Codes> seqs;
+    for (const std::string& strGene : vGenes) {
+        Codes codes;
+        for (const char c : strGene) codes.push_back(static_cast<BaseCode>(std::string("ACGT").find(c)));
+        seqs.push_back(codes);
+    }
+    test::BuildStageSetup(setup, seqs, 5, 50);
+    DesignContext ctx = setup.Context();
+    ctx.bAudit = true;
+    const int nGenes = static_cast<int>(seqs.size());
+    std::vector<std::int32_t> vAll(static_cast<std::size_t>(nGenes));
+    for (int g = 0; g < nGenes; ++g) vAll[static_cast<std::size_t>(g)] = g;
+    const std::vector<std::size_t> vEnds = HandOutRuns(ctx, GenePass::kUnique, vAll);
+    ASSERT_EQ(vEnds.size(), 4u);  // runs of four neighbours
+    EXPECT_EQ(vEnds[0], 4u);
+    EXPECT_EQ(vEnds.back(), vAll.size());
+
+    std::vector<std::uint8_t> flags(static_cast<std::size_t>(nGenes), 0);
+    test::CRecordingPlatform platform;
+    GeneDesignWork together, alone;
+    std::size_t nProbes = 0, nSwept = 0;
+    for (std::size_t r = 0; r < vEnds.size(); ++r) {
+        const std::size_t first = r == 0 ? 0 : vEnds[r - 1];
+        together.vUpcoming.assign(vAll.begin() + static_cast<std::ptrdiff_t>(first), vAll.begin() + static_cast<std::ptrdiff_t>(vEnds[r]));
+        for (std::size_t k = first; k < vEnds[r]; ++k) {
+            const int g = static_cast<int>(k);
+            GeneDesignResult a, b;
+            DesignGene(ctx, flags, g, GenePass::kUnique, together, platform, a);
+            const bool bInSweep = together.jointSweep.has_value() && together.jointSweep->StartOf(g) >= 0;
+            nSwept += bInSweep ? 1 : 0;
+            if (g == 1 || g == 10) {
+                EXPECT_FALSE(bInSweep) << "gene " << g;  // copies: no start passes the filters
+            } else {
+                EXPECT_TRUE(bInSweep) << "gene " << g;
+            }
+            DesignGene(ctx, flags, g, GenePass::kUnique, alone, platform, b);
+            EXPECT_EQ(a.vbLocalPass, b.vbLocalPass) << "gene " << g;
+            EXPECT_EQ(a.vbCrossPass, b.vbCrossPass) << "gene " << g;
+            EXPECT_EQ(a.audit.vRemoved, b.audit.vRemoved) << "gene " << g;
+            EXPECT_EQ(a.audit.iClosestGene, b.audit.iClosestGene) << "gene " << g;
+            ASSERT_EQ(a.vProbes.size(), b.vProbes.size()) << "gene " << g;
+            for (std::size_t i = 0; i < a.vProbes.size(); ++i) {
+                EXPECT_EQ(a.vProbes[i].iStart, b.vProbes[i].iStart);
+                EXPECT_EQ(a.vProbes[i].iMinDistance, b.vProbes[i].iMinDistance);
+                EXPECT_EQ(a.vProbes[i].dFreeEnergy, b.vProbes[i].dFreeEnergy);
+                EXPECT_EQ(a.vProbes[i].iMismatchDev, b.vProbes[i].iMismatchDev);
+            }
+            nProbes += a.vProbes.size();
+        }
+    }
+    EXPECT_GT(nProbes, 0u);
+    EXPECT_EQ(nSwept, vAll.size() - 2);
+    EXPECT_FALSE(alone.jointSweep.has_value());
+}
+
 }  // namespace
 }  // namespace mirovel

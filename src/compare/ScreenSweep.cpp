@@ -94,6 +94,14 @@ bool CScreenSweep::Start(const std::vector<const std::vector<bool>*>& vpWanted, 
         if (gene.nStarts > 0) nStarts = gene.iBase + gene.nStarts;
         iBase += n;
     }
+    // Where each gene of a run begins (-1: not in the run).
+    if (vBaseOf.size() != genes.size()) vBaseOf.assign(genes.size(), -1);
+    for (const std::int32_t g : vBaseSet) vBaseOf[static_cast<std::size_t>(g)] = -1;
+    vBaseSet.clear();
+    for (const BatchGene& gene : vBatch) {
+        vBaseOf[static_cast<std::size_t>(gene.iGene)] = gene.iBase;
+        vBaseSet.push_back(gene.iGene);
+    }
     vBest.assign(static_cast<std::size_t>(nStarts), 0);
     vWanted.assign(static_cast<std::size_t>(nStarts), 0);
     vThreshold.assign(static_cast<std::size_t>(nStarts), kNotWanted);
@@ -311,13 +319,18 @@ void CScreenSweep::IndexQuery() {
     }
     const std::size_t nCodes = vCodeStart.size() - 1;
     vCodeCount.resize(nCodes);
-    vFirstFour.assign(4 * nCodes, 0);
-    iMostPerPosition = 4;
+    // A run of a few long genes lists about as many matches per target position as it has genes:
+    // eight are written at a time there. Where the codes hold many more (runs of short genes), most
+    // positions take the loop past them either way, and four do better.
+    iListedAtOnce = vBatch.size() > 1 && vQueryPos.size() <= 6 * nCodes ? 8 : 4;
+    const std::size_t nAtOnce = static_cast<std::size_t>(iListedAtOnce);
+    vFirstListed.assign(nAtOnce * nCodes, 0);
+    iMostPerPosition = iListedAtOnce;
     for (std::size_t c = 0; c < nCodes; ++c) {
         vCodeCount[c] = vCodeStart[c + 1] - vCodeStart[c];
         iMostPerPosition = std::max(iMostPerPosition, vCodeCount[c]);
-        for (std::int32_t i = 0; i < std::min(vCodeCount[c], 4); ++i)
-            vFirstFour[4 * c + static_cast<std::size_t>(i)] = vQueryPos[static_cast<std::size_t>(vCodeStart[c] + i)];
+        for (std::int32_t i = 0; i < std::min(vCodeCount[c], iListedAtOnce); ++i)
+            vFirstListed[nAtOnce * c + static_cast<std::size_t>(i)] = vQueryPos[static_cast<std::size_t>(vCodeStart[c] + i)];
     }
 }
 
@@ -408,34 +421,37 @@ void CScreenSweep::UpdateBlockMins() {
 
 // Appends the matches of target positions pFrom .. pTo (word codes tc, 4^W where no word starts) at
 // k, in position order; returns the new end. The buffer holds room for them (iMostPerPosition per
-// position, and 4 more).
-template <typename Code>
+// position, and AtOnce more). The first AtOnce query positions of a code are written whole, AtOnce / 4
+// 16-byte stores of diagonals and as many of query positions, and the end moved by their number.
+template <int AtOnce, typename Code>
 std::size_t CScreenSweep::ListMatches(const Code* tc, std::int32_t pFrom, std::int32_t pTo, std::size_t k) {
-    const std::int32_t* four = vFirstFour.data();
+    const std::int32_t* first = vFirstListed.data();
     const std::int32_t* number = vCodeCount.data();
     std::int32_t* outDiag = vMatchDiag.data();
     std::int32_t* outQuery = vMatchQuery.data();
     for (std::int32_t p = pFrom; p <= pTo; ++p) {
         const std::size_t c = tc[p];
-        const std::int32_t* f = four + 4 * c;
+        const std::int32_t* f = first + AtOnce * c;
 #if defined(__SSE2__)
-        // The four diagonals and query positions in one 16-byte store each.
-        const __m128i q4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(outDiag + k), _mm_sub_epi32(_mm_set1_epi32(p), q4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(outQuery + k), q4);
+        const __m128i pp = _mm_set1_epi32(p);
+        for (int i = 0; i < AtOnce; i += 4) {
+            const __m128i q4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(outDiag + k + i), _mm_sub_epi32(pp, q4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(outQuery + k + i), q4);
+        }
 #else
-        for (std::size_t i = 0; i < 4; ++i) {
-            outDiag[k + i] = p - f[i];
-            outQuery[k + i] = f[i];
+        for (int i = 0; i < AtOnce; ++i) {
+            outDiag[k + static_cast<std::size_t>(i)] = p - f[i];
+            outQuery[k + static_cast<std::size_t>(i)] = f[i];
         }
 #endif
         const std::int32_t m = number[c];
-        if (m <= 4) {
+        if (m <= AtOnce) {
             k += static_cast<std::size_t>(m);
             continue;
         }
-        k += 4;
-        for (std::int32_t i = vCodeStart[c] + 4; i < vCodeStart[c + 1]; ++i) {
+        k += AtOnce;
+        for (std::int32_t i = vCodeStart[c] + AtOnce; i < vCodeStart[c + 1]; ++i) {
             const std::int32_t q = vQueryPos[static_cast<std::size_t>(i)];
             outDiag[k] = p - q;
             outQuery[k++] = q;
@@ -454,6 +470,13 @@ void CScreenSweep::SweepGene(std::int32_t j) {
     const std::int32_t tMax = len - iL - 1;  // last scanned target start
     if (tMax < 0 || iLowestThreshold == kNotWanted) return;
     iStamp = j;
+    // Gene j of a run meets its own query positions: the matches there serve only its own starts,
+    // which skip it, so they mark nothing (a copy of the gene's whole length on one diagonal).
+    std::int32_t iSelfLo = 0, iSelfHi = 0;
+    if (iQuery < 0 && vBaseOf[static_cast<std::size_t>(j)] >= 0) {
+        iSelfLo = vBaseOf[static_cast<std::size_t>(j)];
+        iSelfHi = iSelfLo + len;
+    }
     // A match at p lies in boxes of target starts p - M .. p: none past tMax + M.
     const std::int32_t pEnd = std::min(len - W, tMax + iM);
     // The gene's word codes: the index's, or worked out here for longer words.
@@ -479,7 +502,8 @@ void CScreenSweep::SweepGene(std::int32_t j) {
     // A box reaching the lowest threshold holds at least this many matches (each weighs L at most):
     // the test every match takes before its own starts' threshold is looked up.
     const std::int32_t iNeed = (iLowestThreshold + iL - 1) / iL;
-    const std::size_t iBlockRoom = static_cast<std::size_t>(span) * static_cast<std::size_t>(iMostPerPosition) + 4;
+    const std::size_t iBlockRoom =
+        static_cast<std::size_t>(span) * static_cast<std::size_t>(iMostPerPosition) + static_cast<std::size_t>(iListedAtOnce);
     vMarked.clear();
     for (std::size_t b = 0; b < nBlocks; ++b) {
         // The block's matches are listed just before they are walked, while the lines are at hand.
@@ -490,8 +514,12 @@ void CScreenSweep::SweepGene(std::int32_t j) {
         }
         const std::int32_t pFrom = static_cast<std::int32_t>(b) * span;
         const std::int32_t pTo = std::min(pEnd, pFrom + span - 1);
-        vMatchBlock.push_back(pShared ? ListMatches(pShared, pFrom, pTo, kBegin)
-                                      : ListMatches(vTargetCodes.data(), pFrom, pTo, kBegin));
+        if (iListedAtOnce == 8)
+            vMatchBlock.push_back(pShared ? ListMatches<8>(pShared, pFrom, pTo, kBegin)
+                                          : ListMatches<8>(vTargetCodes.data(), pFrom, pTo, kBegin));
+        else
+            vMatchBlock.push_back(pShared ? ListMatches<4>(pShared, pFrom, pTo, kBegin)
+                                          : ListMatches<4>(vTargetCodes.data(), pFrom, pTo, kBegin));
         // The boxes marked so far read matches up to this block (a box marked at a match of block
         // b - 1 ends within M + 6 positions of it): many of them are scored now, which keeps their
         // list short where low thresholds mark most matches.
@@ -519,6 +547,7 @@ void CScreenSweep::SweepGene(std::int32_t j) {
             const std::int32_t around = Around13ThenRaise(count + d, other + d) + 1;
             if (around < iNeed) continue;
             const std::int32_t q = query[k];
+            if (q >= iSelfLo && q < iSelfHi) continue;
             const std::int32_t thr = queryMin[q >> kBlockBits];
             std::int32_t near[13];
             for (int i = 0; i < 13; ++i) near[i] = count[d + i - 6] + other[d + i - 6];

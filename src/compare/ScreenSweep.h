@@ -106,7 +106,8 @@ public:
 
     // Run for the genes vGenes (distinct) at once, gene vGenes[k] at the starts s with
     // vWanted[k][s]: one sweep of the file serves them all, which pays where each gene alone has too
-    // few starts. The rows of gene g's start s are then at start StartOf(g) + s.
+    // few starts, and shares the walk over the file among a few long genes. The rows of gene g's
+    // start s are then at start StartOf(g) + s.
     void RunBatch(const std::vector<std::int32_t>& vGenes, const std::vector<std::vector<bool>>& vWanted,
                   const StopFlag* pStop = nullptr);
 
@@ -164,7 +165,7 @@ private:
     void Sweep(std::int32_t iFloor, const StopFlag* pStop);
     void SweepAgain(const StopFlag* pStop);
     void SweepGene(std::int32_t j);
-    template <typename Code>
+    template <int AtOnce, typename Code>
     std::size_t ListMatches(const Code* tc, std::int32_t pFrom, std::int32_t pTo, std::size_t k);
     // Boxes to score: diagonal, first and last start.
     struct Marked {
@@ -187,6 +188,8 @@ private:
     std::int32_t iPositiveWeight[7] = {};
     std::int32_t iQuery = 0;   // the gene swept (-1: a batch)
     std::vector<BatchGene> vBatch;
+    std::vector<std::int32_t> vBaseOf;   // per gene of the file, its iBase in the run, or -1
+    std::vector<std::int32_t> vBaseSet;  // the genes whose vBaseOf is set
     std::vector<const std::vector<bool>*> vpBatchWanted;
     std::int32_t nStarts = 0;  // of the genes run, one after another
     std::vector<std::int32_t> vStartGene;  // per start, its gene (-1 between the genes' starts)
@@ -197,11 +200,13 @@ private:
     std::vector<std::int32_t> vCodes;   // word codes of the query
     std::vector<std::uint8_t> vInWindow;
     std::vector<std::int32_t> vTargetCodes;  // of the gene swept, where the index keeps none
-    // Per code, its first four query positions and how many there are (the matches of a target
-    // position are written four at a time, without a branch on their number).
-    std::vector<std::int32_t> vFirstFour;
+    // Per code, its first iListedAtOnce query positions and how many there are (the matches of a
+    // target position are written that many at a time, without a branch on their number): 4 for
+    // one gene, 8 for a run of genes.
+    std::int32_t iListedAtOnce = 4;
+    std::vector<std::int32_t> vFirstListed;
     std::vector<std::int32_t> vCodeCount;
-    std::int32_t iMostPerPosition = 4;  // the most matches a target position can have (at least 4)
+    std::int32_t iMostPerPosition = 4;  // the most matches a target position can have (at least iListedAtOnce)
     // The matches of the gene being swept in target position order, and where each block of M + 7
     // target positions starts among them: diagonal and query position in two arrays, since the
     // walks over the counts read the diagonals alone.

@@ -267,7 +267,122 @@ bool ResweepLaterStarts(std::int32_t iGene, std::int32_t s, GeneDesignWork& work
     return true;
 }
 
+// Neighbouring genes swept together in the unique pass: their walk over the file is one, while
+// the matches a target position lists (about one per gene) stay within the eight listed at once.
+constexpr std::size_t kGenesPerJointSweep = 4;
+
+// Clears the filter bits of the starts a gene of several transcripts does not examine.
+void KeepExaminedStarts(const TranscriptStarts& starts, std::int32_t nPositions, std::vector<bool>& vbLocalPass,
+                        std::vector<bool>& vbCrossPass) {
+    if (!starts.bLaidOut) return;
+    for (std::int32_t s = 0; s < nPositions; ++s) {
+        if (starts.vbExamined[static_cast<std::size_t>(s)]) continue;
+        vbLocalPass[static_cast<std::size_t>(s)] = false;
+        vbCrossPass[static_cast<std::size_t>(s)] = false;
+    }
+}
+
+// The starts of gene iGene a pass sweeps into vbSwept (those passing the local filter, and the
+// cross filter in the unique pass or vbMayGroup in the group pass), and whether sweeping them pays.
+// The table's work follows the windows' words rather than the starts: about two word visits per
+// query position some swept start's window holds, as the sweep's matches do. Starts scattered over
+// the gene (a family member's few that pass the filters) cover many positions each, so the sweep
+// is weighed on the positions covered, less the M that a run of starts adds once.
+// The unique pass weighs the file's size too: past the caches the table's touches cost more than
+// the sweep's. Not for a gene that shares a sweep with its neighbours (it shares the walk over the
+// file), nor in the group pass: its table reads ranks, and sweeping its few starts did not pay (the
+// bench's XL, genes 1 to 800).
+bool SweptStarts(const DesignContext& ctx, std::int32_t iGene, bool bGroupPass, const std::vector<bool>& vbLocalPass,
+                 const std::vector<bool>& vbCrossPass, const std::vector<std::uint8_t>& vbMayGroup, std::int32_t nGroupRanks,
+                 std::int32_t nPositions, std::vector<bool>& vbSwept) {
+    vbSwept.assign(static_cast<std::size_t>(nPositions), false);
+    const std::int32_t M = ctx.params.iProbeLength - ctx.index.wordIndex.iWordLength;
+    std::int64_t nSwept = 0;
+    std::int64_t nCovered = 0;
+    std::int32_t iCoveredTo = -1;  // last query position covered so far
+    for (std::int32_t s = 0; s < nPositions; ++s) {
+        const std::size_t is = static_cast<std::size_t>(s);
+        const bool b = vbLocalPass[is] && (bGroupPass ? vbMayGroup[is] != 0 : vbCrossPass[is]);
+        vbSwept[is] = b;
+        if (!b) continue;
+        ++nSwept;
+        nCovered += s + M - std::max(iCoveredTo, s - 1);
+        iCoveredTo = s + M;
+    }
+    const std::int64_t nWeighed = std::max(nSwept, nCovered - M);
+    return nSwept > 0 && (bGroupPass || SharesSweep(ctx, iGene)
+                              ? CScreenSweep::Pays(nWeighed, ctx.index.wordIndex.iWordLength, bGroupPass ? nGroupRanks : 0)
+                              : CScreenSweep::PaysInFile(nWeighed, ctx.index.wordIndex.iWordLength, ctx.index.iTotalLength));
+}
+
+// Unique pass: gene iGene's entry among the genes swept together. When the last run of them does
+// not hold it, the genes from it on in work.vUpcoming that sweep jointly (up to
+// kGenesPerJointSweep) get their filter bits now, and those whose starts the sweep pays for are
+// swept at once, where there are at least two. Null when the gene goes alone.
+GeneDesignWork::JointGene* JointEntry(const DesignContext& ctx, std::int32_t iGene, GeneDesignWork& work) {
+    const std::int32_t L = ctx.params.iProbeLength;
+    if (work.pJointIndex == &ctx.index && work.iJointLength == L)
+        for (GeneDesignWork::JointGene& joint : work.vJoint)
+            if (joint.iGene == iGene && !joint.bTaken) return &joint;
+    work.vJoint.clear();
+    work.pJointIndex = &ctx.index;
+    work.iJointLength = L;
+    const auto it = std::find(work.vUpcoming.begin(), work.vUpcoming.end(), iGene);
+    if (it == work.vUpcoming.end()) return nullptr;
+    std::size_t n = 0;
+    for (auto next = it; next != work.vUpcoming.end() && n < kGenesPerJointSweep && SweepsJointly(ctx, *next); ++next) ++n;
+    if (n < 2) return nullptr;
+    work.vJoint.resize(n);
+    work.vBatchGenes.clear();
+    work.vBatchWanted.clear();
+    std::vector<bool> vbLocal, vbCross;
+    for (std::size_t k = 0; k < n; ++k) {
+        GeneDesignWork::JointGene& joint = work.vJoint[k];
+        joint.iGene = *(it + static_cast<std::ptrdiff_t>(k));
+        joint.bTaken = false;
+        joint.bSwept = false;
+        RunFilterPass(ctx, joint.iGene, joint.vbLocalPass, joint.vbCrossPass, ctx.bAudit ? &joint.stages : nullptr);
+        const std::int32_t nPositions =
+            static_cast<std::int32_t>(ctx.vGenes[static_cast<std::size_t>(joint.iGene)].vSequence.size()) - L;
+        vbLocal = joint.vbLocalPass;
+        vbCross = joint.vbCrossPass;
+        FindTranscriptStarts(ctx, joint.iGene, work.transcriptStarts);
+        KeepExaminedStarts(work.transcriptStarts, nPositions, vbLocal, vbCross);
+        work.vBatchWanted.emplace_back();
+        if (SweptStarts(ctx, joint.iGene, false, vbLocal, vbCross, work.vbMayGroup, 0, nPositions, work.vBatchWanted.back())) {
+            joint.bSwept = true;
+            work.vBatchGenes.push_back(joint.iGene);
+        } else {
+            work.vBatchWanted.pop_back();
+        }
+    }
+    if (work.vBatchGenes.size() >= 2) {
+        if (!work.jointSweep || work.pJointSweepIndex != &ctx.index || work.iJointSweepLength != L) {
+            work.jointSweep.emplace(ctx.vGenes, ctx.index, L);
+            work.pJointSweepIndex = &ctx.index;
+            work.iJointSweepLength = L;
+        }
+        try {
+            work.jointSweep->RunBatch(work.vBatchGenes, work.vBatchWanted, ctx.pStop);
+        } catch (...) {
+            work.vJoint.clear();
+            throw;
+        }
+    } else {
+        for (GeneDesignWork::JointGene& joint : work.vJoint) joint.bSwept = false;  // one alone sweeps as before
+    }
+    return &work.vJoint.front();
+}
+
 }  // namespace
+
+bool SweepsJointly(const DesignContext& ctx, std::int32_t iGene) {
+    const std::int32_t L = ctx.params.iProbeLength;
+    const std::int32_t W = ctx.index.wordIndex.iWordLength;
+    const std::int64_t nStarts = static_cast<std::int64_t>(ctx.vGenes[static_cast<std::size_t>(iGene)].vSequence.size()) - L;
+    return ctx.params.bOptimal == 0 && ctx.kernels.bScreenSweep && CScreenSweep::Serves(W, L) && nStarts > 0 &&
+           CScreenSweep::Pays(nStarts, W);
+}
 
 bool SharesSweep(const DesignContext& ctx, std::int32_t iGene) {
     const std::int32_t L = ctx.params.iProbeLength;
@@ -284,7 +399,9 @@ std::vector<std::size_t> HandOutRuns(const DesignContext& ctx, GenePass pass, co
     std::size_t k = 0;
     while (k < vGenes.size()) {
         std::size_t end = k + 1;
-        if (pass == GenePass::kUnique && SharesSweep(ctx, vGenes[k])) {
+        if (pass == GenePass::kUnique && SweepsJointly(ctx, vGenes[k])) {
+            while (end < vGenes.size() && end - k < kGenesPerJointSweep && SweepsJointly(ctx, vGenes[end])) ++end;
+        } else if (pass == GenePass::kUnique && SharesSweep(ctx, vGenes[k])) {
             std::int64_t nStarts = static_cast<std::int64_t>(ctx.vGenes[static_cast<std::size_t>(vGenes[k])].vSequence.size()) - L;
             while (end < vGenes.size() && SharesSweep(ctx, vGenes[end])) {
                 const std::int64_t n = static_cast<std::int64_t>(ctx.vGenes[static_cast<std::size_t>(vGenes[end])].vSequence.size()) - L;
@@ -340,9 +457,16 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
 
     const GeneFilterBits* pStored =
         bGroupPass && ctx.pFilterBits != nullptr ? &(*ctx.pFilterBits)[static_cast<std::size_t>(iGene)] : nullptr;
+    // A gene swept together with its neighbours had its filter bits worked out with theirs.
+    GeneDesignWork::JointGene* pJoint = !bGroupPass && pStored == nullptr ? JointEntry(ctx, iGene, work) : nullptr;
     if (pStored != nullptr && pStored->vbLocalPass.size() == static_cast<std::size_t>(n)) {
         result.vbLocalPass = pStored->vbLocalPass;
         result.vbCrossPass = pStored->vbCrossPass;
+    } else if (pJoint != nullptr) {
+        result.vbLocalPass.swap(pJoint->vbLocalPass);
+        result.vbCrossPass.swap(pJoint->vbCrossPass);
+        if (bAudit) std::swap(work.filterStages, pJoint->stages);
+        pJoint->bTaken = true;
     } else {
         RunFilterPass(ctx, iGene, result.vbLocalPass, result.vbCrossPass, bAudit ? &work.filterStages : nullptr);
     }
@@ -354,11 +478,7 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     TranscriptStarts& starts = work.transcriptStarts;
     FindTranscriptStarts(ctx, iGene, starts);
     if (starts.bLaidOut) {
-        for (std::int32_t s = 0; s < nPositions; ++s) {
-            if (starts.vbExamined[static_cast<std::size_t>(s)]) continue;
-            result.vbLocalPass[static_cast<std::size_t>(s)] = false;
-            result.vbCrossPass[static_cast<std::size_t>(s)] = false;
-        }
+        KeepExaminedStarts(starts, nPositions, result.vbLocalPass, result.vbCrossPass);
         if (bAudit) {
             result.audit.nCandidates = starts.nExamined;
             result.audit.bTooShort = starts.nExamined == 0;
@@ -400,42 +520,18 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
     // word-hit table (set to this gene at its first use) where it does not, or where the sweep
     // leaves a start undecided or the group search reads deeper than the ranks swept.
     bool bSweep = bScreened && ctx.kernels.bScreenSweep && CScreenSweep::Serves(ctx.index.wordIndex.iWordLength, L);
-    if (bSweep) {
-        work.vbSwept.assign(static_cast<std::size_t>(nPositions), false);
-        // The table's work follows the windows' words rather than the starts: about two word
-        // visits per query position some swept start's window holds, as the sweep's matches do.
-        // Starts scattered over the gene (a family member's few that pass the filters) cover
-        // many positions each, so the sweep is weighed on the positions covered, less the M
-        // that a run of starts adds once.
-        const std::int32_t M = L - ctx.index.wordIndex.iWordLength;
-        std::int64_t nSwept = 0;
-        std::int64_t nCovered = 0;
-        std::int32_t iCoveredTo = -1;  // last query position covered so far
-        for (std::int32_t s = 0; s < nPositions; ++s) {
-            const std::size_t is = static_cast<std::size_t>(s);
-            const bool b = result.vbLocalPass[is] && (bGroupPass ? work.vbMayGroup[is] != 0 : result.vbCrossPass[is]);
-            work.vbSwept[is] = b;
-            if (!b) continue;
-            ++nSwept;
-            nCovered += s + M - std::max(iCoveredTo, s - 1);
-            iCoveredTo = s + M;
-        }
-        // The unique pass weighs the file's size too: past the caches the table's touches cost
-        // more than the sweep's. Not for a gene that shares a sweep with its neighbours (it
-        // shares the walk over the file), nor in the group pass: its table reads ranks, and
-        // sweeping its few starts did not pay (the bench's XL, genes 1 to 800).
-        const std::int64_t nWeighed = std::max(nSwept, nCovered - M);
-        bSweep = nSwept > 0 && (bGroupPass || SharesSweep(ctx, iGene)
-                                    ? CScreenSweep::Pays(nWeighed, ctx.index.wordIndex.iWordLength,
-                                                         bGroupPass ? work.nGroupRanks : 0)
-                                    : CScreenSweep::PaysInFile(nWeighed, ctx.index.wordIndex.iWordLength,
-                                                               ctx.index.iTotalLength));
-    }
+    if (bSweep)
+        bSweep = SweptStarts(ctx, iGene, bGroupPass, result.vbLocalPass, result.vbCrossPass, work.vbMayGroup, work.nGroupRanks,
+                             nPositions, work.vbSwept);
+    // Swept together with its neighbours: the rows are there already (at the gene's starts in the
+    // joint sweep), for the starts worked out the same way.
+    const bool bJoint = bSweep && pJoint != nullptr && pJoint->bSwept;
+    const std::int32_t iJointBase = bJoint ? work.jointSweep->StartOf(iGene) : 0;
     // A gene the sweep does not pay for alone shares one with the genes after it.
     const bool bShared = !bSweep && !bGroupPass && SharesSweep(ctx, iGene) && SharedSweepRows(ctx, iGene, work);
     const std::int32_t iSharedBase = bShared ? work.batchSweep->StartOf(iGene) : 0;
     CWordHitScores* scores = bScreened && !bSweep && !bShared ? &ScoreTable(ctx, iGene, work) : nullptr;
-    if (bSweep) {
+    if (bSweep && !bJoint) {
         if (!work.sweep || work.pSweepIndex != &ctx.index || work.iSweepLength != L) {
             work.sweep.emplace(ctx.vGenes, ctx.index, L);
             work.pSweepIndex = &ctx.index;
@@ -467,7 +563,10 @@ void DesignGene(const DesignContext& ctx, const std::vector<std::uint8_t>& vbyPr
             ThrowIfStopped(ctx.pStop);
             if (!bGroupPass) {
                 CandidateHit hit;
-                if (bSweep && work.sweep->Decided(s)) {
+                if (bJoint && work.jointSweep->Decided(iJointBase + s)) {
+                    work.jointSweep->Row(iJointBase + s, row);
+                    hit = BestOfRow(iGene, s, row);
+                } else if (bSweep && !bJoint && work.sweep->Decided(s)) {
                     work.sweep->Row(s, row);
                     hit = BestOfRow(iGene, s, row);
                 } else if (bShared && work.batchSweep->Decided(iSharedBase + s)) {

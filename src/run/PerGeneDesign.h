@@ -63,6 +63,24 @@ struct GeneDesignWork {
     std::int32_t iBatchLength = 0;
     std::vector<std::int32_t> vBatchGenes;
     std::vector<std::vector<bool>> vBatchWanted;
+    // The unique pass's genes the sweep pays for alone, swept together in runs of neighbours (the
+    // walk over the file shared): at the first gene of such a run the filter bits of the run's
+    // genes are worked out (vJoint, raw as the filter pass gives them, the audit's stages too)
+    // and those whose starts the sweep pays for are swept at once (jointSweep), for the index and
+    // probe length it was built with. Each gene takes its bits and rows from there.
+    struct JointGene {
+        std::int32_t iGene = -1;
+        bool bTaken = false;  // its filter bits went to its design
+        bool bSwept = false;  // in jointSweep
+        std::vector<bool> vbLocalPass, vbCrossPass;
+        FilterStages stages;
+    };
+    std::vector<JointGene> vJoint;
+    const GeneIndex* pJointIndex = nullptr;  // what vJoint was worked out for
+    std::int32_t iJointLength = 0;
+    std::optional<CScreenSweep> jointSweep;
+    const GeneIndex* pJointSweepIndex = nullptr;
+    std::int32_t iJointSweepLength = 0;
     SpecificityWork specificity;
     CGroupSearch groupSearch;
     std::vector<HitRecord> vRow;  // the HitRecords of the position being examined, one per gene
@@ -100,9 +118,14 @@ std::uint64_t ScoreTableBytes(const DesignContext& ctx, std::int32_t iGene);
 // variant's sweep serves the lengths but does not pay for the gene's starts alone.
 bool SharesSweep(const DesignContext& ctx, std::int32_t iGene);
 
+// Whether the unique pass of gene iGene sweeps together with its neighbours that do: the
+// screened variant's sweep serves the lengths and pays for the gene's starts alone.
+bool SweepsJointly(const DesignContext& ctx, std::int32_t iGene);
+
 // The hand-out of vGenes to the workers of a pass: the end (in vGenes) of each run of genes one
 // worker designs in turn. In the unique pass consecutive genes that share a sweep go together, up
-// to the starts one sweep pays best for; every other gene goes alone.
+// to the starts one sweep pays best for, and consecutive genes that sweep jointly go together in
+// runs of up to four; every other gene goes alone.
 std::vector<std::size_t> HandOutRuns(const DesignContext& ctx, GenePass pass, const std::vector<std::int32_t>& vGenes);
 
 // Designs gene iGene into result: runs the filter pass and examines every candidate position
