@@ -408,6 +408,53 @@ TEST(SparseHitScoreTest, FamilyDeeperThanTheRanksSwept) {
     }
 }
 
+// Random bases.
+std::string RandomBases(std::mt19937& rng, std::size_t n) {
+    const char* kBases = "ACGT";
+    std::string strGene(n, 'A');
+    for (char& c : strGene) c = kBases[rng() % 4];
+    return strGene;
+}
+
+// A copy of strGene with about one base in nEvery drawn anew.
+std::string Mutated(std::mt19937& rng, std::string strGene, unsigned nEvery) {
+    for (char& c : strGene)
+        if (rng() % nEvery == 0) c = "ACGT"[rng() % 4];
+    return strGene;
+}
+
+// The genes' codes, and the reports of a file of them (without their time lines) designed with the
+// table at every start (0) and with the default on one (1) and two threads (2).
+std::vector<Codes> CodesOf(const std::vector<std::string>& vGenes) {
+    std::vector<Codes> seqs;
+    for (const std::string& strGene : vGenes) {
+        Codes codes;
+        for (const char c : strGene) codes.push_back(static_cast<BaseCode>(std::string("ACGT").find(c)));
+        seqs.push_back(codes);
+    }
+    return seqs;
+}
+
+void ReportsTableAndDefault(const std::vector<std::string>& vGenes, bool bAudit, std::string reports[3]) {
+    std::string strFasta;
+    for (std::size_t g = 0; g < vGenes.size(); ++g) strFasta += ">g" + std::to_string(g) + "\n" + vGenes[g] + "\n";
+    test::CScratchDir dir;
+    const std::string genePath = dir.File("genes.fa");
+    test::WriteText(genePath, strFasta);
+    for (int variant = 0; variant < 3; ++variant) {
+        test::CRecordingPlatform platform;
+        CMirovelDoc doc;
+        doc.SetPlatform(&platform);
+        ASSERT_TRUE(doc.OnOpenDocument(genePath));
+        doc.strOutputOverride = dir.File("genes.out");
+        doc.runOptions.kernels.bScreenSweep = variant != 0;
+        doc.runOptions.iThreads = variant == 2 ? 2 : 1;
+        doc.runOptions.bAudit = bAudit;
+        ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
+        reports[variant] = test::WithoutTimes(test::ReadText(dir.File("genes.out")));
+    }
+}
+
 // Genes too short for the sweep to pay alone share one (the unique pass hands them out in runs):
 // their rows are those of the table. A file of short random genes with copies and a family of
 // near-identical ones, designed with the table at every start, and with the default on one and
@@ -415,51 +462,19 @@ TEST(SparseHitScoreTest, FamilyDeeperThanTheRanksSwept) {
 // records it gives from the table.
 TEST(SparseHitScoreTest, ShortGenesShareOneSweep) {
     std::mt19937 rng(6060u);
-    const char* kBases = "ACGT";
-    auto randomGene = [&](std::size_t n) {
-        std::string strGene(n, 'A');
-        for (char& c : strGene) c = kBases[rng() % 4];
-        return strGene;
-    };
     std::vector<std::string> vGenes;
-    for (int g = 0; g < 240; ++g) vGenes.push_back(randomGene(60 + rng() % 240));
-    const std::string strFamily = randomGene(220);
-    for (int g = 0; g < 8; ++g) {  // a family: about one substitution in 50 bases
-        std::string strGene = strFamily;
-        for (char& c : strGene)
-            if (rng() % 50 == 0) c = kBases[rng() % 4];
-        vGenes.insert(vGenes.begin() + 30 * g, strGene);
-    }
+    for (int g = 0; g < 240; ++g) vGenes.push_back(RandomBases(rng, 60 + rng() % 240));
+    const std::string strFamily = RandomBases(rng, 220);
+    for (int g = 0; g < 8; ++g)  // a family: about one substitution in 50 bases
+        vGenes.insert(vGenes.begin() + 30 * g, Mutated(rng, strFamily, 50));
     for (int g = 0; g < 6; ++g) vGenes.insert(vGenes.begin() + 40 * g + 3, vGenes[static_cast<std::size_t>(40 * g + 1)]);
-    std::string strFasta;
-    for (std::size_t g = 0; g < vGenes.size(); ++g) strFasta += ">g" + std::to_string(g) + "\n" + vGenes[g] + "\n";
-    test::CScratchDir dir;
-    const std::string genePath = dir.File("short.fa");
-    test::WriteText(genePath, strFasta);
-
-    // 0: the table at every start; 1 and 2: the default on one and two threads.
     std::string reports[3];
-    for (int variant = 0; variant < 3; ++variant) {
-        test::CRecordingPlatform platform;
-        CMirovelDoc doc;
-        doc.SetPlatform(&platform);
-        ASSERT_TRUE(doc.OnOpenDocument(genePath));
-        doc.strOutputOverride = dir.File("short.out");
-        doc.runOptions.kernels.bScreenSweep = variant != 0;
-        doc.runOptions.iThreads = variant == 2 ? 2 : 1;
-        ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
-        reports[variant] = test::WithoutTimes(test::ReadText(dir.File("short.out")));
-    }
+    ReportsTableAndDefault(vGenes, false, reports);
     EXPECT_EQ(reports[1], reports[0]);
     EXPECT_EQ(reports[2], reports[0]);
 
     StageSetup setup;
-    std::vector<Codes> seqs;
-    for (const std::string& strGene : vGenes) {
-        Codes codes;
-        for (const char c : strGene) codes.push_back(static_cast<BaseCode>(std::string("ACGT").find(c)));
-        seqs.push_back(codes);
-    }
+    const std::vector<Codes> seqs = CodesOf(vGenes);
     test::BuildStageSetup(setup, seqs, 5, 50);
     const DesignContext ctx = setup.Context();
     const int nGenes = static_cast<int>(seqs.size());
@@ -503,52 +518,19 @@ TEST(SparseHitScoreTest, ShortGenesShareOneSweep) {
 // a run gives the records and audit it gives alone.
 TEST(SparseHitScoreTest, LongNeighboursSweepTogether) {
     std::mt19937 rng(7171u);
-    const char* kBases = "ACGT";
-    auto randomGene = [&](std::size_t n) {
-        std::string strGene(n, 'A');
-        for (char& c : strGene) c = kBases[rng() % 4];
-        return strGene;
-    };
     std::vector<std::string> vGenes;
-    for (int g = 0; g < 12; ++g) vGenes.push_back(randomGene(600 + rng() % 800));
-    const std::string strFamily = randomGene(900);
-    for (int g = 0; g < 3; ++g) {  // a family: about one substitution in 8 bases
-        std::string strGene = strFamily;
-        for (char& c : strGene)
-            if (rng() % 6 == 0) c = kBases[rng() % 4];
-        vGenes.insert(vGenes.begin() + 5 + g, strGene);
-    }
+    for (int g = 0; g < 12; ++g) vGenes.push_back(RandomBases(rng, 600 + rng() % 800));
+    const std::string strFamily = RandomBases(rng, 900);
+    for (int g = 0; g < 3; ++g)  // a family: about one substitution in 8 bases
+        vGenes.insert(vGenes.begin() + 5 + g, Mutated(rng, strFamily, 6));
     vGenes.insert(vGenes.begin() + 10, vGenes[1]);  // a copy
-    std::string strFasta;
-    for (std::size_t g = 0; g < vGenes.size(); ++g) strFasta += ">g" + std::to_string(g) + "\n" + vGenes[g] + "\n";
-    test::CScratchDir dir;
-    const std::string genePath = dir.File("long.fa");
-    test::WriteText(genePath, strFasta);
-
-    // 0: the table at every start; 1 and 2: the default on one and two threads.
     std::string reports[3];
-    for (int variant = 0; variant < 3; ++variant) {
-        test::CRecordingPlatform platform;
-        CMirovelDoc doc;
-        doc.SetPlatform(&platform);
-        ASSERT_TRUE(doc.OnOpenDocument(genePath));
-        doc.strOutputOverride = dir.File("long.out");
-        doc.runOptions.kernels.bScreenSweep = variant != 0;
-        doc.runOptions.iThreads = variant == 2 ? 2 : 1;
-        doc.runOptions.bAudit = true;
-        ASSERT_EQ(doc.OnDesign(), DesignOutcome::Completed);
-        reports[variant] = test::WithoutTimes(test::ReadText(dir.File("long.out")));
-    }
+    ReportsTableAndDefault(vGenes, true, reports);
     EXPECT_EQ(reports[1], reports[0]);
     EXPECT_EQ(reports[2], reports[0]);
 
     StageSetup setup;
-    std::vector<Codes> seqs;
-    for (const std::string& strGene : vGenes) {
-        Codes codes;
-        for (const char c : strGene) codes.push_back(static_cast<BaseCode>(std::string("ACGT").find(c)));
-        seqs.push_back(codes);
-    }
+    const std::vector<Codes> seqs = CodesOf(vGenes);
     test::BuildStageSetup(setup, seqs, 5, 50);
     DesignContext ctx = setup.Context();
     ctx.bAudit = true;

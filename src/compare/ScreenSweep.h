@@ -201,8 +201,8 @@ private:
     std::vector<std::uint8_t> vInWindow;
     std::vector<std::int32_t> vTargetCodes;  // of the gene swept, where the index keeps none
     // Per code, its first iListedAtOnce query positions and how many there are (the matches of a
-    // target position are written that many at a time, without a branch on their number): 4 for
-    // one gene, 8 for a run of genes.
+    // target position are written that many at a time, without a branch on their number): 8 for
+    // a run of a few long genes, 4 otherwise.
     std::int32_t iListedAtOnce = 4;
     std::vector<std::int32_t> vFirstListed;
     std::vector<std::int32_t> vCodeCount;
