@@ -455,6 +455,17 @@ void ReportsTableAndDefault(const std::vector<std::string>& vGenes, bool bAudit,
     }
 }
 
+// Gene g's accepted candidates a and b alike: the same starts and measures.
+void ExpectSameRecords(const std::vector<ProbeRecord>& a, const std::vector<ProbeRecord>& b, int g) {
+    ASSERT_EQ(a.size(), b.size()) << "gene " << g;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].iStart, b[i].iStart) << "gene " << g;
+        EXPECT_EQ(a[i].iMinDistance, b[i].iMinDistance) << "gene " << g;
+        EXPECT_EQ(a[i].dFreeEnergy, b[i].dFreeEnergy) << "gene " << g;
+        EXPECT_EQ(a[i].iMismatchDev, b[i].iMismatchDev) << "gene " << g;
+    }
+}
+
 // Genes too short for the sweep to pay alone share one (the unique pass hands them out in runs):
 // their rows are those of the table. A file of short random genes with copies and a family of
 // near-identical ones, designed with the table at every start, and with the default on one and
@@ -497,13 +508,7 @@ TEST(SparseHitScoreTest, ShortGenesShareOneSweep) {
         ASSERT_TRUE(shared.batchSweep.has_value());
         EXPECT_GE(shared.batchSweep->StartOf(g), 0);
         DesignGene(ctx, flags, g, GenePass::kUnique, alone, platform, b);
-        ASSERT_EQ(a.vProbes.size(), b.vProbes.size()) << "gene " << g;
-        for (std::size_t i = 0; i < a.vProbes.size(); ++i) {
-            EXPECT_EQ(a.vProbes[i].iStart, b.vProbes[i].iStart);
-            EXPECT_EQ(a.vProbes[i].iMinDistance, b.vProbes[i].iMinDistance);
-            EXPECT_EQ(a.vProbes[i].dFreeEnergy, b.vProbes[i].dFreeEnergy);
-            EXPECT_EQ(a.vProbes[i].iMismatchDev, b.vProbes[i].iMismatchDev);
-        }
+        ExpectSameRecords(a.vProbes, b.vProbes, g);
         nProbes += a.vProbes.size();
     }
     EXPECT_GT(nProbes, 0u);
@@ -565,13 +570,7 @@ TEST(SparseHitScoreTest, LongNeighboursSweepTogether) {
             EXPECT_EQ(a.vbCrossPass, b.vbCrossPass) << "gene " << g;
             EXPECT_EQ(a.audit.vRemoved, b.audit.vRemoved) << "gene " << g;
             EXPECT_EQ(a.audit.iClosestGene, b.audit.iClosestGene) << "gene " << g;
-            ASSERT_EQ(a.vProbes.size(), b.vProbes.size()) << "gene " << g;
-            for (std::size_t i = 0; i < a.vProbes.size(); ++i) {
-                EXPECT_EQ(a.vProbes[i].iStart, b.vProbes[i].iStart);
-                EXPECT_EQ(a.vProbes[i].iMinDistance, b.vProbes[i].iMinDistance);
-                EXPECT_EQ(a.vProbes[i].dFreeEnergy, b.vProbes[i].dFreeEnergy);
-                EXPECT_EQ(a.vProbes[i].iMismatchDev, b.vProbes[i].iMismatchDev);
-            }
+            ExpectSameRecords(a.vProbes, b.vProbes, g);
             nProbes += a.vProbes.size();
         }
     }
